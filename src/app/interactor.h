@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace tillwise {
+
+// Every message box and file dialog the program shows goes through this
+// interface, so that tests can answer them without a person.
+class Interactor {
+public:
+    virtual ~Interactor() = default;
+
+    virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Yes/no question; closing the box counts as no.
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+    // `filters` in Qt's form: "Database files (*.db);;All files (*.*)".
+    // nullopt when the user cancels.
+    virtual std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
+                                                      const QString& default_suffix, const QString& filters) = 0;
+    virtual std::optional<QString> get_open_file_name(QWidget* parent, const QString& title,
+                                                      const QString& filters) = 0;
+};
+
+// The real thing: QMessageBox and QFileDialog.
+class QtInteractor final : public Interactor {
+public:
+    void show_info(QWidget* parent, const QString& title, const QString& text) override;
+    void show_warning(QWidget* parent, const QString& title, const QString& text) override;
+    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> get_save_file_name(QWidget* parent, const QString& title, const QString& default_suffix,
+                                              const QString& filters) override;
+    std::optional<QString> get_open_file_name(QWidget* parent, const QString& title, const QString& filters) override;
+};
+
+// The interactor of the main window `widget` belongs to (see MainWindow::of),
+// or a process-wide QtInteractor when it has none.
+Interactor& interactor_for(const QWidget* widget);
+
+}  // namespace tillwise

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "theme/theme.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace tillwise {
+
+class TillwiseApp;
+class Interactor;
+class DialogOpener;
+
+// The program's top-level window. Screens and dialogs reach the application
+// object, the active theme colours, the text-styling hook, the message-box
+// interactor and the dialog seam through it (MainWindow::of).
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The main window `widget` belongs to: its top-level window, or for a
+    // dialog or other secondary window, the main window of its parent.
+    // nullptr when there is none.
+    static MainWindow* of(const QWidget* widget);
+
+    TillwiseApp* app() const { return app_; }
+    void set_app(TillwiseApp* app) { app_ = app; }
+
+    const std::optional<ThemeColors>& theme_colors() const { return theme_colors_; }
+    void set_theme_colors(std::optional<ThemeColors> colors) { theme_colors_ = std::move(colors); }
+
+    // Empty until a theme has been applied.
+    const TextThemeHook& text_theme_hook() const { return text_theme_hook_; }
+    void set_text_theme_hook(TextThemeHook hook) { text_theme_hook_ = std::move(hook); }
+
+    // Not owned. nullptr (the default) means the real QtInteractor.
+    Interactor* interactor() const { return interactor_; }
+    void set_interactor(Interactor* interactor) { interactor_ = interactor; }
+
+    // Not owned. nullptr (the default) means the real dialogs.
+    DialogOpener* dialog_opener() const { return dialog_opener_; }
+    void set_dialog_opener(DialogOpener* opener) { dialog_opener_ = opener; }
+
+private:
+    TillwiseApp* app_ = nullptr;
+    std::optional<ThemeColors> theme_colors_;
+    TextThemeHook text_theme_hook_;
+    Interactor* interactor_ = nullptr;
+    DialogOpener* dialog_opener_ = nullptr;
+};
+
+}  // namespace tillwise

@@ -1,0 +1,68 @@
+#include "app/screen.h"
+
+#include "app/main_window.h"
+#include "app/tillwise_app.h"
+#include "i18n/localization.h"
+
+namespace tillwise {
+
+QString screen_key_text(ScreenKey key)
+{
+    switch (key) {
+    case ScreenKey::dashboard:
+        return QStringLiteral("dashboard");
+    case ScreenKey::payments:
+        return QStringLiteral("payments");
+    case ScreenKey::categories:
+        return QStringLiteral("categories");
+    case ScreenKey::settings:
+        return QStringLiteral("settings");
+    }
+    return QString();
+}
+
+ScreenBase::ScreenBase(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization)
+    : parent_(parent), top_bar_(top_bar), db_(db)
+{
+    if (MainWindow* main = MainWindow::of(parent)) {
+        app_ = main->app();
+    }
+    if (localization == nullptr && app_ != nullptr) {
+        localization = &app_->localization();
+    }
+    if (localization == nullptr) {
+        own_localization_ = std::make_unique<Localization>(QStringLiteral("sr"));
+        localization = own_localization_.get();
+    }
+    localization_ = localization;
+}
+
+ScreenBase::~ScreenBase() = default;
+
+void ScreenBase::own_widgets(QWidget* body, QWidget* bar)
+{
+    Q_ASSERT(body != nullptr && bar != nullptr);
+    body_ = body;
+    bar_ = bar;
+    owns_widgets_ = true;
+}
+
+bool ScreenBase::alive() const
+{
+    // Both roots are registered non-null; a null pointer now means destroyed.
+    return owns_widgets_ && !body_.isNull() && !bar_.isNull();
+}
+
+void ScreenBase::ensure_alive() const
+{
+    if (!alive()) {
+        throw StaleScreenError();
+    }
+}
+
+QString ScreenBase::t(const QString& key, const QString& default_text) const
+{
+    return localization_->t(key, default_text);
+}
+
+}  // namespace tillwise

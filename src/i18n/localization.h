@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+
+namespace tillwise {
+
+struct LanguageEntry {
+    const char* code;         // "sr", "en", ...
+    const char* native_name;  // UTF-8: "Srpski", "中文", ...
+};
+
+// The supported interface languages, in the order the settings screen lists them.
+inline constexpr std::array<LanguageEntry, 5> LANGUAGES{{
+    {"sr", "Srpski"},
+    {"en", "English"},
+    {"de", "Deutsch"},
+    {"es", "Español"},
+    {"zh", "中文"},
+}};
+
+// True when `code` is one of LANGUAGES (exact, case included).
+bool is_known_language(const QString& code);
+
+using TranslationTable = QHash<QString, QString>;
+
+// The texts of the interface in one language: the built-in table, or the
+// optional file "translations_<code>.json" in the working directory.
+class Localization {
+public:
+    explicit Localization(QString language = QStringLiteral("sr"));
+
+    void load_translations();
+    // A copy of the built-in table of the current language (English for
+    // codes outside LANGUAGES).
+    TranslationTable get_default_translations() const;
+    // The catalogue's text for `key`; else `default_text` when not empty; else the key.
+    QString t(const QString& key, const QString& default_text = QString()) const;
+    void set_language(const QString& code);
+    QString get_language() const { return language_; }
+
+    const TranslationTable& translations() const { return translations_; }
+
+private:
+    QString language_;
+    TranslationTable translations_;
+};
+
+// The five built-in tables (same key set in each). An unknown code yields an empty table.
+const TranslationTable& builtin_translations(const QString& code);
+
+}  // namespace tillwise

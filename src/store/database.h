@@ -1,0 +1,98 @@
+#pragma once
+
+#include "store/errors.h"
+#include "store/records.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace tillwise {
+
+// The data file. Every operation opens its own connection, commits what it
+// wrote and closes the connection before it returns, on failure too.
+class Database {
+public:
+    static constexpr int kDefaultBusyTimeoutMs = 10000;
+
+    // Opens (creating if needed) the file and brings its schema up to date.
+    // Throws DatabaseError (or a subclass) when that is not possible.
+    explicit Database(QString db_path = QStringLiteral("tillwise.db"),
+                      int busy_timeout_ms = kDefaultBusyTimeoutMs);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& db_path() const { return db_path_; }
+    int busy_timeout_ms() const { return busy_timeout_ms_; }
+
+    // --- file, schema and settings ---------------------------------------
+    std::unique_ptr<SQLite::Database> get_connection() const;
+    void init_database();
+    static bool migrate_transactions_table(SQLite::Database& connection);
+    static void perform_migration(SQLite::Database& connection);
+
+    QString get_setting(const QString& key, const QString& default_value = QString()) const;
+    void set_setting(const QString& key, const QString& value);
+    void update_overdue_status();
+    void clear_all_user_data();
+
+    // --- transactions ------------------------------------------------------
+    std::int64_t add_transaction(const QString& due_date, const QString& direction, double amount,
+                                 const QString& currency = QStringLiteral("RSD"),
+                                 std::optional<std::int64_t> partner_id = std::nullopt,
+                                 std::optional<std::int64_t> category_id = std::nullopt,
+                                 const std::optional<QString>& description = std::nullopt,
+                                 const std::optional<QString>& note = std::nullopt);
+    std::vector<TransactionRecord> get_transactions(const TransactionFilter& filters = {}) const;
+    std::optional<TransactionRecord> get_transaction_by_id(std::int64_t transaction_id) const;
+    void update_transaction(std::int64_t transaction_id, const QString& due_date, const QString& direction,
+                            double amount, std::optional<std::int64_t> partner_id,
+                            std::optional<std::int64_t> category_id, const std::optional<QString>& description,
+                            const std::optional<QString>& note);
+    void update_transaction_status(std::int64_t transaction_id, const QString& status,
+                                   const std::optional<QString>& paid_date = std::nullopt);
+    void delete_transaction(std::int64_t transaction_id);
+
+    // --- partners and categories ----------------------------------------------
+    std::int64_t add_partner(const QString& name,
+                             const std::optional<QString>& partner_type = QStringLiteral("other"),
+                             const std::optional<QString>& phone = std::nullopt,
+                             const std::optional<QString>& email = std::nullopt,
+                             const std::optional<QString>& note = std::nullopt);
+    std::vector<PartnerRecord> get_partners() const;
+    void update_partner(std::int64_t partner_id, const QString& name, const std::optional<QString>& partner_type,
+                        const std::optional<QString>& phone, const std::optional<QString>& email,
+                        const std::optional<QString>& note);
+    void delete_partner(std::int64_t partner_id);
+    std::int64_t add_category(const QString& name, const QString& type_scope = QStringLiteral("both"));
+    std::vector<CategoryRecord> get_categories() const;
+    void delete_category(std::int64_t category_id);
+
+    // --- balances, projections and urgency --------------------------------------
+    double get_current_balance() const;
+    double get_realized_balance(const std::optional<QString>& as_of_date = std::nullopt,
+                                const std::optional<QString>& currency = std::nullopt) const;
+    double get_net_realized_for_due_range(const QString& date_from, const QString& date_to,
+                                          const std::optional<QString>& currency = std::nullopt) const;
+    ProjectionTotals get_projection_for_due_range(const QString& date_from, const QString& date_to,
+                                                  const std::optional<QString>& currency = std::nullopt) const;
+    ProjectionTotals get_projection(int days, const std::optional<QString>& date_from = std::nullopt,
+                                    const std::optional<QString>& date_to = std::nullopt,
+                                    const std::optional<QString>& currency = std::nullopt) const;
+    ProjectionTotals get_projection_7_days() const;
+    std::vector<TransactionRecord> get_urgent_transactions(int limit = 5) const;
+
+private:
+    QString db_path_;
+    int busy_timeout_ms_;
+};
+
+}  // namespace tillwise

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace tillwise {
+
+// One row of `transactions`, with the partner's and category's names from the
+// listing's left joins.
+struct TransactionRecord {
+    std::int64_t id = 0;
+    QString due_date;
+    QString direction;
+    double amount = 0.0;
+    QString currency;
+    std::optional<std::int64_t> partner_id;
+    std::optional<std::int64_t> category_id;
+    std::optional<QString> description;
+    QString status;
+    std::optional<QString> paid_date;
+    std::optional<QString> note;
+    QString created_at;
+    QString updated_at;
+    std::optional<QString> partner_name;
+    std::optional<QString> category_name;
+};
+
+// Optional narrowing of the listing. A key takes part only when it is present
+// and neither empty text nor zero; the clauses are combined with AND in the
+// order of the fields.
+struct TransactionFilter {
+    std::optional<QString> direction;
+    std::optional<QString> status;
+    std::optional<QString> status_not;
+    std::optional<QString> date_from;
+    std::optional<QString> date_to;
+    std::optional<std::int64_t> partner_id;
+    std::optional<std::int64_t> category_id;
+    std::optional<QString> search;  // LIKE '%' || search || '%' on description or partner name
+};
+
+struct PartnerRecord {
+    std::int64_t id = 0;
+    QString name;
+    QString type;
+    std::optional<QString> phone;
+    std::optional<QString> email;
+    std::optional<QString> note;
+    QString created_at;
+};
+
+struct CategoryRecord {
+    std::int64_t id = 0;
+    QString name;
+    QString type_scope;
+    QString created_at;
+};
+
+struct ProjectionTotals {
+    double inflows = 0.0;
+    double outflows = 0.0;
+    double projection = 0.0;
+};
+
+}  // namespace tillwise

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tillwise::numbers {
+
+// Two decimals, "," between groups of three digits, "." before the decimals.
+// Rounds the exact binary value, exact ties to the even digit (2.675 -> 2.67,
+// 0.125 -> 0.12); a negative value that rounds to zero keeps its sign (-0.00).
+QString format_grouped(double value);
+
+// The strict amount grammar: after blanks around it are dropped, an optional
+// sign, digits with an optional decimal point (digits on at least one side)
+// and an optional exponent. Anything else (commas, "inf", "nan", underscores,
+// other characters) is refused, and so is a value too large to be finite.
+std::optional<double> parse_amount(const QString& text);
+
+// Shortest text that reads back as the same double, always with a decimal
+// point or an exponent: 1500 -> "1500.0", -500 -> "-500.0", 0.1 -> "0.1",
+// 1e22 -> "1e+22".
+QString shortest_text(double value);
+
+// A whole number in decimal with blanks around it allowed and an optional
+// sign; no decimal point, no other characters.
+std::optional<long long> parse_whole_number(const QString& text);
+
+}  // namespace tillwise::numbers

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/interactor.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace tillwise::testing {
+
+// Test double for every message box and file dialog: records each call and
+// answers from queues (no answer queued: "no" and "cancel").
+class ScriptedInteractor final : public Interactor {
+public:
+    enum class Kind { info, warning, error, question, save_file, open_file };
+
+    struct Call {
+        Kind kind;
+        QString title;
+        QString text;  // for file dialogs: the filters
+        QString default_suffix;
+    };
+
+    void queue_answer(bool yes) { answers_.push_back(yes); }
+    void queue_file(std::optional<QString> path) { files_.push_back(std::move(path)); }
+
+    const std::vector<Call>& calls() const { return calls_; }
+    void clear() { calls_.clear(); }
+    // Calls of one kind, in order.
+    std::vector<Call> calls_of(Kind kind) const;
+    // The only call; fails the test (and returns an empty call) unless there is exactly one.
+    Call single_call() const;
+    std::size_t unused_answers() const { return answers_.size() + files_.size(); }
+
+    void show_info(QWidget* parent, const QString& title, const QString& text) override;
+    void show_warning(QWidget* parent, const QString& title, const QString& text) override;
+    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> get_save_file_name(QWidget* parent, const QString& title, const QString& default_suffix,
+                                              const QString& filters) override;
+    std::optional<QString> get_open_file_name(QWidget* parent, const QString& title, const QString& filters) override;
+
+private:
+    std::vector<Call> calls_;
+    std::deque<bool> answers_;
+    std::deque<std::optional<QString>> files_;
+};
+
+const char* kind_name(ScriptedInteractor::Kind kind);
+
+}  // namespace tillwise::testing
