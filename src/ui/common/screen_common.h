@@ -1,0 +1,127 @@
+#pragma once
+
+// Pieces shared by the dashboard and the payments screen: the period choice,
+// the row labels and colours of transaction lists, the list model, the
+// search/period top bar and the three status actions.
+
+#include "store/records.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace tillwise {
+
+class Database;
+class Localization;
+class TillwiseApp;
+
+// ---- period choice -----------------------------------------------------------
+enum class PeriodOption { this_month, days_30, days_90, custom, none };
+
+// Translations of this_month, days_30, days_90, custom, in that order.
+QStringList period_option_texts(const Localization& localization);
+// Exact text equality with the current translations, first match wins; none otherwise.
+PeriodOption recognise_period(const QString& label, const Localization& localization);
+
+// ---- row texts -------------------------------------------------------------------
+// direction_in / direction_out translation.
+QString direction_text(const QString& direction, const Localization& localization);
+// planned / paid / received / overdue translation; any other value as stored.
+QString status_text(const QString& status, const Localization& localization);
+
+// ---- row colours -----------------------------------------------------------------
+struct RowColours {
+    std::optional<QColor> background;
+    std::optional<QColor> foreground;
+};
+// Zebra colours ("odd", "even") for the theme the main window of `widget`
+// carries: dark / other name / unreadable / none.
+std::map<QString, RowColours> zebra_colours_for(const QWidget* widget);
+// Status colours ("OVERDUE", "PLANNED", "PAID", "RECEIVED"), dark or otherwise.
+std::map<QString, RowColours> status_colours_for(const QWidget* widget);
+
+// ---- list model ------------------------------------------------------------------
+// Rows of a transaction list. Each row carries its identifier, its status tag
+// and its zebra tag as model data; colours come through the background and
+// foreground roles. When a row has both a status and a zebra colour, the
+// status background shows.
+class TransactionTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role { IdRole = Qt::UserRole + 1, StatusTagRole, ZebraTagRole };
+
+    struct Row {
+        QString id;          // row identifier (transaction id as decimal text)
+        QStringList cells;   // one per column
+        QString status_tag;  // "PLANNED", "OVERDUE", "PAID", "RECEIVED"
+    };
+
+    TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent = nullptr);
+
+    // Replaces every row; zebra tags follow the position ("even" first).
+    void set_rows(std::vector<Row> rows);
+    void set_zebra_colours(std::map<QString, RowColours> colours);
+    // Only the listed tags get colours (the urgent list sets OVERDUE and PLANNED only).
+    void set_status_colours(std::map<QString, RowColours> colours);
+
+    const QStringList& column_ids() const { return column_ids_; }
+    const Row& row_at(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList column_ids_;
+    QStringList headings_;
+    std::vector<Row> rows_;
+    std::map<QString, RowColours> zebra_;
+    std::map<QString, RowColours> status_;
+};
+
+// ---- top bar -----------------------------------------------------------------------
+struct SearchPeriodBar {
+    QFrame* frame = nullptr;  // Card frame built into the shell's top bar area
+    QLineEdit* search_entry = nullptr;
+    QComboBox* period_combo = nullptr;
+    QLabel* currency_label = nullptr;
+    QPushButton* new_entry_button = nullptr;
+};
+// Search label + entry (30 chars), period label + read-only list (15 chars,
+// this_month first), currency label + bold code, "+ new entry" primary button
+// on the right.
+SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localization& localization,
+                                        const QString& currency_code, int padding);
+
+// ---- status actions ------------------------------------------------------------------
+// What a screen lends the three status actions.
+struct StatusActionContext {
+    QWidget* widget = nullptr;  // for message boxes (and the main window lookup)
+    Database* db = nullptr;
+    const Localization* localization = nullptr;
+    TillwiseApp* app = nullptr;  // may be null: no broadcast then
+    std::function<std::optional<std::int64_t>()> selected_id;  // topmost selected row's id
+    std::function<void()> refresh;                              // the screen's own refresh
+};
+void mark_as_paid(const StatusActionContext& context);
+void mark_as_received(const StatusActionContext& context);
+// No guard: failures propagate to the caller (and from there to the event loop).
+void mark_as_planned(const StatusActionContext& context);
+
+}  // namespace tillwise
