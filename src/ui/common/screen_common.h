@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -66,9 +67,9 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, StatusTagRole, ZebraTagRole };
 
     struct Row {
-        QString id;          // row identifier (transaction id as decimal text)
-        QStringList cells;   // one per column
-        QString status_tag;  // "PLANNED", "OVERDUE", "PAID", "RECEIVED"
+        QString id;         // row identifier (transaction id as decimal text)
+        QStringList cells;  // one per column
+        QString status_tag; // "PLANNED", "OVERDUE", "PAID", "RECEIVED"
     };
 
     TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent = nullptr);
@@ -95,9 +96,21 @@ private:
     std::map<QString, RowColours> status_;
 };
 
+// ---- shared widget helpers --------------------------------------------------------
+// Adds `child` to the layout of one of the shell's areas (a vertical box with
+// no margins is created when the area has no layout yet).
+void place_in_area(QWidget* area, QWidget* child, int stretch = 0);
+// A fixed width that fits `characters` average characters of the widget's font.
+int character_width(const QWidget* widget, int characters);
+// Runs `handler` at every key release in `widget` (the handler lives as long as the widget).
+void on_key_release(QWidget* widget, std::function<void()> handler);
+// The id (IdRole) of the topmost selected row, i.e. the smallest selected row
+// index; nullopt when nothing is selected.
+std::optional<std::int64_t> topmost_selected_id(const QAbstractItemView* view);
+
 // ---- top bar -----------------------------------------------------------------------
 struct SearchPeriodBar {
-    QFrame* frame = nullptr;  // Card frame built into the shell's top bar area
+    QFrame* frame = nullptr; // Card frame built into the shell's top bar area
     QLineEdit* search_entry = nullptr;
     QComboBox* period_combo = nullptr;
     QLabel* currency_label = nullptr;
@@ -112,16 +125,16 @@ SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localizatio
 // ---- status actions ------------------------------------------------------------------
 // What a screen lends the three status actions.
 struct StatusActionContext {
-    QWidget* widget = nullptr;  // for message boxes (and the main window lookup)
+    QWidget* widget = nullptr; // for message boxes (and the main window lookup)
     Database* db = nullptr;
     const Localization* localization = nullptr;
-    TillwiseApp* app = nullptr;  // may be null: no broadcast then
-    std::function<std::optional<std::int64_t>()> selected_id;  // topmost selected row's id
-    std::function<void()> refresh;                              // the screen's own refresh
+    TillwiseApp* app = nullptr;                               // may be null: no broadcast then
+    std::function<std::optional<std::int64_t>()> selected_id; // topmost selected row's id
+    std::function<void()> refresh;                            // the screen's own refresh
 };
 void mark_as_paid(const StatusActionContext& context);
 void mark_as_received(const StatusActionContext& context);
 // No guard: failures propagate to the caller (and from there to the event loop).
 void mark_as_planned(const StatusActionContext& context);
 
-}  // namespace tillwise
+} // namespace tillwise

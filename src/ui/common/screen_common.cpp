@@ -1,0 +1,499 @@
+#include "ui/common/screen_common.h"
+
+#include "app/interactor.h"
+#include "app/main_window.h"
+#include "app/tillwise_app.h"
+#include "i18n/localization.h"
+#include "store/database.h"
+#include "theme/theme.h"
+#include "util/clock.h"
+#include "util/dates.h"
+
+#include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+namespace tillwise {
+
+// ---- period choice -----------------------------------------------------------
+
+QStringList period_option_texts(const Localization& localization)
+{
+    return {
+        localization.t(QStringLiteral("this_month"), QStringLiteral("Ovaj mesec")),
+        localization.t(QStringLiteral("days_30"), QStringLiteral("30 dana")),
+        localization.t(QStringLiteral("days_90"), QStringLiteral("90 dana")),
+        localization.t(QStringLiteral("custom"), QStringLiteral("Custom")),
+    };
+}
+
+PeriodOption recognise_period(const QString& label, const Localization& localization)
+{
+    static constexpr PeriodOption kOrder[] = {PeriodOption::this_month, PeriodOption::days_30, PeriodOption::days_90,
+                                              PeriodOption::custom};
+    const QStringList texts = period_option_texts(localization);
+    for (int i = 0; i < texts.size(); ++i) {
+        if (label == texts.at(i)) {
+            return kOrder[i];
+        }
+    }
+    return PeriodOption::none;
+}
+
+// ---- row texts -------------------------------------------------------------------
+
+QString direction_text(const QString& direction, const Localization& localization)
+{
+    if (direction == QLatin1String("IN")) {
+        return localization.t(QStringLiteral("direction_in"), QStringLiteral("ULAZ"));
+    }
+    return localization.t(QStringLiteral("direction_out"), QStringLiteral("IZLAZ"));
+}
+
+QString status_text(const QString& status, const Localization& localization)
+{
+    if (status == QLatin1String("PLANNED")) {
+        return localization.t(QStringLiteral("planned"), QStringLiteral("Planirano"));
+    }
+    if (status == QLatin1String("PAID")) {
+        return localization.t(QStringLiteral("paid"), QStringLiteral("Plaćeno"));
+    }
+    if (status == QLatin1String("RECEIVED")) {
+        return localization.t(QStringLiteral("received"), QStringLiteral("Naplaćeno"));
+    }
+    if (status == QLatin1String("OVERDUE")) {
+        return localization.t(QStringLiteral("overdue"), QStringLiteral("Kasni"));
+    }
+    return status;
+}
+
+// ---- row colours -----------------------------------------------------------------
+
+namespace {
+
+const std::optional<ThemeColors>* theme_colors_of(const QWidget* widget)
+{
+    const MainWindow* main = MainWindow::of(widget);
+    if (main == nullptr || !main->theme_colors().has_value()) {
+        return nullptr;
+    }
+    return &main->theme_colors();
+}
+
+// A token that is missing or is no colour at all counts as unreadable.
+QColor token_colour(const ThemeColors& colors, const QString& token)
+{
+    const QColor colour(colors.at(token));
+    if (!colour.isValid()) {
+        throw std::invalid_argument("not a colour: " + colors.at(token).toStdString());
+    }
+    return colour;
+}
+
+RowColours background_only(const QColor& background)
+{
+    return RowColours{background, std::nullopt};
+}
+
+RowColours pair(const char* background, const char* foreground)
+{
+    return RowColours{QColor(QLatin1String(background)), QColor(QLatin1String(foreground))};
+}
+
+} // namespace
+
+std::map<QString, RowColours> zebra_colours_for(const QWidget* widget)
+{
+    const auto* colors = theme_colors_of(widget);
+    if (colors == nullptr) {
+        return {};
+    }
+    const QString odd = QStringLiteral("odd");
+    const QString even = QStringLiteral("even");
+    try {
+        const QColor card = token_colour(**colors, QStringLiteral("CARD"));
+        const char* even_colour = (*colors)->is_dark() ? "#152030" : "#F9FAFB";
+        return {{odd, background_only(card)}, {even, background_only(QColor(QLatin1String(even_colour)))}};
+    } catch (...) {
+        return {{odd, background_only(QColor(QStringLiteral("#FFFFFF")))},
+                {even, background_only(QColor(QStringLiteral("#F9FAFB")))}};
+    }
+}
+
+std::map<QString, RowColours> status_colours_for(const QWidget* widget)
+{
+    const auto* colors = theme_colors_of(widget);
+    const bool dark = colors != nullptr && (*colors)->is_dark();
+    if (dark) {
+        return {
+            {QStringLiteral("OVERDUE"), pair("#7F1D1D", "#FCA5A5")},
+            {QStringLiteral("PLANNED"), pair("#78350F", "#FCD34D")},
+            {QStringLiteral("PAID"), pair("#064E3B", "#6EE7B7")},
+            {QStringLiteral("RECEIVED"), pair("#064E3B", "#6EE7B7")},
+        };
+    }
+    return {
+        {QStringLiteral("OVERDUE"), pair("#FEE2E2", "#991B1B")},
+        {QStringLiteral("PLANNED"), pair("#FEF3C7", "#92400E")},
+        {QStringLiteral("PAID"), pair("#D1FAE5", "#065F46")},
+        {QStringLiteral("RECEIVED"), pair("#D1FAE5", "#065F46")},
+    };
+}
+
+// ---- list model ------------------------------------------------------------------
+
+TransactionTableModel::TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent)
+    : QAbstractTableModel(parent), column_ids_(std::move(column_ids)), headings_(std::move(headings))
+{
+}
+
+void TransactionTableModel::set_rows(std::vector<Row> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void TransactionTableModel::set_zebra_colours(std::map<QString, RowColours> colours)
+{
+    zebra_ = std::move(colours);
+    if (!rows_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ForegroundRole});
+    }
+}
+
+void TransactionTableModel::set_status_colours(std::map<QString, RowColours> colours)
+{
+    status_ = std::move(colours);
+    if (!rows_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ForegroundRole});
+    }
+}
+
+int TransactionTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TransactionTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(column_ids_.size());
+}
+
+QVariant TransactionTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+        return {};
+    }
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const QString zebra = (index.row() % 2 == 0) ? QStringLiteral("even") : QStringLiteral("odd");
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() < row.cells.size() ? row.cells.at(index.column()) : QString();
+    case IdRole:
+        return row.id;
+    case StatusTagRole:
+        return row.status_tag;
+    case ZebraTagRole:
+        return zebra;
+    case Qt::BackgroundRole: {
+        // The status background carries the meaning, so it wins over the zebra stripe.
+        if (auto it = status_.find(row.status_tag); it != status_.end() && it->second.background) {
+            return *it->second.background;
+        }
+        if (auto it = zebra_.find(zebra); it != zebra_.end() && it->second.background) {
+            return *it->second.background;
+        }
+        return {};
+    }
+    case Qt::ForegroundRole: {
+        if (auto it = status_.find(row.status_tag); it != status_.end() && it->second.foreground) {
+            return *it->second.foreground;
+        }
+        if (auto it = zebra_.find(zebra); it != zebra_.end() && it->second.foreground) {
+            return *it->second.foreground;
+        }
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant TransactionTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (role == Qt::DisplayRole) {
+        return section < headings_.size() ? headings_.at(section) : QString();
+    }
+    if (role == IdRole) {
+        return column_ids_.at(section);
+    }
+    return {};
+}
+
+// ---- shared widget helpers -----------------------------------------------------
+
+void place_in_area(QWidget* area, QWidget* child, int stretch)
+{
+    if (area->layout() == nullptr) {
+        auto* layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    if (auto* box = qobject_cast<QBoxLayout*>(area->layout())) {
+        box->addWidget(child, stretch);
+    } else {
+        area->layout()->addWidget(child);
+    }
+}
+
+int character_width(const QWidget* widget, int characters)
+{
+    // Width for `characters` average characters plus room for the frame and padding.
+    return QFontMetrics(widget->font()).averageCharWidth() * characters + 24;
+}
+
+namespace {
+
+class KeyReleaseFilter : public QObject {
+public:
+    KeyReleaseFilter(QObject* parent, std::function<void()> handler) : QObject(parent), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            handler_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+} // namespace
+
+void on_key_release(QWidget* widget, std::function<void()> handler)
+{
+    widget->installEventFilter(new KeyReleaseFilter(widget, std::move(handler)));
+}
+
+std::optional<std::int64_t> topmost_selected_id(const QAbstractItemView* view)
+{
+    const QItemSelectionModel* selection = view->selectionModel();
+    if (selection == nullptr) {
+        return std::nullopt;
+    }
+    const QModelIndexList rows = selection->selectedRows();
+    if (rows.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto topmost = std::min_element(rows.begin(), rows.end(),
+                                          [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    bool ok = false;
+    const qlonglong id = topmost->data(TransactionTableModel::IdRole).toString().toLongLong(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(id);
+}
+
+// ---- top bar -----------------------------------------------------------------------
+
+SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localization& localization,
+                                        const QString& currency_code, int padding)
+{
+    SearchPeriodBar bar;
+    bar.frame = new QFrame(top_bar_area);
+    set_style_role(bar.frame, QStringLiteral("Card"));
+    auto* row = new QHBoxLayout(bar.frame);
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->setSpacing(0);
+
+    auto* search_label =
+        new QLabel(localization.t(QStringLiteral("search"), QStringLiteral("Pretraži")) + QLatin1Char(':'), bar.frame);
+    row->addWidget(search_label);
+    row->addSpacing(5 + 5);
+
+    bar.search_entry = new QLineEdit(bar.frame);
+    bar.search_entry->setFixedWidth(character_width(bar.search_entry, 30));
+    bar.search_entry->setAccessibleName(localization.t(QStringLiteral("search"), QStringLiteral("Pretraži")));
+    search_label->setBuddy(bar.search_entry);
+    row->addWidget(bar.search_entry);
+    row->addSpacing(5 + 10);
+
+    auto* period_label =
+        new QLabel(localization.t(QStringLiteral("period"), QStringLiteral("Period")) + QLatin1Char(':'), bar.frame);
+    row->addWidget(period_label);
+    row->addSpacing(5 + 5);
+
+    bar.period_combo = new QComboBox(bar.frame);
+    bar.period_combo->setEditable(false);
+    bar.period_combo->addItems(period_option_texts(localization));
+    bar.period_combo->setCurrentIndex(0);
+    bar.period_combo->setFixedWidth(character_width(bar.period_combo, 15));
+    bar.period_combo->setAccessibleName(localization.t(QStringLiteral("period"), QStringLiteral("Period")));
+    period_label->setBuddy(bar.period_combo);
+    row->addWidget(bar.period_combo);
+    row->addSpacing(5 + 10);
+
+    auto* currency_caption =
+        new QLabel(localization.t(QStringLiteral("currency"), QStringLiteral("Valuta")) + QLatin1Char(':'), bar.frame);
+    row->addWidget(currency_caption);
+    row->addSpacing(5 + 5);
+
+    bar.currency_label = new QLabel(currency_code, bar.frame);
+    bar.currency_label->setFont(interface_font(10, true));
+    row->addWidget(bar.currency_label);
+    row->addSpacing(5);
+
+    row->addStretch(1);
+    bar.new_entry_button = new QPushButton(
+        QStringLiteral("+ ") + localization.t(QStringLiteral("new_entry"), QStringLiteral("Novi unos")), bar.frame);
+    set_style_role(bar.new_entry_button, QStringLiteral("Primary"));
+    row->addSpacing(10);
+    row->addWidget(bar.new_entry_button);
+
+    place_in_area(top_bar_area, bar.frame);
+    return bar;
+}
+
+// ---- status actions ------------------------------------------------------------------
+
+namespace {
+
+constexpr int kWriteAttempts = 3;
+constexpr auto kRetryPause = std::chrono::milliseconds(100);
+
+void write_settled_status(Database& db, std::int64_t id, const QString& status)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            // The date is read anew for every attempt: a retry may cross midnight.
+            db.update_transaction_status(id, status, dates::today());
+            return;
+        } catch (...) {
+            if (attempt >= kWriteAttempts) {
+                throw;
+            }
+            std::this_thread::sleep_for(kRetryPause);
+        }
+    }
+}
+
+void refresh_after_change(const StatusActionContext& context)
+{
+    if (context.refresh) {
+        context.refresh();
+    }
+    if (context.app != nullptr) {
+        context.app->notify_screens_refresh();
+    }
+}
+
+void show_update_failure(const StatusActionContext& context, const QString& message)
+{
+    const Localization& l = *context.localization;
+    const QString title = l.t(QStringLiteral("error"), QStringLiteral("Greška"));
+    QString text;
+    if (message.toLower().contains(QLatin1String("database is locked"))) {
+        text = l.t(QStringLiteral("database_locked"),
+                   QStringLiteral("Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi."));
+    } else {
+        text = l.t(QStringLiteral("error_updating_status"), QStringLiteral("Greška pri ažuriranju statusa")) +
+               QStringLiteral(": ") + message;
+    }
+    interactor_for(context.widget).show_error(context.widget, title, text);
+}
+
+// Paid and received differ only in the direction check and the target status.
+void settle(const StatusActionContext& context, bool incoming_only)
+{
+    const std::optional<std::int64_t> id = context.selected_id ? context.selected_id() : std::nullopt;
+    if (!id) {
+        return;
+    }
+    const Localization& l = *context.localization;
+    try {
+        const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
+        if (!transaction) {
+            interactor_for(context.widget)
+                .show_error(
+                    context.widget, l.t(QStringLiteral("error"), QStringLiteral("Greška")),
+                    l.t(QStringLiteral("transaction_not_found"), QStringLiteral("Transakcija nije pronađena.")));
+            return;
+        }
+        const bool incoming = transaction->direction == QLatin1String("IN");
+        if (incoming_only && !incoming) {
+            interactor_for(context.widget)
+                .show_warning(context.widget, l.t(QStringLiteral("warning"), QStringLiteral("Upozorenje")),
+                              l.t(QStringLiteral("only_in_transactions"),
+                                  QStringLiteral("Ova opcija je dostupna samo za ULAZ transakcije.")));
+            return;
+        }
+        const QString target = (incoming_only || incoming) ? QStringLiteral("RECEIVED") : QStringLiteral("PAID");
+        write_settled_status(*context.db, *id, target);
+        refresh_after_change(context);
+    } catch (const std::exception& error) {
+        show_update_failure(context, QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+void mark_as_paid(const StatusActionContext& context)
+{
+    settle(context, false);
+}
+
+void mark_as_received(const StatusActionContext& context)
+{
+    settle(context, true);
+}
+
+void mark_as_planned(const StatusActionContext& context)
+{
+    const std::optional<std::int64_t> id = context.selected_id ? context.selected_id() : std::nullopt;
+    if (!id) {
+        return;
+    }
+    const Localization& l = *context.localization;
+    if (!interactor_for(context.widget)
+             .ask_yes_no(context.widget, l.t(QStringLiteral("confirm"), QStringLiteral("Potvrda")),
+                         l.t(QStringLiteral("mark_planned_confirm"),
+                             QStringLiteral("Označiti transakciju kao planiranu (neplaćenu)?")))) {
+        return;
+    }
+    const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
+    if (!transaction) {
+        return;
+    }
+    const std::optional<QDate> due = dates::parse_date_text(transaction->due_date);
+    if (!due) {
+        throw std::invalid_argument("not a valid due date: " + transaction->due_date.toStdString());
+    }
+    const QString status = (*due < clock::today()) ? QStringLiteral("OVERDUE") : QStringLiteral("PLANNED");
+    context.db->update_transaction_status(*id, status, std::nullopt);
+    refresh_after_change(context);
+}
+
+} // namespace tillwise
