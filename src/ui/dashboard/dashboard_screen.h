@@ -2,16 +2,114 @@
 
 #include "app/screen.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeView;
+
 namespace tillwise {
+
+class TransactionTableModel;
+
+// The first and last date of a dashboard period (both inclusive) and the day
+// count its titles show.
+struct DashboardPeriod {
+    QDate date_from;
+    QDate date_to;
+    int period_days = 0;
+};
 
 // The first screen: key figures for a period, the urgent and due lists with
 // their status actions, and the day-by-day balance chart.
 class DashboardScreen : public ScreenBase {
 public:
+    // One key-figure card.
+    struct KpiCard {
+        QFrame* card = nullptr;
+        QLabel* title_label = nullptr;
+        QLabel* value_label = nullptr;
+    };
+
     DashboardScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization);
     ~DashboardScreen() override;
 
+    // Re-reads the store: key figures, both lists and the chart.
     void refresh() override;
+
+    void apply_text_theme();
+    void create_top_bar();
+    void create_dashboard();
+    KpiCard create_kpi_card(QWidget* parent, const QString& title, const QString& value);
+
+    QString get_net_title_for_period(const QString& period, int period_days) const;
+    QString get_projection_title_for_period(const QString& period, int period_days) const;
+    QString get_chart_title_for_period(const QString& period, int chart_days) const;
+
+    // The period of the key figures and lists for `period` on `today`; a label
+    // that names no option covers today and the next `unmatched_days` days.
+    DashboardPeriod period_for(const QString& period, const QDate& today, int unmatched_days = 7) const;
+
+    void new_transaction();
+    void update_chart();
+
+    void mark_as_paid();
+    void mark_as_received();
+    void mark_as_planned();
+
+    // The widgets, for the shell's tests and for driving the screen headless.
+    QLineEdit* search_entry() const { return search_entry_; }
+    QComboBox* period_combo() const { return period_combo_; }
+    // The period label: the text the period list shows.
+    QString period_var() const;
+    QLabel* currency_label() const { return currency_label_; }
+    QPushButton* new_entry_button() const { return new_entry_button_; }
+    const KpiCard& kpi_balance() const { return kpi_balance_; }
+    const KpiCard& kpi_net_7() const { return kpi_net_7_; }
+    const KpiCard& kpi_projection() const { return kpi_projection_; }
+    QTreeView* urgent_tree() const { return urgent_tree_; }
+    QTreeView* transactions_tree() const { return transactions_tree_; }
+    TransactionTableModel* urgent_model() const { return urgent_model_; }
+    TransactionTableModel* transactions_model() const { return transactions_model_; }
+    QLabel* chart_label() const { return chart_label_; }
+    QPlainTextEdit* chart_text() const { return chart_text_; }
+    QPushButton* paid_button() const { return paid_button_; }
+    QPushButton* received_button() const { return received_button_; }
+    QPushButton* planned_button() const { return planned_button_; }
+    QWidget* body() const { return body_; }
+    QWidget* top_bar_frame() const { return top_bar_frame_; }
+
+private:
+    void update_key_figures(const QString& period, const DashboardPeriod& range, const QString& today,
+                            const QString& currency);
+    void update_urgent_list();
+    void update_due_list(const DashboardPeriod& range, const QDateTime& now);
+
+    QPointer<QWidget> body_;
+    QPointer<QWidget> top_bar_frame_;
+    QLineEdit* search_entry_ = nullptr;
+    QComboBox* period_combo_ = nullptr;
+    QLabel* currency_label_ = nullptr;
+    QPushButton* new_entry_button_ = nullptr;
+    KpiCard kpi_balance_;
+    KpiCard kpi_net_7_;
+    KpiCard kpi_projection_;
+    QTreeView* urgent_tree_ = nullptr;
+    QTreeView* transactions_tree_ = nullptr;
+    TransactionTableModel* urgent_model_ = nullptr;
+    TransactionTableModel* transactions_model_ = nullptr;
+    QLabel* chart_label_ = nullptr;
+    QPlainTextEdit* chart_text_ = nullptr;
+    QPushButton* paid_button_ = nullptr;
+    QPushButton* received_button_ = nullptr;
+    QPushButton* planned_button_ = nullptr;
 };
 
-}  // namespace tillwise
+} // namespace tillwise

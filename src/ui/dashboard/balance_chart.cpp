@@ -1,0 +1,102 @@
+#include "ui/dashboard/balance_chart.h"
+
+#include "i18n/currency_manager.h"
+#include "util/dates.h"
+
+#include <QHash>
+
+#include <cmath>
+#include <utility>
+
+namespace tillwise {
+
+namespace {
+
+constexpr int kHeadingWidth = 12;
+constexpr int kAmountWidth = 15;
+constexpr int kRuleWidth = 50;
+constexpr char16_t kBarCharacter = u'\u2588';
+
+struct DaySums {
+    double incoming = 0.0;
+    double outgoing = 0.0;
+};
+
+} // namespace
+
+std::vector<ChartRow> chart_rows(const std::vector<TransactionRecord>& transactions, const QDate& date_from,
+                                 const QDate& date_to, double start_balance, const QString& currency)
+{
+    QHash<QString, DaySums> daily;
+    for (const TransactionRecord& transaction : transactions) {
+        if (transaction.currency != currency) {
+            continue;
+        }
+        DaySums& sums = daily[transaction.due_date];
+        if (transaction.direction == QLatin1String("IN")) {
+            sums.incoming += transaction.amount;
+        } else {
+            sums.outgoing += transaction.amount;
+        }
+    }
+
+    std::vector<ChartRow> rows;
+    const qint64 days_count = date_from.daysTo(date_to) + 1;
+    if (days_count > 0) {
+        rows.reserve(static_cast<std::size_t>(days_count));
+    }
+    double running_balance = start_balance;
+    for (qint64 i = 0; i < days_count; ++i) {
+        QString day = dates::to_text(date_from.addDays(i));
+        if (auto it = daily.constFind(day); it != daily.constEnd()) {
+            running_balance += it->incoming;
+            running_balance -= it->outgoing;
+        }
+        rows.push_back({std::move(day), running_balance});
+    }
+    return rows;
+}
+
+int chart_bar_length(double balance, double largest_magnitude)
+{
+    if (!(largest_magnitude > 0.0)) {
+        return 0;
+    }
+    // Same operations in the same order as the figures were always drawn, so
+    // 100 against 300 gives 9 (just below 10 in double precision), not 10.
+    const double percentage = std::abs(balance) / largest_magnitude * 100.0;
+    const double length = percentage / 100.0 * kMaxBarWidth;
+    if (!std::isfinite(length)) {
+        return 0;
+    }
+    return static_cast<int>(std::trunc(length));
+}
+
+QString render_chart(const std::vector<ChartRow>& rows, const QString& date_heading, const QString& projection_heading,
+                     const QString& currency)
+{
+    double largest = 0.0;
+    for (const ChartRow& row : rows) {
+        largest = std::max(largest, std::abs(row.balance));
+    }
+
+    QString text;
+    text.reserve(static_cast<qsizetype>(rows.size() + 2) * 64);
+    text += date_heading.leftJustified(kHeadingWidth, u' ', false);
+    text += QStringLiteral(" | ");
+    text += projection_heading;
+    text += u'\n';
+    text += QString(kRuleWidth, u'-');
+    text += u'\n';
+    for (const ChartRow& row : rows) {
+        text += row.date;
+        text += QStringLiteral(" | ");
+        text += CurrencyManager::format_amount(row.balance, currency).rightJustified(kAmountWidth, u' ', false);
+        text += u' ';
+        text += QString(chart_bar_length(row.balance, largest), QChar(kBarCharacter));
+        text += u'\n';
+    }
+    return text;
+}
+
+} // namespace tillwise

@@ -1,0 +1,645 @@
+#include "ui/dashboard/dashboard_screen.h"
+
+#include "app/dialog_opener.h"
+#include "app/main_window.h"
+#include "dialogs/dialogs.h"
+#include "i18n/currency_manager.h"
+#include "i18n/localization.h"
+#include "store/database.h"
+#include "store/errors.h"
+#include "theme/theme.h"
+#include "ui/common/screen_common.h"
+#include "ui/dashboard/balance_chart.h"
+#include "util/clock.h"
+#include "util/dates.h"
+#include "util/numbers.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeView>
+
+#include <limits>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace tillwise {
+
+namespace {
+
+constexpr int kUrgentLimit = 5;
+constexpr int kUrgentRowsHigh = 5;
+constexpr int kChartLinesHigh = 20;
+constexpr int kRowHeight = 32; // the theme's list row height
+constexpr int kOverdueLookBackDays = 90;
+
+// A list whose preferred height is a number of rows plus its headings.
+class RowsHighTreeView : public QTreeView {
+public:
+    RowsHighTreeView(int rows, QWidget* parent) : QTreeView(parent), rows_(rows) {}
+
+    QSize sizeHint() const override
+    {
+        QSize size = QTreeView::sizeHint();
+        if (rows_ > 0) {
+            const int row_height = model() != nullptr && model()->rowCount() > 0
+                                       ? std::max(sizeHintForRow(0), 1)
+                                       : std::max(kRowHeight, fontMetrics().height());
+            size.setHeight(header()->sizeHint().height() + rows_ * row_height + 2 * frameWidth());
+        }
+        return size;
+    }
+
+private:
+    int rows_;
+};
+
+// A multi-line text whose preferred height is a number of lines.
+class LinesHighTextEdit : public QPlainTextEdit {
+public:
+    LinesHighTextEdit(int lines, QWidget* parent) : QPlainTextEdit(parent), lines_(lines) {}
+
+    QSize sizeHint() const override
+    {
+        QSize size = QPlainTextEdit::sizeHint();
+        const int margin = static_cast<int>(document()->documentMargin());
+        size.setHeight(lines_ * fontMetrics().lineSpacing() + 2 * margin + 2 * frameWidth());
+        return size;
+    }
+
+private:
+    int lines_;
+};
+
+struct Column {
+    const char* id;
+    const char* key;
+    const char* default_text;
+    int width;
+};
+
+constexpr Column kUrgentColumns[] = {
+    {"Datum", "date", "Datum", 100},    {"Partner", "partner_desc", "Partner/Opis", 150},
+    {"Tip", "type", "Tip", 60},         {"Iznos", "amount", "Iznos", 100},
+    {"Status", "status", "Status", 80},
+};
+
+constexpr Column kDueColumns[] = {
+    {"Datum", "date", "Datum", 100}, {"Partner", "partner", "Partner", 120}, {"Opis", "description", "Opis", 150},
+    {"Tip", "type", "Tip", 60},      {"Iznos", "amount", "Iznos", 100},      {"Status", "status", "Status", 80},
+};
+
+template <std::size_t N>
+QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localization& localization,
+                      TransactionTableModel*& model_out)
+{
+    QStringList ids;
+    QStringList headings;
+    for (const Column& column : columns) {
+        ids << QString::fromUtf8(column.id);
+        headings << localization.t(QString::fromUtf8(column.key), QString::fromUtf8(column.default_text));
+    }
+    auto* model = new TransactionTableModel(ids, headings, tree);
+    tree->setModel(model);
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->header()->setStretchLastSection(false);
+    for (std::size_t i = 0; i < N; ++i) {
+        tree->header()->resizeSection(static_cast<int>(i), columns[i].width);
+    }
+    model_out = model;
+    return tree;
+}
+
+QString present_or(const std::optional<QString>& text, const QString& fallback)
+{
+    return (text && !text->isEmpty()) ? *text : fallback;
+}
+
+// Whole-number setting the custom period reads; anything else is a conversion failure.
+int soon_days_setting(const Database& db)
+{
+    const QString stored = db.get_setting(QStringLiteral("soon_days"), QStringLiteral("7"));
+    const std::optional<long long> days = numbers::parse_whole_number(stored);
+    if (!days || *days < std::numeric_limits<int>::min() || *days > std::numeric_limits<int>::max()) {
+        throw ConversionError("soon_days is not a whole number: " + stored.toStdString());
+    }
+    return static_cast<int>(*days);
+}
+
+QFrame* card_frame(QWidget* parent, int padding)
+{
+    auto* frame = new QFrame(parent);
+    set_style_role(frame, QStringLiteral("Card"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(0);
+    return frame;
+}
+
+QLabel* card_title(QWidget* card, const QString& text)
+{
+    auto* title = new QLabel(text, card);
+    set_style_role(title, QStringLiteral("CardTitle"));
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    card->layout()->addWidget(title);
+    static_cast<QBoxLayout*>(card->layout())->addSpacing(10);
+    return title;
+}
+
+} // namespace
+
+DashboardScreen::DashboardScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization)
+    : ScreenBase(parent, top_bar, db, localization)
+{
+    try {
+        create_top_bar();
+        create_dashboard();
+    } catch (...) {
+        // The widgets call back into this object; without it they must go too.
+        delete body_.data();
+        delete top_bar_frame_.data();
+        throw;
+    }
+}
+
+DashboardScreen::~DashboardScreen()
+{
+    delete body_.data();
+    delete top_bar_frame_.data();
+}
+
+QString DashboardScreen::period_var() const
+{
+    return period_combo_ != nullptr ? period_combo_->currentText() : QString();
+}
+
+void DashboardScreen::create_top_bar()
+{
+    const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
+    SearchPeriodBar bar = build_search_period_bar(top_bar_area(), localization(), currency, 12);
+    top_bar_frame_ = bar.frame;
+    search_entry_ = bar.search_entry;
+    period_combo_ = bar.period_combo;
+    currency_label_ = bar.currency_label;
+    new_entry_button_ = bar.new_entry_button;
+
+    on_key_release(search_entry_, [this] { refresh(); });
+    QObject::connect(period_combo_, &QComboBox::activated, search_entry_, [this] { refresh(); });
+    QObject::connect(new_entry_button_, &QPushButton::clicked, new_entry_button_, [this] { new_transaction(); });
+}
+
+DashboardScreen::KpiCard DashboardScreen::create_kpi_card(QWidget* parent, const QString& title, const QString& value)
+{
+    KpiCard kpi;
+    kpi.card = card_frame(parent, 14);
+    kpi.title_label = new QLabel(title, kpi.card);
+    set_style_role(kpi.title_label, QStringLiteral("Subtle"));
+    kpi.value_label = new QLabel(value, kpi.card);
+    set_style_role(kpi.value_label, QStringLiteral("KPI"));
+    auto* layout = static_cast<QBoxLayout*>(kpi.card->layout());
+    layout->addWidget(kpi.title_label, 0, Qt::AlignLeft);
+    layout->addSpacing(6);
+    layout->addWidget(kpi.value_label, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+
+    if (auto* row = qobject_cast<QBoxLayout*>(parent->layout())) {
+        row->addWidget(kpi.card, 1);
+        row->addSpacing(10);
+    }
+    return kpi;
+}
+
+void DashboardScreen::create_dashboard()
+{
+    body_ = new QWidget(parent_area());
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Key-figure row.
+    auto* kpi_row = new QWidget(body_);
+    auto* kpi_layout = new QHBoxLayout(kpi_row);
+    kpi_layout->setContentsMargins(0, 0, 0, 0);
+    kpi_layout->setSpacing(0);
+    kpi_balance_ = create_kpi_card(kpi_row, t(QStringLiteral("balance_today"), QStringLiteral("Stanje danas")),
+                                   QStringLiteral("0"));
+    kpi_net_7_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
+    kpi_projection_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
+    column->addSpacing(10);
+    column->addWidget(kpi_row);
+    column->addSpacing(10);
+
+    // Content: the two lists on the left, the chart on the right.
+    auto* content = new QWidget(body_);
+    auto* content_layout = new QHBoxLayout(content);
+    content_layout->setContentsMargins(0, 0, 0, 0);
+    content_layout->setSpacing(0);
+    column->addWidget(content, 1);
+
+    auto* left = new QWidget(content);
+    auto* left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    left_layout->setSpacing(0);
+    content_layout->addWidget(left, 1);
+    content_layout->addSpacing(5 + 12);
+
+    // Urgent card.
+    QFrame* urgent_card = card_frame(left, 16);
+    const QString urgent_title = t(QStringLiteral("urgent_top5"), QStringLiteral("Hitno (Top 5)"));
+    card_title(urgent_card, urgent_title);
+    urgent_tree_ =
+        build_list(new RowsHighTreeView(kUrgentRowsHigh, urgent_card), kUrgentColumns, localization(), urgent_model_);
+    urgent_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    urgent_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    urgent_tree_->setAccessibleName(urgent_title);
+    urgent_card->layout()->addWidget(urgent_tree_);
+    static_cast<QBoxLayout*>(urgent_card->layout())->setStretchFactor(urgent_tree_, 1);
+    left_layout->addWidget(urgent_card, 1);
+    left_layout->addSpacing(12);
+
+    // Due card with its buttons.
+    QFrame* due_card = card_frame(left, 16);
+    const QString due_title = t(QStringLiteral("due_soon_overdue"), QStringLiteral("Dospeva uskoro / Kasni"));
+    card_title(due_card, due_title);
+    transactions_tree_ =
+        build_list(new RowsHighTreeView(0, due_card), kDueColumns, localization(), transactions_model_);
+    transactions_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    transactions_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    transactions_tree_->setAccessibleName(due_title);
+    auto* due_layout = static_cast<QBoxLayout*>(due_card->layout());
+    due_layout->addWidget(transactions_tree_, 1);
+    due_layout->addSpacing(10);
+
+    auto* buttons = new QWidget(due_card);
+    auto* button_row = new QHBoxLayout(buttons);
+    button_row->setContentsMargins(0, 0, 0, 0);
+    button_row->setSpacing(0);
+    paid_button_ = new QPushButton(
+        QStringLiteral("\u2705 ") + t(QStringLiteral("mark_as_paid"), QStringLiteral("Označi plaćeno")), buttons);
+    set_style_role(paid_button_, QStringLiteral("Primary"));
+    received_button_ = new QPushButton(
+        QStringLiteral("\U0001F4B0 ") + t(QStringLiteral("received"), QStringLiteral("Naplaćeno")), buttons);
+    set_style_role(received_button_, QStringLiteral("Primary"));
+    planned_button_ = new QPushButton(
+        QStringLiteral("\U0001F4CB ") + t(QStringLiteral("planned"), QStringLiteral("Planirano")), buttons);
+    button_row->addWidget(paid_button_);
+    button_row->addSpacing(5 + 5);
+    button_row->addWidget(received_button_);
+    button_row->addSpacing(5 + 5);
+    button_row->addWidget(planned_button_);
+    button_row->addStretch(1);
+    due_layout->addWidget(buttons);
+    left_layout->addWidget(due_card, 1);
+
+    QObject::connect(paid_button_, &QPushButton::clicked, paid_button_, [this] { mark_as_paid(); });
+    QObject::connect(received_button_, &QPushButton::clicked, received_button_, [this] { mark_as_received(); });
+    QObject::connect(planned_button_, &QPushButton::clicked, planned_button_, [this] { mark_as_planned(); });
+
+    // Chart card.
+    QFrame* chart_card = card_frame(content, 16);
+    chart_label_ = card_title(chart_card, QString());
+    auto* chart_frame = new QWidget(chart_card);
+    auto* chart_layout = new QVBoxLayout(chart_frame);
+    chart_layout->setContentsMargins(5, 5, 5, 5);
+    chart_text_ = new LinesHighTextEdit(kChartLinesHigh, chart_frame);
+    chart_text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    chart_text_->setReadOnly(true);
+    chart_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chart_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chart_text_->setAccessibleName(t(QStringLiteral("projection"), QStringLiteral("Projekcija")));
+    chart_label_->setBuddy(chart_text_);
+    chart_layout->addWidget(chart_text_);
+    static_cast<QBoxLayout*>(chart_card->layout())->addWidget(chart_frame, 1);
+    content_layout->addWidget(chart_card, 0);
+
+    // Zebra colours follow the theme the screen was built under.
+    urgent_model_->set_zebra_colours(zebra_colours_for(parent_area()));
+    transactions_model_->set_zebra_colours(zebra_colours_for(parent_area()));
+
+    place_in_area(parent_area(), body_, 1);
+    own_widgets(body_, top_bar_frame_);
+
+    apply_text_theme();
+    refresh();
+}
+
+void DashboardScreen::apply_text_theme()
+{
+    if (chart_text_ == nullptr) {
+        return;
+    }
+    const MainWindow* main = MainWindow::of(chart_text_);
+    if (main == nullptr || !main->text_theme_hook()) {
+        return;
+    }
+    try {
+        main->text_theme_hook()(chart_text_);
+    } catch (...) {
+        // The chart keeps the toolkit's colours.
+    }
+}
+
+DashboardPeriod DashboardScreen::period_for(const QString& period, const QDate& today, int unmatched_days) const
+{
+    DashboardPeriod range;
+    switch (recognise_period(period, localization())) {
+    case PeriodOption::this_month:
+        range.date_from = dates::first_of_month(today);
+        range.date_to = dates::last_of_month(today);
+        range.period_days = static_cast<int>(range.date_from.daysTo(range.date_to)) + 1;
+        return range;
+    case PeriodOption::days_30:
+        range.period_days = 30;
+        break;
+    case PeriodOption::days_90:
+        range.period_days = 90;
+        break;
+    case PeriodOption::custom:
+        range.period_days = soon_days_setting(db());
+        break;
+    case PeriodOption::none:
+        range.period_days = unmatched_days;
+        break;
+    }
+    range.date_from = today;
+    range.date_to = today.addDays(range.period_days);
+    if (!range.date_to.isValid() || range.date_to.year() > 9999 || range.date_to.year() < 1) {
+        throw std::out_of_range("the period ends outside the calendar");
+    }
+    return range;
+}
+
+namespace {
+
+enum class TitleKind { net, projection, chart };
+
+QString period_title(const Localization& l, const QString& period, int days, TitleKind kind)
+{
+    const auto key = [&](const char* k, const char* d) { return l.t(QString::fromUtf8(k), QString::fromUtf8(d)); };
+    const auto with_days = [&](const char* k, const char* d) {
+        return key(k, d) + QStringLiteral(" (") + QString::number(days) + u' ' + key("days", "dana") + u')';
+    };
+    const PeriodOption option = recognise_period(period, l);
+    switch (kind) {
+    case TitleKind::net:
+        switch (option) {
+        case PeriodOption::this_month:
+            return key("net_this_month", "Neto ovog meseca");
+        case PeriodOption::days_30:
+            return key("net_30_days", "Neto u narednih 30 dana");
+        case PeriodOption::days_90:
+            return key("net_90_days", "Neto u narednih 90 dana");
+        default:
+            return with_days("net", "Neto");
+        }
+    case TitleKind::projection:
+        switch (option) {
+        case PeriodOption::this_month:
+            return key("projection_this_month", "Projekcija ovog meseca");
+        case PeriodOption::days_30:
+            return key("projection_30_days", "Projekcija za 30 dana");
+        case PeriodOption::days_90:
+            return key("projection_90_days", "Projekcija za 90 dana");
+        default:
+            return with_days("projection", "Projekcija");
+        }
+    case TitleKind::chart:
+        switch (option) {
+        case PeriodOption::this_month:
+            return key("projection_this_month", "Projekcija ovog meseca");
+        case PeriodOption::days_90:
+            return key("projection_90_days", "Projekcija za 90 dana");
+        case PeriodOption::custom:
+            return with_days("projection", "Projekcija");
+        default: // days_30, and a label that names no option
+            return key("projection_30_days", "Projekcija narednih 30 dana");
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString DashboardScreen::get_net_title_for_period(const QString& period, int period_days) const
+{
+    return period_title(localization(), period, period_days, TitleKind::net);
+}
+
+QString DashboardScreen::get_projection_title_for_period(const QString& period, int period_days) const
+{
+    return period_title(localization(), period, period_days, TitleKind::projection);
+}
+
+QString DashboardScreen::get_chart_title_for_period(const QString& period, int chart_days) const
+{
+    return period_title(localization(), period, chart_days, TitleKind::chart);
+}
+
+void DashboardScreen::new_transaction()
+{
+    QWidget* area = parent_area();
+    if (dialog_opener_for(area).open_transaction_dialog(area, db(), std::nullopt, &localization())) {
+        refresh();
+    }
+}
+
+void DashboardScreen::refresh()
+{
+    ensure_alive();
+    // One reading of the clock for the whole refresh, so the figures and the
+    // lists agree even across midnight.
+    const QDateTime now = clock::now();
+    const QDate today = now.date();
+    const QString period = period_var();
+    const DashboardPeriod range = period_for(period, today);
+    const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
+
+    update_key_figures(period, range, dates::to_text(today), currency);
+    update_urgent_list();
+    update_due_list(range, now);
+    update_chart();
+}
+
+void DashboardScreen::update_key_figures(const QString& period, const DashboardPeriod& range, const QString& today,
+                                         const QString& currency)
+{
+    const QString date_from = dates::to_text(range.date_from);
+    const QString date_to = dates::to_text(range.date_to);
+    const double balance = db().get_realized_balance(today, currency);
+    const double net = db().get_net_realized_for_due_range(date_from, date_to, currency);
+    const double projection = db().get_projection_for_due_range(date_from, date_to, currency).projection;
+
+    const QString balance_text = CurrencyManager::format_amount(balance, currency);
+    const QString net_text = CurrencyManager::format_amount(net, currency);
+    const QString projection_text = CurrencyManager::format_amount(projection, currency);
+
+    kpi_balance_.value_label->setText(balance_text);
+    kpi_net_7_.title_label->setText(get_net_title_for_period(period, range.period_days));
+    kpi_net_7_.value_label->setText(net_text);
+    kpi_projection_.title_label->setText(get_projection_title_for_period(period, range.period_days));
+    kpi_projection_.value_label->setText(projection_text);
+    chart_label_->setText(get_chart_title_for_period(period, range.period_days));
+    currency_label_->setText(currency);
+}
+
+void DashboardScreen::update_urgent_list()
+{
+    urgent_model_->set_rows({});
+    const std::vector<TransactionRecord> urgent = db().get_urgent_transactions(kUrgentLimit);
+    const Localization& l = localization();
+    const QString overdue = l.t(QStringLiteral("overdue"), QStringLiteral("Kasni"));
+    const QString soon = l.t(QStringLiteral("soon"), QStringLiteral("Uskoro"));
+    std::vector<TransactionTableModel::Row> rows;
+    rows.reserve(urgent.size());
+    int position = 0;
+    for (const TransactionRecord& transaction : urgent) {
+        const bool is_overdue = transaction.status == QLatin1String("OVERDUE");
+        rows.push_back({
+            // Urgent rows carry no link to their transaction.
+            QStringLiteral("U%1").arg(++position),
+            {transaction.due_date,
+             present_or(transaction.partner_name, present_or(transaction.description, QStringLiteral("-"))),
+             direction_text(transaction.direction, l), numbers::format_grouped(transaction.amount),
+             is_overdue ? overdue : soon},
+            transaction.status,
+        });
+    }
+    urgent_model_->set_rows(std::move(rows));
+
+    std::map<QString, RowColours> colours = status_colours_for(urgent_tree_);
+    std::map<QString, RowColours> open_only;
+    for (const char* tag : {"OVERDUE", "PLANNED"}) {
+        open_only[QString::fromLatin1(tag)] = colours[QString::fromLatin1(tag)];
+    }
+    urgent_model_->set_status_colours(std::move(open_only));
+}
+
+void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateTime& now)
+{
+    transactions_model_->set_rows({});
+    const QString search = search_entry_->text();
+
+    TransactionFilter in_period;
+    in_period.date_from = dates::to_text(range.date_from);
+    in_period.date_to = dates::to_text(range.date_to);
+    TransactionFilter overdue;
+    overdue.status = QStringLiteral("OVERDUE");
+    if (!search.isEmpty()) {
+        in_period.search = search;
+        overdue.search = search;
+    }
+    const std::vector<TransactionRecord> period_rows = db().get_transactions(in_period);
+    const std::vector<TransactionRecord> overdue_rows = db().get_transactions(overdue);
+
+    // Overdue items before the period stay listed while their due day started
+    // no more than 90 days before now.
+    const QDateTime cutoff = now.addDays(-kOverdueLookBackDays);
+    const QDate cutoff_day = cutoff.date();
+    const bool cutoff_at_midnight = cutoff.time() == QTime(0, 0);
+    const auto recent_enough = [&](const TransactionRecord& transaction) {
+        const std::optional<QDate> due = dates::parse_date_text(transaction.due_date);
+        if (!due) {
+            return false; // cannot be placed in time
+        }
+        return *due > cutoff_day || (*due == cutoff_day && cutoff_at_midnight);
+    };
+
+    std::vector<const TransactionRecord*> sequence;
+    sequence.reserve(period_rows.size() + overdue_rows.size());
+    std::unordered_set<std::int64_t> seen;
+    seen.reserve(period_rows.size() + overdue_rows.size());
+    for (const TransactionRecord& transaction : period_rows) {
+        if (seen.insert(transaction.id).second) {
+            sequence.push_back(&transaction);
+        }
+    }
+    for (const TransactionRecord& transaction : overdue_rows) {
+        if (!seen.contains(transaction.id) && recent_enough(transaction)) {
+            seen.insert(transaction.id);
+            sequence.push_back(&transaction);
+        }
+    }
+
+    const Localization& l = localization();
+    const QString dash = QStringLiteral("-");
+    std::vector<TransactionTableModel::Row> rows;
+    rows.reserve(sequence.size());
+    for (const TransactionRecord* transaction : sequence) {
+        rows.push_back({
+            QString::number(transaction->id),
+            {transaction->due_date, present_or(transaction->partner_name, dash),
+             present_or(transaction->description, dash), direction_text(transaction->direction, l),
+             numbers::format_grouped(transaction->amount), status_text(transaction->status, l)},
+            transaction->status,
+        });
+    }
+    transactions_model_->set_rows(std::move(rows));
+    transactions_model_->set_status_colours(status_colours_for(transactions_tree_));
+}
+
+void DashboardScreen::update_chart()
+{
+    ensure_alive();
+    chart_text_->clear();
+
+    const DashboardPeriod range = period_for(period_var(), clock::today(), 30);
+    TransactionFilter filter;
+    filter.date_from = dates::to_text(range.date_from);
+    filter.date_to = dates::to_text(range.date_to);
+    const std::vector<TransactionRecord> transactions = db().get_transactions(filter);
+    const double start_balance = db().get_current_balance();
+    const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
+    const std::vector<ChartRow> rows =
+        chart_rows(transactions, range.date_from, range.date_to, start_balance, currency);
+
+    const QString symbol_currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
+    chart_text_->setPlainText(render_chart(rows, t(QStringLiteral("date"), QStringLiteral("Datum")),
+                                           t(QStringLiteral("projection"), QStringLiteral("Projekcija")),
+                                           symbol_currency));
+}
+
+namespace {
+
+// The dashboard's side of the shared status actions: the due list's topmost
+// selected row, and its own refresh.
+StatusActionContext status_context(DashboardScreen& screen)
+{
+    StatusActionContext context;
+    context.widget = screen.body();
+    context.db = &screen.db();
+    context.localization = &screen.localization();
+    context.app = screen.app();
+    context.selected_id = [&screen] { return topmost_selected_id(screen.transactions_tree()); };
+    context.refresh = [&screen] { screen.refresh(); };
+    return context;
+}
+
+} // namespace
+
+void DashboardScreen::mark_as_paid()
+{
+    tillwise::mark_as_paid(status_context(*this));
+}
+
+void DashboardScreen::mark_as_received()
+{
+    tillwise::mark_as_received(status_context(*this));
+}
+
+void DashboardScreen::mark_as_planned()
+{
+    tillwise::mark_as_planned(status_context(*this));
+}
+
+} // namespace tillwise
