@@ -1,17 +1,127 @@
 #pragma once
 
 #include "app/screen.h"
+#include "store/records.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QPushButton;
+class QTextEdit;
+class QTreeView;
 
 namespace tillwise {
+
+class TransactionTableModel;
+struct StatusActionContext;
 
 // The full, filterable list of transactions with totals, a details pane and
 // the five row actions.
 class PaymentsScreen : public ScreenBase {
 public:
+    // Columns of the transaction list, left to right.
+    enum Column { col_datum, col_partner, col_opis, col_kategorija, col_tip, col_iznos, col_status, column_count };
+
+    // Text tag of the details pane's headings, kept on their character format
+    // under this property so that tools (and tests) can tell headings apart.
+    static const int kTextTagProperty;
+
     PaymentsScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization);
     ~PaymentsScreen() override;
 
+    // Re-reads the list and the totals; empties the details pane and the
+    // selection. Throws StaleScreenError once the shell has destroyed the widgets.
     void refresh() override;
+
+    // The store filter for the current choices of the filter lists, the
+    // period and the search text.
+    TransactionFilter get_filters() const;
+
+    // Fills the details pane for the topmost selected row.
+    void on_select();
+    // Colours the details pane through the main window's text hook.
+    void apply_text_theme();
+
+    void new_transaction();
+    void mark_as_paid();
+    void mark_as_received();
+    void mark_as_planned();
+    void edit_transaction();
+    void delete_transaction();
+
+    // ---- widgets ----------------------------------------------------------------
+    QLineEdit* search_entry() const { return search_entry_; }
+    QComboBox* period_combo() const { return period_combo_; }
+    QLabel* currency_label() const { return currency_label_; }
+    QPushButton* new_entry_button() const { return new_entry_button_; }
+
+    QComboBox* type_combo() const { return type_combo_; }
+    QComboBox* status_combo() const { return status_combo_; }
+    QComboBox* due_filter_combo() const { return due_filter_combo_; }
+    QComboBox* category_combo() const { return category_combo_; }
+    QComboBox* partner_combo() const { return partner_combo_; }
+    QLabel* filters_title() const { return filters_title_; }
+    QLabel* total_label() const { return total_label_; }
+    QLabel* count_label() const { return count_label_; }
+
+    QTreeView* transactions_tree() const { return transactions_tree_; }
+    TransactionTableModel* transactions_model() const { return model_; }
+
+    QPushButton* paid_button() const { return paid_button_; }
+    QPushButton* received_button() const { return received_button_; }
+    QPushButton* planned_button() const { return planned_button_; }
+    QPushButton* edit_button() const { return edit_button_; }
+    QPushButton* delete_button() const { return delete_button_; }
+
+    QFrame* details_pane() const { return details_pane_; }
+    QLabel* details_title() const { return details_title_; }
+    QTextEdit* details_text() const { return details_text_; }
+
+private:
+    void create_top_bar();
+    void create_payments_screen();
+    std::optional<std::int64_t> selected_id() const;
+    StatusActionContext status_context();
+
+    // Connections of the widgets run the screen's operations in the context
+    // of this object, so that they fall silent if the screen object goes
+    // before its widgets.
+    std::unique_ptr<QObject> context_;
+
+    QWidget* body_ = nullptr;
+    QFrame* top_bar_frame_ = nullptr;
+    QLineEdit* search_entry_ = nullptr;
+    QComboBox* period_combo_ = nullptr;
+    QLabel* currency_label_ = nullptr;
+    QPushButton* new_entry_button_ = nullptr;
+
+    QComboBox* type_combo_ = nullptr;
+    QComboBox* status_combo_ = nullptr;
+    QComboBox* due_filter_combo_ = nullptr;
+    QComboBox* category_combo_ = nullptr;
+    QComboBox* partner_combo_ = nullptr;
+    QLabel* filters_title_ = nullptr;
+    QLabel* total_label_ = nullptr;
+    QLabel* count_label_ = nullptr;
+
+    QTreeView* transactions_tree_ = nullptr;
+    TransactionTableModel* model_ = nullptr;
+
+    QPushButton* paid_button_ = nullptr;
+    QPushButton* received_button_ = nullptr;
+    QPushButton* planned_button_ = nullptr;
+    QPushButton* edit_button_ = nullptr;
+    QPushButton* delete_button_ = nullptr;
+
+    QFrame* details_pane_ = nullptr;
+    QLabel* details_title_ = nullptr;
+    QTextEdit* details_text_ = nullptr;
 };
 
-}  // namespace tillwise
+} // namespace tillwise
