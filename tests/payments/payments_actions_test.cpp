@@ -1,0 +1,281 @@
+#include "payments_fixture.h"
+
+#include "app/tillwise_app.h"
+
+#include <sqlite3.h>
+
+namespace tillwise::testing {
+namespace {
+
+using Kind = ScriptedInteractor::Kind;
+
+class PaymentsActionsTest : public PaymentsFixture {
+protected:
+    void SetUp() override
+    {
+        PaymentsFixture::SetUp();
+        add_month();
+        build();
+    }
+
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // After every change the list is re-read, nothing stays selected and the pane is empty.
+    void expect_refreshed()
+    {
+        EXPECT_TRUE(nothing_selected());
+        EXPECT_TRUE(details().isEmpty());
+    }
+};
+
+TEST_F(PaymentsActionsTest, PaidSettlesByDirectionWithTodaysDate)
+{
+    struct Case {
+        const char* row;
+        const char* status;
+    } cases[] = {{"Invoice beta", "RECEIVED"}, {"Fuel", "PAID"}, {"Supplies", "PAID"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        click_row(c.row);
+        ASSERT_FALSE(details().isEmpty());
+        click(screen_->paid_button());
+        EXPECT_EQ(stored(c.row).status, c.status);
+        EXPECT_EQ(stored(c.row).paid_date, "2025-03-15"); // Supplies' earlier paid date is replaced
+        expect_refreshed();
+    }
+    EXPECT_TRUE(interactor_.calls().empty());
+    EXPECT_EQ(column(PaymentsScreen::col_status).at(row_of("Fuel")), "Plaćeno");
+}
+
+TEST_F(PaymentsActionsTest, OnlyTheTopmostOfSeveralSelectedRowsChanges)
+{
+    click_row("Week end");
+    click_row("Rent march", true);
+    click_row("Fuel", true);
+    click(screen_->paid_button());
+
+    EXPECT_EQ(stored("Rent march").status, "PAID");
+    EXPECT_EQ(stored("Fuel").status, "PLANNED");
+    EXPECT_EQ(stored("Week end").status, "PLANNED");
+}
+
+TEST_F(PaymentsActionsTest, ReceivedWarnsForOutgoingAndSettlesIncoming)
+{
+    click_row("Fuel");
+    click(screen_->received_button());
+    const auto warning = interactor_.single_call();
+    EXPECT_EQ(warning.kind, Kind::warning);
+    EXPECT_EQ(warning.title, "Upozorenje");
+    EXPECT_EQ(warning.text, "Ova opcija je dostupna samo za ULAZ transakcije.");
+    EXPECT_EQ(stored("Fuel").status, "PLANNED");
+    EXPECT_FALSE(stored("Fuel").paid_date.has_value() && !stored("Fuel").paid_date->isEmpty());
+    EXPECT_FALSE(details().isEmpty()) << "nothing was written, so nothing was refreshed";
+
+    interactor_.clear();
+    click_row("Invoice beta");
+    click(screen_->received_button());
+    EXPECT_TRUE(interactor_.calls().empty());
+    EXPECT_EQ(stored("Invoice beta").status, "RECEIVED");
+    EXPECT_EQ(stored("Invoice beta").paid_date, "2025-03-15");
+    expect_refreshed();
+}
+
+TEST_F(PaymentsActionsTest, PlannedAsksThenReopensByDueDateAndClearsThePaidDate)
+{
+    db().update_transaction_status(id_of("Fuel"), QStringLiteral("PAID"), QStringLiteral("2025-03-14"));
+    db().update_transaction_status(id_of("Invoice beta"), QStringLiteral("RECEIVED"), QStringLiteral("2025-03-14"));
+    screen_->refresh();
+    struct Case {
+        const char* row;
+        const char* status;
+    } cases[] = {{"Supplies", "OVERDUE"}, {"Invoice beta", "PLANNED"}, {"Fuel", "PLANNED"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        interactor_.clear();
+        interactor_.queue_answer(true);
+        click_row(c.row);
+        click(screen_->planned_button());
+        const auto question = interactor_.single_call();
+        EXPECT_EQ(question.kind, Kind::question);
+        EXPECT_EQ(question.title, "Potvrda");
+        EXPECT_EQ(question.text, "Označiti transakciju kao planiranu (neplaćenu)?");
+        EXPECT_EQ(stored(c.row).status, c.status);
+        EXPECT_TRUE(stored(c.row).paid_date.value_or(QString()).isEmpty());
+        expect_refreshed();
+    }
+}
+
+TEST_F(PaymentsActionsTest, AnsweringNoChangesAndRefreshesNothing)
+{
+    for (QPushButton* button : {screen_->planned_button(), screen_->delete_button()}) {
+        click_row("Supplies");
+        const QString shown = details();
+        click(button); // no answer queued: the question is answered with no
+        EXPECT_EQ(details(), shown);
+        EXPECT_FALSE(nothing_selected());
+    }
+    EXPECT_EQ(interactor_.calls_of(Kind::question).size(), 2u);
+    EXPECT_EQ(stored("Supplies").status, "PAID");
+    EXPECT_EQ(stored("Supplies").paid_date, "2025-03-02");
+}
+
+TEST_F(PaymentsActionsTest, WithoutASelectionNoActionDoesAnything)
+{
+    for (QPushButton* button : {screen_->paid_button(), screen_->received_button(), screen_->planned_button(),
+                                screen_->edit_button(), screen_->delete_button()}) {
+        click(button);
+    }
+    EXPECT_TRUE(interactor_.calls().empty());
+    EXPECT_TRUE(opener_.opened().empty());
+    EXPECT_EQ(descriptions(), (QStringList{"Supplies", "Rent march", "Invoice alpha", "Invoice beta", "Tomorrow fee",
+                                           "Fuel", "Week end"}));
+    EXPECT_EQ(stored("Fuel").status, "PLANNED");
+}
+
+TEST_F(PaymentsActionsTest, ATransactionGoneFromTheStore)
+{
+    click_row("Fuel");
+    db().delete_transaction(id_of("Fuel"));
+
+    click(screen_->paid_button());
+    const auto error = interactor_.single_call();
+    EXPECT_EQ(error.kind, Kind::error);
+    EXPECT_EQ(error.title, "Greška");
+    EXPECT_EQ(error.text, "Transakcija nije pronađena.");
+
+    interactor_.clear();
+    interactor_.queue_answer(true);
+    click(screen_->planned_button()); // asks, then ends quietly
+    EXPECT_EQ(interactor_.single_call().kind, Kind::question);
+
+    click(screen_->edit_button());
+    EXPECT_TRUE(opener_.opened().empty());
+
+    interactor_.queue_answer(true);
+    click(screen_->delete_button()); // nothing to delete; the list is re-read
+    EXPECT_FALSE(descriptions().contains("Fuel"));
+    expect_refreshed();
+}
+
+TEST_F(PaymentsActionsTest, ALockedDataFileEndsInTheLockedMessageAfterRetrying)
+{
+    click_row("Fuel");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path(QStringLiteral("tillwise.db")).toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    click(screen_->paid_button());
+
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    const auto error = interactor_.single_call();
+    EXPECT_EQ(error.kind, Kind::error);
+    EXPECT_EQ(error.title, "Greška");
+    EXPECT_EQ(error.text, "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi.");
+    EXPECT_EQ(stored("Fuel").status, "PLANNED");
+}
+
+TEST_F(PaymentsActionsTest, EditOpensTheDialogWithTheRecordAndRefreshesOnlyAfterASave)
+{
+    click_row("Fuel");
+    opener_.queue([](Database&) { return false; });
+    click(screen_->edit_button());
+    ASSERT_EQ(opener_.opened().size(), 1u);
+    const auto& cancelled = opener_.opened().front();
+    EXPECT_EQ(cancelled.kind, ScriptedDialogOpener::Kind::transaction);
+    ASSERT_TRUE(cancelled.transaction.has_value());
+    EXPECT_EQ(cancelled.transaction->id, id_of("Fuel"));
+    EXPECT_EQ(cancelled.transaction->description, "Fuel");
+    EXPECT_EQ(cancelled.localization, &localization());
+    EXPECT_FALSE(details().isEmpty()) << "a cancelled dialog refreshes nothing";
+
+    const std::int64_t fuel = id_of("Fuel");
+    opener_.queue([fuel](Database& db) {
+        db.update_transaction(fuel, QStringLiteral("2025-03-21"), QStringLiteral("OUT"), 65.0, std::nullopt,
+                              std::nullopt, QStringLiteral("Fuel (diesel)"), std::nullopt);
+        return true;
+    });
+    click(screen_->edit_button());
+    EXPECT_EQ(opener_.opened().size(), 2u);
+    EXPECT_TRUE(descriptions().contains("Fuel (diesel)"));
+    expect_refreshed();
+}
+
+TEST_F(PaymentsActionsTest, DeleteAsksThenRemovesTheRow)
+{
+    click_row("Fuel");
+    interactor_.queue_answer(true);
+    click(screen_->delete_button());
+
+    const auto question = interactor_.single_call();
+    EXPECT_EQ(question.kind, Kind::question);
+    EXPECT_EQ(question.title, "Potvrda");
+    EXPECT_EQ(question.text, "Da li ste sigurni da želite da obrišete ovu transakciju?");
+    EXPECT_FALSE(db().get_transaction_by_id(id_of("Fuel")).has_value());
+    EXPECT_FALSE(descriptions().contains("Fuel"));
+    expect_refreshed();
+}
+
+TEST_F(PaymentsActionsTest, NewEntryOpensAnEmptyDialogAndRefreshesAfterASave)
+{
+    opener_.queue([](Database& db) {
+        db.add_transaction(QStringLiteral("2025-03-18"), QStringLiteral("IN"), 10.0);
+        return false; // written, but reported as not saved: the list stays as it was
+    });
+    click(screen_->new_entry_button());
+    ASSERT_EQ(opener_.opened().size(), 1u);
+    EXPECT_FALSE(opener_.opened().front().transaction.has_value());
+    EXPECT_EQ(descriptions().size(), 7);
+
+    opener_.queue([](Database& db) {
+        db.add_transaction(QStringLiteral("2025-03-19"), QStringLiteral("IN"), 15.0, QStringLiteral("RSD"),
+                           std::nullopt, std::nullopt, QStringLiteral("Walk-in sale"));
+        return true;
+    });
+    click(screen_->new_entry_button());
+    EXPECT_EQ(descriptions().size(), 9);
+    EXPECT_TRUE(descriptions().contains("Walk-in sale"));
+}
+
+// ---- inside the shell ---------------------------------------------------------------------
+
+TEST_F(PaymentsFixture, RememberedPaymentsScreenIsIgnoredByTheBroadcastOnceStale)
+{
+    add_month();
+    db_.reset(); // the shell opens the data file itself
+
+    MainWindow root;
+    root.set_interactor(&interactor_);
+    const ScreenFactory payments = [](QWidget* area, QWidget* bar, Database& db, Localization* localization) {
+        return std::make_unique<PaymentsScreen>(area, bar, db, localization);
+    };
+    TillwiseApp app(&root,
+                    {{ScreenKey::dashboard, payments},
+                     {ScreenKey::payments, payments},
+                     {ScreenKey::categories, payments},
+                     {ScreenKey::settings, payments}},
+                    path(QStringLiteral("tillwise.db")));
+    app.show_payments();
+    auto* stale = dynamic_cast<PaymentsScreen*>(app.current_screen());
+    ASSERT_NE(stale, nullptr);
+    EXPECT_EQ(stale->app(), &app);
+    app.show_categories_partners();
+    auto* current = dynamic_cast<PaymentsScreen*>(app.current_screen());
+    ASSERT_NE(current, nullptr);
+    ASSERT_FALSE(stale->alive());
+
+    EXPECT_THROW(stale->refresh(), StaleScreenError);
+    EXPECT_NO_THROW(app.notify_screens_refresh());
+
+    // A status action broadcasts; the stale screen's failure stays out of sight.
+    QTreeView* tree = current->transactions_tree();
+    tree->selectionModel()->select(tree->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const std::int64_t first = tree->model()->index(0, 0).data(TransactionTableModel::IdRole).toLongLong();
+    current->mark_as_paid();
+    EXPECT_TRUE(interactor_.calls().empty());
+    EXPECT_EQ(app.db().get_transaction_by_id(first)->paid_date, "2025-03-15");
+}
+
+} // namespace
+} // namespace tillwise::testing
