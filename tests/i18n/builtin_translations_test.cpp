@@ -1,0 +1,577 @@
+#include "i18n/localization.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace tillwise {
+namespace {
+
+// The keys every built-in table holds, grouped by where the interface uses them.
+const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
+    {"window and navigation", {"app_title", "dashboard", "payments", "categories_partners", "settings"}},
+    {"common actions and field labels",
+     {"save",     "cancel",      "delete",  "edit",     "search",    "date", "amount",
+      "currency", "description", "partner", "category", "status",    "type", "note",
+      "phone",    "email",       "name",    "period",   "new_entry", "all",  "days"}},
+    {"statuses and directions",
+     {"planned", "paid", "received", "not_paid", "not_received", "overdue", "soon", "direction_in", "direction_out",
+      "inflow", "outflow", "incomes", "outcomes"}},
+    {"periods and date filters", {"this_month", "days_30", "days_90", "custom", "today", "days_7", "days_30_filter"}},
+    {"dashboard",
+     {"balance_today", "urgent_top5", "due_soon_overdue", "mark_as_paid", "partner_desc", "net", "net_this_month",
+      "net_30_days", "net_90_days", "projection", "projection_this_month", "projection_30_days", "projection_90_days"}},
+    {"payments list", {"due_date", "due_date_header", "paid_date", "transaction", "total", "details", "filters"}},
+    {"dialogs",
+     {"new_transaction", "edit_transaction", "new_partner", "edit_partner", "new_category", "edit_category",
+      "date_due_header", "date_format", "customer", "vendor", "other", "income", "expense", "both"}},
+    {"categories and partners screen", {"catalogs", "partners", "categories", "edit_icon", "delete_icon"}},
+    {"settings screen",
+     {"language",
+      "select_language",
+      "default_currency",
+      "status_rules",
+      "overdue_rule",
+      "app_theme",
+      "theme",
+      "light",
+      "dark",
+      "start_balance",
+      "enter_current_balance",
+      "tracking_start_date",
+      "reset_balance",
+      "soon_days",
+      "backup",
+      "export_database",
+      "import_database",
+      "reset_all_data_title",
+      "reset_all_data",
+      "reset_all_data_warning"}},
+    {"message-box titles", {"success", "error", "warning", "confirm", "info"}},
+    {"messages",
+     {"note_restart_required",
+      "balance_saved",
+      "reset_balance_confirm",
+      "balance_reset",
+      "setting_saved",
+      "invalid_days",
+      "invalid_language",
+      "currency_saved",
+      "invalid_currency",
+      "theme_applied",
+      "theme_apply_error",
+      "database_exported",
+      "export_error",
+      "import_warning",
+      "database_imported",
+      "import_error",
+      "reset_all_data_confirm",
+      "reset_all_data_confirm2",
+      "reset_all_data_done",
+      "enter_due_date",
+      "invalid_date",
+      "enter_amount",
+      "invalid_amount",
+      "negative_amount_detected",
+      "amount_not_zero",
+      "enter_description_or_partner",
+      "enter_partner_name",
+      "enter_category_name",
+      "category_exists",
+      "category_edit_not_supported",
+      "confirm_delete_partner",
+      "confirm_delete_category",
+      "confirm_delete_transaction",
+      "mark_planned_confirm",
+      "only_in_transactions",
+      "transaction_not_found",
+      "database_locked",
+      "error_updating_status"}},
+    {"held, looked up by no screen",
+     {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
+      "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
+      "planned_btn", "edit_btn", "delete_btn"}},
+};
+
+const std::map<std::string, std::size_t> kGroupSizes{
+    {"window and navigation", 5},
+    {"common actions and field labels", 21},
+    {"statuses and directions", 13},
+    {"periods and date filters", 7},
+    {"dashboard", 13},
+    {"payments list", 7},
+    {"dialogs", 14},
+    {"categories and partners screen", 5},
+    {"settings screen", 20},
+    {"message-box titles", 5},
+    {"messages", 38},
+    {"held, looked up by no screen", 18},
+};
+
+QSet<QString> all_keys()
+{
+    QSet<QString> keys;
+    for (const auto& [group, members] : kKeyGroups) {
+        for (const char* key : members) {
+            keys.insert(QString::fromUtf8(key));
+        }
+    }
+    return keys;
+}
+
+// Every Serbian default written where the interface looks a key up. A key
+// with two different defaults appears twice.
+const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
+    // shell and navigation
+    {"app_title", "Norvale Tillwise & Payments Tracker"},
+    {"dashboard", "Dashboard"},
+    {"payments", "Plaćanja"},
+    {"categories_partners", "Kategorije & Partneri"},
+    {"settings", "Podešavanja"},
+    // top bars, lists and details of the transaction screens
+    {"search", "Pretraži"},
+    {"period", "Period"},
+    {"this_month", "Ovaj mesec"},
+    {"days_30", "30 dana"},
+    {"days_90", "90 dana"},
+    {"custom", "Custom"},
+    {"currency", "Valuta"},
+    {"new_entry", "Novi unos"},
+    {"balance_today", "Stanje danas"},
+    {"urgent_top5", "Hitno (Top 5)"},
+    {"due_soon_overdue", "Dospeva uskoro / Kasni"},
+    {"mark_as_paid", "Označi plaćeno"},
+    {"received", "Naplaćeno"},
+    {"planned", "Planirano"},
+    {"paid", "Plaćeno"},
+    {"overdue", "Kasni"},
+    {"soon", "Uskoro"},
+    {"date", "Datum"},
+    {"partner_desc", "Partner/Opis"},
+    {"type", "Tip"},
+    {"amount", "Iznos"},
+    {"status", "Status"},
+    {"partner", "Partner"},
+    {"partner", "PARTNER"},
+    {"description", "Opis"},
+    {"direction_in", "ULAZ"},
+    {"direction_out", "IZLAZ"},
+    {"net_this_month", "Neto ovog meseca"},
+    {"net_30_days", "Neto u narednih 30 dana"},
+    {"net_90_days", "Neto u narednih 90 dana"},
+    {"net", "Neto"},
+    {"days", "dana"},
+    {"projection", "Projekcija"},
+    {"projection_this_month", "Projekcija ovog meseca"},
+    {"projection_30_days", "Projekcija za 30 dana"},
+    {"projection_30_days", "Projekcija narednih 30 dana"},
+    {"projection_90_days", "Projekcija za 90 dana"},
+    {"filters", "Filteri"},
+    {"all", "Svi"},
+    {"all", "Sve"},
+    {"incomes", "Ulazi"},
+    {"outcomes", "Izlazi"},
+    {"not_paid", "Neplaćeno"},
+    {"not_received", "Nenaplaćeno"},
+    {"due_date", "Rok"},
+    {"today", "Danas"},
+    {"days_7", "7 dana"},
+    {"days_30_filter", "30 dana"},
+    {"category", "Kategorija"},
+    {"total", "Ukupno"},
+    {"due_date_header", "Datum dospeća"},
+    {"edit", "Izmeni"},
+    {"delete", "Obriši"},
+    {"details", "Detalji"},
+    {"phone", "Telefon"},
+    {"email", "Email"},
+    {"note", "Napomena"},
+    {"transaction", "TRANSAKCIJA"},
+    {"paid_date", "Datum plaćanja"},
+    // status actions
+    {"error", "Greška"},
+    {"transaction_not_found", "Transakcija nije pronađena."},
+    {"database_locked", "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi."},
+    {"error_updating_status", "Greška pri ažuriranju statusa"},
+    {"warning", "Upozorenje"},
+    {"only_in_transactions", "Ova opcija je dostupna samo za ULAZ transakcije."},
+    {"confirm", "Potvrda"},
+    {"mark_planned_confirm", "Označiti transakciju kao planiranu (neplaćenu)?"},
+    {"confirm_delete_transaction", "Da li ste sigurni da želite da obrišete ovu transakciju?"},
+    // categories and partners screen
+    {"catalogs", "Šifrarnici"},
+    {"partners", "Partneri"},
+    {"categories", "Kategorije"},
+    {"new_partner", "Novi partner"},
+    {"edit_icon", "\u270F\uFE0F Izmeni"},
+    {"delete_icon", "\U0001F5D1 Obriši"},
+    {"name", "Naziv"},
+    {"customer", "Kupac"},
+    {"vendor", "Dobavljač"},
+    {"other", "Ostalo"},
+    {"income", "Prihod"},
+    {"expense", "Rashod"},
+    {"both", "Oba"},
+    {"new_category", "Nova kategorija"},
+    {"confirm_delete_partner", "Da li ste sigurni da želite da obrišete ovog partnera?"},
+    {"confirm_delete_category", "Da li ste sigurni da želite da obrišete ovu kategoriju?"},
+    // settings screen and data file maintenance
+    {"save", "Sačuvaj"},
+    {"language", "Jezik"},
+    {"select_language", "Izaberi jezik"},
+    {"note_restart_required", "Napomena: {0} će biti primenjeno nakon restarta aplikacije."},
+    {"default_currency", "Podrazumevana valuta"},
+    {"status_rules", "Pravila statusa"},
+    {"overdue_rule", "Kasni ako je datum < danas i nije plaćeno"},
+    {"soon_days", "Uskoro = dospeće u naredna X dana"},
+    {"start_balance", "Stanje danas (Start balance)"},
+    {"enter_current_balance", "Unesi trenutno stanje"},
+    {"tracking_start_date", "Datum početka praćenja"},
+    {"reset_balance", "Reset početno stanje"},
+    {"theme", "Izgled (Tema)"},
+    {"theme", "Tema"},
+    {"app_theme", "Tema aplikacije"},
+    {"light", "Svetla"},
+    {"dark", "Tamna"},
+    {"backup", "Backup / Restore"},
+    {"export_database", "Export baze"},
+    {"import_database", "Import baze"},
+    {"reset_all_data_title", "Obriši sve podatke"},
+    {"reset_all_data_warning",
+     "Ovo će obrisati sve transakcije, partnere, kategorije i stanje. Operacija se ne može poništiti."},
+    {"reset_all_data", "Obriši sve podatke"},
+    {"success", "Uspešno"},
+    {"invalid_language", "Nevalidan jezik."},
+    {"currency_saved", "Valuta je sačuvana."},
+    {"invalid_currency", "Nevalidna valuta."},
+    {"invalid_days", "Unesite validan broj dana (minimum 1)."},
+    {"setting_saved", "Podešavanje je sačuvano."},
+    {"invalid_amount", "Unesite validan iznos"},
+    {"invalid_amount", "Unesite validan iznos (broj)."},
+    {"balance_saved", "Stanje je sačuvano."},
+    {"reset_balance_confirm", "Da li ste sigurni da želite da resetujete početno stanje?"},
+    {"balance_reset", "Početno stanje je resetovano."},
+    {"theme_applied", "Tema je primenjena."},
+    {"theme_apply_error", "Greška pri primeni teme"},
+    {"database_exported", "Baza je eksportovana u"},
+    {"export_error", "Greška pri eksportu"},
+    {"import_warning", "Import će zameniti trenutnu bazu. Da li ste sigurni?"},
+    {"database_imported", "Baza je uvezena. Rezervna kopija je sačuvana u"},
+    {"import_error", "Greška pri importu"},
+    {"reset_all_data_confirm", "Da li ste sigurni da želite da obrišete sve podatke?"},
+    {"reset_all_data_confirm2", "Poslednja potvrda: obrisati sve podatke?"},
+    {"reset_all_data_done", "Svi podaci su obrisani. Aplikacija je spremna za čist start."},
+    // dialogs
+    {"new_transaction", "Novi unos"},
+    {"edit_transaction", "Izmena transakcije"},
+    {"edit_partner", "Izmena partnera"},
+    {"edit_category", "Izmena kategorije"},
+    {"cancel", "Otkaži"},
+    {"inflow", "ULAZ (novac dolazi)"},
+    {"outflow", "IZLAZ (novac odlazi)"},
+    {"date_due_header", "Datum dospeća"},
+    {"date_format", "Format: YYYY-MM-DD"},
+    {"enter_due_date", "Unesite datum dospeća."},
+    {"invalid_date", "Nevalidan format datuma. Koristite YYYY-MM-DD"},
+    {"enter_amount", "Unesite iznos."},
+    {"info", "Info"},
+    {"negative_amount_detected", "Negativan iznos detektovan. Tip je automatski promenjen. Iznos: "},
+    {"amount_not_zero", "Iznos mora biti različit od nule."},
+    {"enter_description_or_partner", "Unesite opis ili izaberite partnera."},
+    {"enter_partner_name", "Unesite naziv partnera."},
+    {"enter_category_name", "Unesite naziv kategorije."},
+    {"category_exists", "Kategorija sa tim nazivom već postoji."},
+    {"category_edit_not_supported", "Izmena kategorija nije podržana. Obrišite i kreirajte novu."},
+};
+
+// Keys whose Serbian built-in text differs from some default at their call
+// sites; the built-in text is what a Serbian user sees.
+const std::set<std::string> kOwnSerbianText{
+    "all",           "backup",
+    "edit_partner",  "invalid_amount",
+    "invalid_date",  "negative_amount_detected",
+    "partner",       "projection_30_days",
+    "start_balance", "theme",
+    "transaction",
+};
+
+// The Serbian and English texts agreed for the rows that carry meaning.
+struct AgreedText {
+    const char* key;
+    const char* serbian;
+    const char* english;
+};
+const std::vector<AgreedText> kAgreedTexts{
+    {"app_title", "Norvale Tillwise & Payments Tracker", "Norvale Tillwise & Payments Tracker"},
+    {"dashboard", "Dashboard", "Dashboard"},
+    {"payments", "Plaćanja", "Payments"},
+    {"categories_partners", "Kategorije & Partneri", "Categories & Partners"},
+    {"settings", "Podešavanja", "Settings"},
+    {"planned", "Planirano", "Planned"},
+    {"paid", "Plaćeno", "Paid"},
+    {"received", "Naplaćeno", "Received"},
+    {"not_paid", "Neplaćeno", "Unpaid"},
+    {"not_received", "Nenaplaćeno", "Not Received"},
+    {"overdue", "Kasni", "Overdue"},
+    {"soon", "Uskoro", "Soon"},
+    {"direction_in", "ULAZ", "IN"},
+    {"direction_out", "IZLAZ", "OUT"},
+    {"inflow", "ULAZ (novac dolazi)", "IN (money coming in)"},
+    {"outflow", "IZLAZ (novac odlazi)", "OUT (money going out)"},
+    {"incomes", "Ulazi", "Incomes"},
+    {"outcomes", "Izlazi", "Outcomes"},
+    {"income", "Prihod", "Income"},
+    {"expense", "Rashod", "Expense"},
+    {"both", "Oba", "Both"},
+    {"customer", "Kupac", "Customer"},
+    {"vendor", "Dobavljač", "Vendor"},
+    {"other", "Ostalo", "Other"},
+    {"all", "Svi", "All"},
+    {"today", "Danas", "Today"},
+    {"days_7", "7 dana", "7 Days"},
+    {"days_30_filter", "30 dana", "30 Days"},
+    {"this_month", "Ovaj mesec", "This Month"},
+    {"days_30", "30 dana", "30 Days"},
+    {"days_90", "90 dana", "90 Days"},
+    {"custom", "Custom", "Custom"},
+    {"days", "dana", "days"},
+    {"net", "Neto", "Net"},
+    {"net_this_month", "Neto ovog meseca", "Net This Month"},
+    {"net_30_days", "Neto u narednih 30 dana", "Net in Next 30 Days"},
+    {"net_90_days", "Neto u narednih 90 dana", "Net in Next 90 Days"},
+    {"projection", "Projekcija", "Projection"},
+    {"projection_this_month", "Projekcija ovog meseca", "Projection This Month"},
+    {"projection_30_days", "Projekcija narednih 30 dana", "Projection for Next 30 Days"},
+    {"projection_90_days", "Projekcija za 90 dana", "Projection for 90 Days"},
+    {"edit_transaction", "Izmena transakcije", "Edit Transaction"},
+    {"search", "Pretraži", "Search"},
+    {"edit_partner", "Izmeni partnera", "Edit Partner"},
+    {"partner", "Partner", "Partner"},
+    {"transaction", "Transakcija", "Transaction"},
+    {"start_balance", "Početno stanje", "Start Balance"},
+    {"theme", "Tema", "Theme"},
+    {"light", "Svetla", "Light"},
+    {"dark", "Tamna", "Dark"},
+    {"backup", "Backup", "Backup"},
+    {"success", "Uspešno", "Success"},
+    {"error", "Greška", "Error"},
+    {"warning", "Upozorenje", "Warning"},
+    {"confirm", "Potvrda", "Confirm"},
+    {"info", "Info", "Info"},
+    {"note_restart_required", "Napomena: {0} će biti primenjeno nakon restarta aplikacije.",
+     "Note: {0} will be applied after restarting the application."},
+    {"negative_amount_detected", "Negativan iznos detektovan. Tip je automatski promenjen. Iznos: {0}",
+     "Negative amount detected. Type automatically changed. Amount: {0}"},
+    {"database_exported", "Baza je eksportovana u", "Database exported to"},
+    {"database_imported", "Baza je uvezena. Rezervna kopija je sačuvana u", "Database imported. Backup saved to"},
+    {"reset_balance_confirm", "Da li ste sigurni da želite da resetujete početno stanje?",
+     "Are you sure you want to reset the start balance?"},
+    {"import_warning", "Import će zameniti trenutnu bazu. Da li ste sigurni?",
+     "Import will replace the current database. Are you sure?"},
+    {"reset_all_data_confirm", "Da li ste sigurni da želite da obrišete sve podatke?",
+     "Are you sure you want to delete all data?"},
+    {"reset_all_data_confirm2", "Poslednja potvrda: obrisati sve podatke?", "Final confirmation: delete all data?"},
+    {"confirm_delete_partner", "Da li ste sigurni da želite da obrišete ovog partnera?",
+     "Are you sure you want to delete this partner?"},
+    {"confirm_delete_category", "Da li ste sigurni da želite da obrišete ovu kategoriju?",
+     "Are you sure you want to delete this category?"},
+    {"confirm_delete_transaction", "Da li ste sigurni da želite da obrišete ovu transakciju?",
+     "Are you sure you want to delete this transaction?"},
+    {"mark_planned_confirm", "Označiti transakciju kao planiranu (neplaćenu)?",
+     "Mark transaction as planned (unpaid)?"},
+    {"enter_due_date", "Unesite datum dospeća.", "Enter due date."},
+    {"invalid_date", "Nevalidan format datuma", "Invalid date format"},
+    {"enter_amount", "Unesite iznos.", "Enter amount."},
+    {"invalid_amount", "Unesite validan iznos", "Enter valid amount"},
+    {"amount_not_zero", "Iznos mora biti različit od nule.", "Amount must be different from zero."},
+    {"enter_description_or_partner", "Unesite opis ili izaberite partnera.", "Enter description or select partner."},
+    {"enter_partner_name", "Unesite naziv partnera.", "Enter partner name."},
+    {"enter_category_name", "Unesite naziv kategorije.", "Enter category name."},
+    {"category_exists", "Kategorija sa tim nazivom već postoji.", "Category with that name already exists."},
+    {"category_edit_not_supported", "Izmena kategorija nije podržana. Obrišite i kreirajte novu.",
+     "Category editing is not supported. Delete and create a new one."},
+    {"invalid_days", "Unesite validan broj dana (minimum 1).", "Enter a valid number of days (minimum 1)."},
+    {"invalid_language", "Nevalidan jezik.", "Invalid language."},
+    {"invalid_currency", "Nevalidna valuta.", "Invalid currency."},
+    {"export_error", "Greška pri eksportu", "Export error"},
+    {"import_error", "Greška pri importu", "Import error"},
+    {"theme_apply_error", "Greška pri primeni teme", "Error applying theme"},
+    {"error_updating_status", "Greška pri ažuriranju statusa", "Error updating status"},
+    {"only_in_transactions", "Ova opcija je dostupna samo za ULAZ transakcije.",
+     "This option is only available for IN transactions."},
+    {"transaction_not_found", "Transakcija nije pronađena.", "Transaction not found."},
+    {"database_locked", "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi.",
+     "Database is locked. Please try again in a few seconds."},
+};
+
+const char* const kCodes[] = {"sr", "en", "de", "es", "zh"};
+
+TEST(BuiltinTables, KeyListHasTheAgreedGroups)
+{
+    std::size_t total = 0;
+    for (const auto& [group, members] : kKeyGroups) {
+        ASSERT_TRUE(kGroupSizes.count(group)) << group;
+        EXPECT_EQ(members.size(), kGroupSizes.at(group)) << group;
+        total += members.size();
+    }
+    EXPECT_EQ(total, 166u);
+    EXPECT_EQ(all_keys().size(), 166); // no key in two groups
+}
+
+TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
+{
+    const QSet<QString> expected = all_keys();
+    for (const char* code : kCodes) {
+        SCOPED_TRACE(code);
+        const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
+        EXPECT_EQ(table.size(), 166);
+        const QStringList keys = table.keys();
+        const QSet<QString> actual(keys.begin(), keys.end());
+        for (const QString& key : expected - actual) {
+            ADD_FAILURE() << "missing key " << key.toStdString();
+        }
+        for (const QString& key : actual - expected) {
+            ADD_FAILURE() << "unexpected key " << key.toStdString();
+        }
+    }
+    EXPECT_TRUE(builtin_translations("fr").isEmpty());
+    EXPECT_TRUE(builtin_translations("SR").isEmpty());
+}
+
+TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
+{
+    for (const char* code : kCodes) {
+        const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+            SCOPED_TRACE(std::string(code) + " " + it.key().toStdString());
+            const QString& text = it.value();
+            ASSERT_FALSE(text.isEmpty());
+            EXPECT_FALSE(text.front().isSpace() || text.back().isSpace());
+            EXPECT_FALSE(text.endsWith(u':') || text.endsWith(u'\uFF1A'));
+            EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\r'));
+            EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
+            const bool is_template = it.key() == "note_restart_required" || it.key() == "negative_amount_detected";
+            EXPECT_EQ(text.count(QStringLiteral("{0}")), is_template ? 1 : 0);
+            EXPECT_FALSE(QString(text).remove(QStringLiteral("{0}")).contains(u'{'));
+        }
+    }
+}
+
+TEST(BuiltinTables, TitleKeepsTheProductName)
+{
+    const QString english = builtin_translations("en").value("app_title");
+    EXPECT_EQ(english, "Norvale Tillwise & Payments Tracker");
+    EXPECT_EQ(builtin_translations("de").value("app_title"), english);
+    EXPECT_EQ(builtin_translations("es").value("app_title"), english);
+    const QString chinese = builtin_translations("zh").value("app_title");
+    EXPECT_TRUE(chinese.startsWith("Norvale ")) << chinese.toStdString();
+    EXPECT_NE(chinese, english);
+}
+
+TEST(BuiltinTables, SerbianTextsAreTheCallSiteDefaults)
+{
+    const TranslationTable& serbian = builtin_translations("sr");
+    std::map<std::string, std::set<std::string>> defaults;
+    for (const auto& [key, text] : kCallSiteDefaults) {
+        defaults[key].insert(text);
+    }
+    for (const auto& [key, texts] : defaults) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(serbian.contains(QString::fromStdString(key)));
+        const std::string builtin = serbian.value(QString::fromStdString(key)).toStdString();
+        if (kOwnSerbianText.count(key)) {
+            // Listed as an exception only where some call site really differs.
+            EXPECT_TRUE(texts.size() > 1 || !texts.count(builtin));
+        } else {
+            EXPECT_EQ(texts.size(), 1u);
+            EXPECT_EQ(builtin, *texts.begin());
+        }
+    }
+    for (const std::string& key : kOwnSerbianText) {
+        EXPECT_TRUE(defaults.count(key)) << key;
+    }
+
+    // Every key is either looked up somewhere, with a default, or one of the 18 held ones.
+    QSet<QString> looked_up;
+    for (const auto& [key, texts] : defaults) {
+        looked_up.insert(QString::fromStdString(key));
+    }
+    QSet<QString> held;
+    for (const char* key : kKeyGroups.back().second) {
+        held.insert(QString::fromUtf8(key));
+    }
+    EXPECT_EQ(looked_up.size(), 148);
+    EXPECT_FALSE(looked_up.intersects(held));
+    EXPECT_EQ(looked_up + held, all_keys());
+}
+
+TEST(BuiltinTables, AgreedSerbianAndEnglishTexts)
+{
+    const TranslationTable& serbian = builtin_translations("sr");
+    const TranslationTable& english = builtin_translations("en");
+    for (const AgreedText& row : kAgreedTexts) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(serbian.value(QString::fromUtf8(row.key)), QString::fromUtf8(row.serbian));
+        EXPECT_EQ(english.value(QString::fromUtf8(row.key)), QString::fromUtf8(row.english));
+    }
+    for (const std::string& key : kOwnSerbianText) {
+        const bool agreed = std::any_of(kAgreedTexts.begin(), kAgreedTexts.end(),
+                                        [&](const AgreedText& row) { return key == row.key; });
+        EXPECT_TRUE(agreed) << key;
+    }
+}
+
+TEST(BuiltinTables, TranslationsAreNotCopiesOfOneAnother)
+{
+    // A table pasted from another language would pass every key check above.
+    for (const char* a : kCodes) {
+        for (const char* b : kCodes) {
+            if (std::string(a) >= std::string(b)) {
+                continue;
+            }
+            const TranslationTable& first = builtin_translations(QString::fromUtf8(a));
+            const TranslationTable& second = builtin_translations(QString::fromUtf8(b));
+            int same = 0;
+            for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
+                same += second.value(it.key()) == it.value() ? 1 : 0;
+            }
+            EXPECT_LT(same, 166 / 4) << a << " and " << b << " share " << same << " texts";
+        }
+    }
+}
+
+TEST(BuiltinTables, SerbianCatalogueOutranksTheCallSiteDefault)
+{
+    const Localization serbian("sr");
+    EXPECT_EQ(serbian.t("search", "x"), "Pretraži");
+    EXPECT_EQ(serbian.t("edit_transaction", "x"), "Izmena transakcije");
+    EXPECT_EQ(serbian.t("projection_30_days", "Projekcija za 30 dana"), "Projekcija narednih 30 dana");
+    EXPECT_EQ(serbian.t("partner", "PARTNER"), "Partner");
+    EXPECT_EQ(serbian.t("all", "Sve"), "Svi");
+}
+
+TEST(BuiltinTables, RestartNoteNamesTheLanguageInEachLanguage)
+{
+    const std::map<std::string, std::string> expected{
+        {"sr", "Napomena: Jezik će biti primenjeno nakon restarta aplikacije."},
+        {"en", "Note: Language will be applied after restarting the application."},
+    };
+    for (const char* code : kCodes) {
+        const Localization loc(QString::fromUtf8(code));
+        const QString language = loc.t("language", "Jezik");
+        const QString note = loc.t("note_restart_required", "x {0}").replace("{0}", language);
+        EXPECT_TRUE(note.contains(language)) << code;
+        EXPECT_FALSE(note.contains("{0}")) << code;
+        if (expected.count(code)) {
+            EXPECT_EQ(note.toStdString(), expected.at(code));
+        }
+    }
+}
+
+} // namespace
+} // namespace tillwise

@@ -1,0 +1,264 @@
+#include "i18n/localization.h"
+
+#include "support/temp_dir.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tillwise {
+namespace {
+
+using ::tillwise::testing::TempDirTest;
+
+class LocalizationTest : public TempDirTest {
+protected:
+    void write_file(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+};
+
+TEST(Languages, ListsTheFiveCodesInOrderWithNativeNames)
+{
+    const std::vector<std::pair<QString, QString>> expected{
+        {"sr", "Srpski"}, {"en", "English"}, {"de", "Deutsch"}, {"es", "Español"}, {"zh", "中文"}};
+    ASSERT_EQ(LANGUAGES.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(QString::fromUtf8(LANGUAGES[i].code), expected[i].first);
+        EXPECT_EQ(QString::fromUtf8(LANGUAGES[i].native_name), expected[i].second);
+    }
+    EXPECT_TRUE(is_known_language("zh"));
+    EXPECT_FALSE(is_known_language("EN")); // codes compare exactly
+    EXPECT_FALSE(is_known_language(""));
+}
+
+TEST_F(LocalizationTest, WithoutFileEachLanguageGetsItsBuiltInTable)
+{
+    for (const LanguageEntry& entry : LANGUAGES) {
+        const QString code = QString::fromUtf8(entry.code);
+        const Localization loc(code);
+        EXPECT_EQ(loc.get_language(), code);
+        EXPECT_EQ(loc.translations(), builtin_translations(code)) << entry.code;
+        EXPECT_EQ(loc.get_default_translations(), builtin_translations(code)) << entry.code;
+        EXPECT_EQ(loc.translations().size(), 166);
+    }
+    EXPECT_EQ(Localization().get_language(), "sr");
+    EXPECT_EQ(Localization().t("save", "x"), "Sačuvaj");
+}
+
+TEST_F(LocalizationTest, UnknownCodeFallsBackToEnglishButKeepsTheCode)
+{
+    const Localization loc("fr");
+    EXPECT_EQ(loc.get_language(), "fr");
+    EXPECT_EQ(loc.translations(), builtin_translations("en"));
+    EXPECT_EQ(loc.get_default_translations(), builtin_translations("en"));
+    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save");
+
+    // A file of that code is still read.
+    write_file("translations_fr.json", R"({"save": "Enregistrer"})");
+    const Localization with_file("fr");
+    EXPECT_EQ(with_file.t("save", "Sačuvaj"), "Enregistrer");
+    EXPECT_EQ(with_file.translations().size(), 1);
+}
+
+TEST_F(LocalizationTest, LookupFallsBackToDefaultThenKey)
+{
+    write_file("translations_en.json", R"({"save": "Store", "blank": ""})");
+    const Localization loc("en");
+    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Store");
+    // An empty text in the catalogue is shown as it is, not replaced by the default.
+    EXPECT_EQ(loc.t("blank", "Default"), "");
+    EXPECT_EQ(loc.t("missing", "Podrazumevano"), "Podrazumevano");
+    EXPECT_EQ(loc.t("missing", ""), "missing");
+    EXPECT_EQ(loc.t("missing"), "missing");
+}
+
+TEST_F(LocalizationTest, FileReplacesTheBuiltInTableWhole)
+{
+    write_file("translations_de.json", R"({"save": "Sichern", "payments": "Zahlungsverkehr 💰", "cancel": "X {0}"})");
+    const Localization loc("de");
+    EXPECT_EQ(loc.translations().size(), 3);
+    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Sichern");
+    EXPECT_EQ(loc.t("payments", "Plaćanja"), "Zahlungsverkehr 💰");
+    EXPECT_EQ(loc.t("cancel", "Otkaži"), "X {0}");
+    // Keys the file lacks show the Serbian default of the call, not the German built-in text.
+    EXPECT_EQ(loc.t("delete", "Obriši"), "Obriši");
+    EXPECT_EQ(loc.get_default_translations(), builtin_translations("de"));
+}
+
+TEST_F(LocalizationTest, KeyGivenTwiceTakesTheLaterText)
+{
+    write_file("translations_sr.json", R"({"save": "prvi", "cancel": "C", "save": "drugi", "save": "treci"})");
+    const Localization loc("sr");
+    EXPECT_EQ(loc.t("save", "Sačuvaj"), "treci");
+    EXPECT_EQ(loc.t("cancel", "Otkaži"), "C");
+    EXPECT_EQ(loc.translations().size(), 2);
+}
+
+TEST_F(LocalizationTest, MembersThatAreNotTextsAreLeftOut)
+{
+    write_file("translations_sr.json",
+               R"({"save": "S", "cancel": 5, "delete": null, "edit": ["x"], "search": {"a": "b"},
+                   "date": true, "amount": "later text", "amount": 7})");
+    const Localization loc("sr");
+    EXPECT_EQ(loc.translations().size(), 1);
+    EXPECT_EQ(loc.t("save", "Sačuvaj"), "S");
+    EXPECT_EQ(loc.t("cancel", "Otkaži"), "Otkaži");
+    EXPECT_EQ(loc.t("delete", "Obriši"), "Obriši");
+    EXPECT_EQ(loc.t("edit", "Izmeni"), "Izmeni");
+    EXPECT_EQ(loc.t("search", "Pretraži"), "Pretraži");
+    EXPECT_EQ(loc.t("date", "Datum"), "Datum");
+    // The later member counts even when it is not a text.
+    EXPECT_EQ(loc.t("amount", "Iznos"), "Iznos");
+}
+
+// Every one of these files leaves the catalogue empty, so the whole interface
+// shows its Serbian defaults.
+TEST_F(LocalizationTest, UnreadableFilesGiveAnEmptyCatalogue)
+{
+    const QByteArray valid = R"({"save": "Spremi"})";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases{
+        {"byte-order mark", QByteArray("\xEF\xBB\xBF") + valid},
+        {"byte-order mark before whitespace", QByteArray("\xEF\xBB\xBF \n") + valid},
+        {"stray byte in a text", QByteArray("{\"save\": \"Spr\xFFmi\"}")},
+        {"stray byte in a key", QByteArray("{\"sa\xC3ve\": \"x\"}")},
+        {"overlong encoding", QByteArray("{\"save\": \"\xC0\xAF\"}")},
+        {"encoded surrogate", QByteArray("{\"save\": \"\xED\xA0\x80\"}")},
+        {"truncated sequence at the end", valid + QByteArray("\xE2\x82")},
+        {"Latin-1 file", QByteArray("{\"save\": \"Sa\xE8uvaj\"}")},
+        {"missing closing brace", R"({"save": "Spremi")"},
+        {"trailing comma", R"({"save": "Spremi",})"},
+        {"single quotes", R"({'save': 'Spremi'})"},
+        {"garbage after the object", valid + " x"},
+        {"two objects", valid + valid},
+        {"empty file", ""},
+        {"whitespace only", " \n\t"},
+        {"array at top level", R"([{"save": "Spremi"}])"},
+        {"number at top level", "42"},
+        {"text at top level", R"("save")"},
+        {"null at top level", "null"},
+    };
+    // The same content without the fault does load, so each case fails for its own reason.
+    write_file("translations_sr.json", valid);
+    ASSERT_EQ(Localization("sr").t("save", "Sačuvaj"), "Spremi");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("translations_sr.json", c.bytes);
+        const Localization loc("sr");
+        EXPECT_TRUE(loc.translations().isEmpty());
+        EXPECT_EQ(loc.t("save", "Sačuvaj"), "Sačuvaj");
+        EXPECT_EQ(loc.t("app_title", "Norvale Tillwise & Payments Tracker"), "Norvale Tillwise & Payments Tracker");
+    }
+}
+
+TEST_F(LocalizationTest, EntriesThatAreNotRegularFilesGiveAnEmptyCatalogue)
+{
+    ASSERT_TRUE(QDir().mkdir("translations_en.json"));
+    EXPECT_TRUE(Localization("en").translations().isEmpty());
+    EXPECT_EQ(Localization("en").t("save", "Sačuvaj"), "Sačuvaj");
+
+    // A link pointing nowhere is still an entry of that name.
+    ASSERT_EQ(::symlink("nowhere.json", "translations_de.json"), 0);
+    EXPECT_TRUE(Localization("de").translations().isEmpty());
+
+    // A pipe must not be opened: reading it would block start-up.
+    ASSERT_EQ(::mkfifo("translations_es.json", 0600), 0);
+    EXPECT_TRUE(Localization("es").translations().isEmpty());
+
+    // A link to a regular file is read like the file itself.
+    write_file("real.json", R"({"save": "Guardar ya"})");
+    ASSERT_EQ(::symlink("real.json", "translations_zh.json"), 0);
+    EXPECT_EQ(Localization("zh").t("save", "Sačuvaj"), "Guardar ya");
+}
+
+TEST_F(LocalizationTest, FileIsLookedUpInTheWorkingDirectoryOnly)
+{
+    ASSERT_TRUE(QDir().mkdir("elsewhere"));
+    write_file("elsewhere/translations_en.json", R"({"save": "wrong"})");
+    EXPECT_EQ(Localization("en").t("save", "Sačuvaj"), "Save");
+
+    ASSERT_TRUE(QDir::setCurrent(path("elsewhere")));
+    EXPECT_EQ(Localization("en").t("save", "Sačuvaj"), "wrong");
+}
+
+// A stored language code is outside input; it must never lead the file name
+// out of the working directory. Such codes get the English built-in table.
+TEST_F(LocalizationTest, CodesThatAreNotBareNamesAreNotLookedUpAsFiles)
+{
+    const QByteArray planted = R"({"save": "planted"})";
+    ASSERT_TRUE(QDir().mkpath("translations_sub"));
+    write_file("translations_sub/x.json", planted);
+    ASSERT_TRUE(QDir().mkpath("translations_/tmp"));
+    write_file("translations_/tmp/y.json", planted);
+    write_file("translations_.hidden.json", planted);
+    write_file("translations_a\\b.json", planted);
+    ASSERT_TRUE(QDir().mkpath("translations_.."));
+    write_file("translations_../z.json", planted);
+
+    for (const char* code : {"sub/x", "/tmp/y", ".hidden", "a\\b", "../z"}) {
+        SCOPED_TRACE(code);
+        const Localization loc(QString::fromUtf8(code));
+        EXPECT_EQ(loc.get_language(), code);
+        EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save");
+    }
+
+    // A code with a dot inside is an ordinary bare name.
+    write_file("translations_sr.v2.json", planted);
+    EXPECT_EQ(Localization("sr.v2").t("save", "Sačuvaj"), "planted");
+}
+
+TEST_F(LocalizationTest, SetLanguageSwitchesOnlyToListedCodes)
+{
+    Localization loc("sr");
+    write_file("translations_fr.json", R"({"save": "Enregistrer"})");
+    for (const char* ignored : {"fr", "EN", "", " en", "en "}) {
+        loc.set_language(QString::fromUtf8(ignored));
+        EXPECT_EQ(loc.get_language(), "sr") << ignored;
+        EXPECT_EQ(loc.translations(), builtin_translations("sr")) << ignored;
+    }
+
+    loc.set_language("zh");
+    EXPECT_EQ(loc.get_language(), "zh");
+    EXPECT_EQ(loc.translations(), builtin_translations("zh"));
+}
+
+TEST_F(LocalizationTest, SetLanguageWithTheCurrentCodeReadsTheFileAgain)
+{
+    Localization loc("en");
+    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save");
+
+    write_file("translations_en.json", R"({"save": "Keep"})");
+    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save"); // nothing is read behind the caller's back
+    loc.set_language("en");
+    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Keep");
+
+    ASSERT_TRUE(QFile::remove("translations_en.json"));
+    loc.load_translations();
+    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save");
+}
+
+TEST_F(LocalizationTest, CataloguesLoadIndependently)
+{
+    write_file("translations_sr.json", R"({"save": "Iz fajla"})");
+    const Localization first("sr");
+    write_file("translations_sr.json", "{");
+    const Localization second("sr");
+    EXPECT_EQ(first.t("save", "Sačuvaj"), "Iz fajla");
+    EXPECT_EQ(second.t("save", "Sačuvaj"), "Sačuvaj");
+}
+
+} // namespace
+} // namespace tillwise
