@@ -14,12 +14,25 @@ struct CurrencyInfo {
     const char* symbol;  // UTF-8
 };
 
+struct CurrencyName {
+    const char* code;
+    const char* name;  // UTF-8
+};
+
+// The names of the ten currencies in one interface language.
+struct LocalizedCurrencyNames {
+    const char* language;
+    std::array<CurrencyName, 10> names;
+};
+
 // The ten supported currencies: class-level tables and operations, no instances.
 class CurrencyManager {
 public:
     CurrencyManager() = delete;
 
     static const std::array<CurrencyInfo, 10> CURRENCIES;
+    // Names by language ("sr", "en", "de", "es", "zh"), each with all ten codes.
+    static const std::array<LocalizedCurrencyNames, 5> LOCALIZED_NAMES;
 
     static std::vector<std::pair<QString, QString>> get_currency_list();
     // The entry of `code`; the US dollar entry for a code outside the table.
