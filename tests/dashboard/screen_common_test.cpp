@@ -1,0 +1,120 @@
+#include "app/main_window.h"
+#include "i18n/localization.h"
+#include "theme/theme.h"
+#include "ui/common/screen_common.h"
+
+#include <QAbstractItemModelTester>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace tillwise::testing {
+namespace {
+
+std::optional<QString> background_of(const std::map<QString, RowColours>& colours, const QString& tag)
+{
+    const auto it = colours.find(tag);
+    if (it == colours.end() || !it->second.background) {
+        return std::nullopt;
+    }
+    return it->second.background->name(QColor::HexRgb).toUpper();
+}
+
+// Zebra colours for each way the main window can carry a theme.
+TEST(ScreenCommon, ZebraColoursPerThemeCase)
+{
+    TokenMap ocean = THEMES().value("light");
+    ocean.insert("CARD", "#123456");
+    TokenMap broken = THEMES().value("dark");
+    broken.insert("CARD", "not a colour");
+    struct Case {
+        const char* name;
+        std::optional<ThemeColors> colors;
+        std::optional<QString> odd;
+        std::optional<QString> even;
+    };
+    const Case cases[] = {
+        {"dark", ThemeColors{THEMES().value("dark"), "dark"}, "#161B22", "#152030"},
+        {"other name", ThemeColors{ocean, "ocean"}, "#123456", "#F9FAFB"},
+        {"missing token", ThemeColors{TokenMap{}, "dark"}, "#FFFFFF", "#F9FAFB"},
+        {"not a colour", ThemeColors{broken, "dark"}, "#FFFFFF", "#F9FAFB"},
+        {"no theme", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow window;
+        QWidget child(&window);
+        window.set_theme_colors(c.colors);
+        const auto zebra = zebra_colours_for(&child);
+        EXPECT_EQ(background_of(zebra, "odd"), c.odd);
+        EXPECT_EQ(background_of(zebra, "even"), c.even);
+        for (const auto& entry : zebra) {
+            EXPECT_FALSE(entry.second.foreground.has_value());
+        }
+    }
+    QWidget orphan; // not in a main window at all
+    EXPECT_TRUE(zebra_colours_for(&orphan).empty());
+    EXPECT_EQ(background_of(status_colours_for(&orphan), "OVERDUE"), QString("#FEE2E2"));
+}
+
+// The status background wins over the stripe; the stripe shows where the
+// status has no colour.
+TEST(ScreenCommon, ModelColoursTagsAndIds)
+{
+    TransactionTableModel model({"Datum", "Status"}, {"Date", "State"});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    model.set_zebra_colours({{"even", {QColor("#111111"), std::nullopt}}, {"odd", {QColor("#222222"), std::nullopt}}});
+    model.set_rows({{"7", {"2024-03-01", "a"}, "OVERDUE"},
+                    {"8", {"2024-03-02", "b"}, "PAID"},
+                    {"9", {"2024-03-03", "c"}, "PLANNED"}});
+    model.set_status_colours({{"OVERDUE", {QColor("#FEE2E2"), QColor("#991B1B")}}});
+
+    ASSERT_EQ(model.rowCount(), 3);
+    ASSERT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "State");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, TransactionTableModel::IdRole).toString(), "Status");
+    const auto at = [&](int row, int role) { return model.index(row, 1).data(role); };
+    EXPECT_EQ(at(0, Qt::DisplayRole).toString(), "a");
+    EXPECT_EQ(at(2, TransactionTableModel::IdRole).toString(), "9");
+    EXPECT_EQ(at(1, TransactionTableModel::StatusTagRole).toString(), "PAID");
+    EXPECT_EQ(at(0, TransactionTableModel::ZebraTagRole).toString(), "even");
+    EXPECT_EQ(at(1, TransactionTableModel::ZebraTagRole).toString(), "odd");
+    EXPECT_EQ(at(0, Qt::BackgroundRole).value<QColor>(), QColor("#FEE2E2"));
+    EXPECT_EQ(at(0, Qt::ForegroundRole).value<QColor>(), QColor("#991B1B"));
+    EXPECT_EQ(at(1, Qt::BackgroundRole).value<QColor>(), QColor("#222222"));
+    EXPECT_FALSE(at(1, Qt::ForegroundRole).isValid());
+    EXPECT_EQ(at(2, Qt::BackgroundRole).value<QColor>(), QColor("#111111"));
+
+    model.set_rows({});
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(ScreenCommon, TopmostSelectedIdIsTheSmallestSelectedRow)
+{
+    TransactionTableModel model({"Datum"}, {"Date"});
+    model.set_rows({{"10", {"a"}, "PLANNED"}, {"20", {"b"}, "PLANNED"}, {"30", {"c"}, "PLANNED"}});
+    QTreeView view;
+    view.setModel(&model);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    EXPECT_EQ(topmost_selected_id(&view), std::nullopt);
+    auto* selection = view.selectionModel();
+    selection->select(model.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(topmost_selected_id(&view), std::optional<std::int64_t>(20));
+}
+
+TEST(ScreenCommon, PeriodRecognitionIsExactAndFirstMatchWins)
+{
+    const Localization serbian(QStringLiteral("sr"));
+    EXPECT_EQ(recognise_period("Ovaj mesec", serbian), PeriodOption::this_month);
+    EXPECT_EQ(recognise_period("30 dana", serbian), PeriodOption::days_30);
+    EXPECT_EQ(recognise_period("90 dana", serbian), PeriodOption::days_90);
+    EXPECT_EQ(recognise_period("Custom", serbian), PeriodOption::custom);
+    EXPECT_EQ(recognise_period("ovaj mesec", serbian), PeriodOption::none);
+    EXPECT_EQ(recognise_period("30 dana ", serbian), PeriodOption::none);
+    EXPECT_EQ(recognise_period("", serbian), PeriodOption::none);
+}
+
+} // namespace
+} // namespace tillwise::testing
