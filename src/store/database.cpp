@@ -1,0 +1,256 @@
+#include "store/database.h"
+
+#include "store/sqlite_support.h"
+#include "store/store_sql.h"
+#include "util/clock.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace tillwise {
+
+using store_detail::bind_text;
+using store_detail::translating;
+using store_detail::write_unit;
+
+namespace {
+
+struct SeedCategory {
+    const char* name;
+    const char* type_scope;
+};
+
+constexpr SeedCategory kSeedCategories[] = {
+    {"Plata", "income"},     {"Porez", "expense"},  {"Nabavka", "expense"}, {"Prodaja", "income"},
+    {"Troškovi", "expense"}, {"Kirija", "expense"}, {"Gorivo", "expense"},  {"Ostalo", "both"},
+};
+
+void seed_categories(SQLite::Database& connection)
+{
+    SQLite::Statement insert(connection, store_sql::kSeedCategory);
+    for (const auto& seed : kSeedCategories) {
+        insert.bind(1, seed.name);
+        insert.bind(2, seed.type_scope);
+        insert.exec();
+        insert.reset();
+    }
+}
+
+// The path as SQLite should see it. Debian's SQLite treats names starting
+// with "file:" as URIs, and ":memory:" is no file at all; both must stay
+// plain files in the working directory.
+std::string sqlite_file_name(const QString& path)
+{
+    if (path.startsWith(QLatin1String("file:")) || path.startsWith(QLatin1Char(':'))) {
+        return (QStringLiteral("./") + path).toStdString();
+    }
+    return path.toStdString();
+}
+
+bool table_exists(SQLite::Database& connection, const std::string& name)
+{
+    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.bind(1, name);
+    return query.executeStep();
+}
+
+} // namespace
+
+Database::Database(QString db_path, int busy_timeout_ms)
+    : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms)
+{
+    init_database();
+}
+
+Database::~Database() = default;
+
+std::unique_ptr<SQLite::Database> Database::get_connection() const
+{
+    return translating([&] {
+        auto connection = std::make_unique<SQLite::Database>(
+            sqlite_file_name(db_path_), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busy_timeout_ms_);
+        connection->exec("PRAGMA busy_timeout = " + std::to_string(busy_timeout_ms_));
+        connection->exec("PRAGMA foreign_keys = ON");
+        return connection;
+    });
+}
+
+void Database::init_database()
+{
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            connection->exec(store_sql::kCreatePartners);
+            connection->exec(store_sql::kCreateCategories);
+            connection->exec(store_sql::kCreateTransactions);
+        });
+        if (migrate_transactions_table(*connection)) {
+            perform_migration(*connection);
+        }
+        write_unit(*connection, [&] {
+            connection->exec(store_sql::kCreateBalanceSnapshots);
+            connection->exec(store_sql::kCreateSettings);
+            for (const char* index : store_sql::kCreateIndexes) {
+                connection->exec(index);
+            }
+            seed_categories(*connection);
+            SQLite::Statement seed(*connection, store_sql::kSeedSetting);
+            const QString today = clock::today_text();
+            const std::pair<const char*, QString> seeds[] = {
+                {"current_balance", QStringLiteral("0")}, {"tracking_start_date", today},
+                {"soon_days", QStringLiteral("3")},       {"ui_theme", QStringLiteral("light")},
+                {"language", QStringLiteral("sr")},       {"default_currency", QStringLiteral("RSD")},
+            };
+            for (const auto& [key, value] : seeds) {
+                seed.bind(1, key);
+                bind_text(seed, 2, value);
+                seed.exec();
+                seed.reset();
+            }
+        });
+    });
+}
+
+bool Database::migrate_transactions_table(SQLite::Database& connection)
+{
+    return translating([&] {
+        SQLite::Statement query(connection,
+                                "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'transactions'");
+        if (!query.executeStep()) {
+            return false;
+        }
+        const SQLite::Column definition = query.getColumn(0);
+        if (definition.isNull()) {
+            return false;
+        }
+        const char* bytes = definition.getText();
+        const QString text = QString::fromUtf8(bytes, definition.getBytes());
+        return !text.isEmpty() && !text.toUpper().contains(QLatin1String("RECEIVED"));
+    });
+}
+
+void Database::perform_migration(SQLite::Database& connection)
+{
+    translating([&] {
+        // Foreign keys can only be switched outside a transaction. They stay off
+        // for the copy back, so rows that an older program left pointing at a
+        // removed partner or category are kept rather than refused halfway.
+        connection.exec("PRAGMA foreign_keys = OFF");
+        try {
+            write_unit(connection, [&] {
+                // A table of this name left behind by an interrupted migration
+                // of another program is not ours to trust or to destroy: it
+                // stays as it is, and the copy goes to a free name beside it.
+                std::string backup = "transactions_backup";
+                for (int n = 1; table_exists(connection, backup); ++n) {
+                    backup = "transactions_backup_" + std::to_string(n);
+                }
+                const std::string quoted = "\"" + backup + "\"";
+
+                // Dropping an AUTOINCREMENT table forgets its high-water mark;
+                // keep it so that ids of deleted rows are never handed out again.
+                std::optional<std::int64_t> sequence;
+                if (table_exists(connection, "sqlite_sequence")) {
+                    SQLite::Statement read(connection, "SELECT seq FROM sqlite_sequence WHERE name = 'transactions'");
+                    if (read.executeStep() && !read.getColumn(0).isNull()) {
+                        sequence = read.getColumn(0).getInt64();
+                    }
+                }
+
+                connection.exec("CREATE TABLE " + quoted + " AS SELECT * FROM transactions");
+                connection.exec("DROP TABLE IF EXISTS transactions");
+                connection.exec(store_sql::kCreateTransactions);
+                connection.exec("INSERT INTO transactions (id, due_date, direction, amount, currency, partner_id, "
+                                "category_id, description, status, paid_date, note, created_at, updated_at) "
+                                "SELECT id, due_date, direction, amount, currency, partner_id, category_id, "
+                                "description, status, paid_date, note, created_at, updated_at FROM " +
+                                quoted);
+                connection.exec("DROP TABLE IF EXISTS " + quoted);
+
+                if (sequence) {
+                    SQLite::Statement keep(connection,
+                                           "UPDATE sqlite_sequence SET seq = MAX(seq, ?1) WHERE name = 'transactions'");
+                    keep.bind(1, static_cast<int64_t>(*sequence));
+                    if (keep.exec() == 0) {
+                        SQLite::Statement insert(connection,
+                                                 "INSERT INTO sqlite_sequence (name, seq) VALUES ('transactions', ?1)");
+                        insert.bind(1, static_cast<int64_t>(*sequence));
+                        insert.exec();
+                    }
+                }
+            });
+        } catch (...) {
+            // The unit is already rolled back; put the connection back as it was
+            // without letting a second failure hide the first.
+            sqlite3_exec(connection.getHandle(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+            throw;
+        }
+        connection.exec("PRAGMA foreign_keys = ON");
+    });
+}
+
+QString Database::get_setting(const QString& key, const QString& default_value) const
+{
+    auto connection = get_connection();
+    return translating([&] { return store_detail::read_setting(*connection, key, default_value); });
+}
+
+void Database::set_setting(const QString& key, const QString& value)
+{
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            SQLite::Statement replace(*connection, store_sql::kReplaceSetting);
+            bind_text(replace, 1, key);
+            bind_text(replace, 2, value);
+            replace.exec();
+        });
+    });
+}
+
+void Database::update_overdue_status()
+{
+    const QString today = clock::today_text();
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            SQLite::Statement sweep(*connection, store_sql::kOverdueSweep);
+            bind_text(sweep, 1, today);
+            sweep.exec();
+        });
+    });
+}
+
+void Database::clear_all_user_data()
+{
+    const QString today = clock::today_text();
+    auto connection = get_connection();
+    translating([&] {
+        // Off for this connection only, and only possible outside a transaction.
+        connection->exec("PRAGMA foreign_keys = OFF");
+        write_unit(*connection, [&] {
+            connection->exec("DELETE FROM transactions");
+            connection->exec("DELETE FROM partners");
+            connection->exec("DELETE FROM categories");
+            connection->exec("DELETE FROM balance_snapshots");
+            seed_categories(*connection);
+            SQLite::Statement replace(*connection, store_sql::kReplaceSetting);
+            const std::pair<const char*, QString> values[] = {
+                {"current_balance", QStringLiteral("0")},
+                {"tracking_start_date", today},
+            };
+            for (const auto& [key, value] : values) {
+                replace.bind(1, key);
+                bind_text(replace, 2, value);
+                replace.exec();
+                replace.reset();
+            }
+        });
+    });
+}
+
+} // namespace tillwise

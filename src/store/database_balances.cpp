@@ -1,0 +1,176 @@
+#include "store/database.h"
+
+#include "store/sqlite_support.h"
+#include "store/store_sql.h"
+#include "util/clock.h"
+#include "util/dates.h"
+#include "util/numbers.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace tillwise {
+
+using store_detail::bind_text;
+using store_detail::read_setting;
+using store_detail::translating;
+
+namespace {
+
+// A stored start balance that is not a number is an error to report, never
+// a reason to fall back to zero.
+double start_balance(SQLite::Database& connection)
+{
+    const QString text = read_setting(connection, QStringLiteral("current_balance"), QStringLiteral("0"));
+    const auto value = numbers::parse_amount(text);
+    if (!value) {
+        throw ConversionError("current_balance is not a number: '" + text.toStdString() + "'");
+    }
+    return *value;
+}
+
+QString question_currency(SQLite::Database& connection, const std::optional<QString>& currency)
+{
+    if (currency) {
+        return *currency;
+    }
+    return read_setting(connection, QStringLiteral("default_currency"), QStringLiteral("RSD"));
+}
+
+struct Sums {
+    double inflows = 0.0;
+    double outflows = 0.0;
+};
+
+Sums run_sums(SQLite::Database& connection, const char* sql, const QString& currency, const QString& first,
+              const std::optional<QString>& second = std::nullopt)
+{
+    SQLite::Statement query(connection, sql);
+    bind_text(query, 1, currency);
+    bind_text(query, 2, first);
+    if (second) {
+        bind_text(query, 3, *second);
+    }
+    query.executeStep();
+    return {query.getColumn(0).getDouble(), query.getColumn(1).getDouble()};
+}
+
+// Settings and sums are read on one connection inside one read transaction,
+// so a question sees one state of the file even while another program writes.
+template <typename Work> auto read_snapshot(SQLite::Database& connection, Work&& work)
+{
+    connection.exec("BEGIN");
+    try {
+        auto result = work();
+        connection.exec("COMMIT");
+        return result;
+    } catch (...) {
+        store_detail::roll_back_quietly(connection);
+        throw;
+    }
+}
+
+} // namespace
+
+double Database::get_current_balance() const
+{
+    auto connection = get_connection();
+    return translating([&] { return start_balance(*connection); });
+}
+
+double Database::get_realized_balance(const std::optional<QString>& as_of_date,
+                                      const std::optional<QString>& currency) const
+{
+    const QString as_of = as_of_date ? *as_of_date : clock::today_text();
+    auto connection = get_connection();
+    return translating([&] {
+        return read_snapshot(*connection, [&] {
+            const QString code = question_currency(*connection, currency);
+            const double start = start_balance(*connection);
+            const Sums sums = run_sums(*connection, store_sql::kSumRealized, code, as_of);
+            return start + sums.inflows - sums.outflows;
+        });
+    });
+}
+
+double Database::get_net_realized_for_due_range(const QString& date_from, const QString& date_to,
+                                                const std::optional<QString>& currency) const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        return read_snapshot(*connection, [&] {
+            const QString code = question_currency(*connection, currency);
+            const Sums sums = run_sums(*connection, store_sql::kSumNetRealized, code, date_from, date_to);
+            return sums.inflows - sums.outflows;
+        });
+    });
+}
+
+ProjectionTotals Database::get_projection_for_due_range(const QString& date_from, const QString& date_to,
+                                                        const std::optional<QString>& currency) const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        return read_snapshot(*connection, [&] {
+            const QString code = question_currency(*connection, currency);
+            const double start = start_balance(*connection);
+            const Sums sums = run_sums(*connection, store_sql::kSumDueRange, code, date_from, date_to);
+            return ProjectionTotals{sums.inflows, sums.outflows, start + sums.inflows - sums.outflows};
+        });
+    });
+}
+
+ProjectionTotals Database::get_projection(int days, const std::optional<QString>& date_from,
+                                          const std::optional<QString>& date_to,
+                                          const std::optional<QString>& currency) const
+{
+    const QString from = date_from ? *date_from : clock::today_text();
+    const QString to = date_to ? *date_to : dates::today_plus(days);
+    auto connection = get_connection();
+    return translating([&] {
+        return read_snapshot(*connection, [&] {
+            const QString code = question_currency(*connection, currency);
+            const Sums sums = run_sums(*connection, store_sql::kSumOpen, code, from, to);
+            const double start = start_balance(*connection);
+            return ProjectionTotals{sums.inflows, sums.outflows, start + sums.inflows - sums.outflows};
+        });
+    });
+}
+
+ProjectionTotals Database::get_projection_7_days() const
+{
+    return get_projection(7);
+}
+
+std::vector<TransactionRecord> Database::get_urgent_transactions(int limit) const
+{
+    const QDate today = clock::today();
+    auto connection = get_connection();
+    return translating([&] {
+        return read_snapshot(*connection, [&] {
+            const QString text = read_setting(*connection, QStringLiteral("soon_days"), QStringLiteral("3"));
+            const auto soon_days = numbers::parse_whole_number(text);
+            if (!soon_days) {
+                throw ConversionError("soon_days is not a whole number: '" + text.toStdString() + "'");
+            }
+            const QDate soon = today.addDays(*soon_days);
+            // Beyond four-digit years the date text would no longer sort with the stored ones.
+            if (!soon.isValid() || soon.year() < 1 || soon.year() > 9999) {
+                throw ConversionError("soon_days is out of range: '" + text.toStdString() + "'");
+            }
+            SQLite::Statement query(*connection, store_sql::kSelectUrgent);
+            bind_text(query, 1, dates::to_text(today));
+            bind_text(query, 2, dates::to_text(soon));
+            query.bind(3, limit);
+            std::vector<TransactionRecord> records;
+            records.reserve(limit > 0 && limit < 1000 ? limit : 0);
+            store_detail::TransactionReader reader(query);
+            while (query.executeStep()) {
+                records.push_back(reader.read());
+            }
+            return records;
+        });
+    });
+}
+
+} // namespace tillwise

@@ -1,0 +1,170 @@
+#include "store/database.h"
+
+#include "store/sqlite_support.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace tillwise {
+
+using store_detail::bind_text;
+using store_detail::translating;
+using store_detail::write_unit;
+
+namespace {
+
+QString text_of(const SQLite::Column& column)
+{
+    const char* bytes = column.getText();
+    return QString::fromUtf8(bytes, column.getBytes());
+}
+
+std::optional<QString> optional_text_of(const SQLite::Column& column)
+{
+    if (column.isNull()) {
+        return std::nullopt;
+    }
+    return text_of(column);
+}
+
+// Detaching the transactions and deleting the row commit together: a
+// failure of the delete must not leave the transactions detached.
+void detach_and_delete(SQLite::Database& connection, const char* detach_sql, const char* delete_sql, std::int64_t id)
+{
+    write_unit(connection, [&] {
+        SQLite::Statement detach(connection, detach_sql);
+        detach.bind(1, static_cast<int64_t>(id));
+        detach.exec();
+        SQLite::Statement remove(connection, delete_sql);
+        remove.bind(1, static_cast<int64_t>(id));
+        remove.exec();
+    });
+}
+
+} // namespace
+
+std::int64_t Database::add_partner(const QString& name, const std::optional<QString>& partner_type,
+                                   const std::optional<QString>& phone, const std::optional<QString>& email,
+                                   const std::optional<QString>& note)
+{
+    auto connection = get_connection();
+    return translating([&] {
+        return write_unit(*connection, [&] {
+            SQLite::Statement insert(*connection,
+                                     "INSERT INTO partners (name, type, phone, email, note) VALUES (?, ?, ?, ?, ?)");
+            bind_text(insert, 1, name);
+            bind_text(insert, 2, partner_type);
+            bind_text(insert, 3, phone);
+            bind_text(insert, 4, email);
+            bind_text(insert, 5, note);
+            insert.exec();
+            return static_cast<std::int64_t>(connection->getLastInsertRowid());
+        });
+    });
+}
+
+std::vector<PartnerRecord> Database::get_partners() const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        // SQLite's default collation: byte order of the UTF-8 text.
+        SQLite::Statement query(*connection, "SELECT * FROM partners ORDER BY name");
+        const int id = query.getColumnIndex("id");
+        const int name = query.getColumnIndex("name");
+        const int type = query.getColumnIndex("type");
+        const int phone = query.getColumnIndex("phone");
+        const int email = query.getColumnIndex("email");
+        const int note = query.getColumnIndex("note");
+        const int created_at = query.getColumnIndex("created_at");
+        std::vector<PartnerRecord> partners;
+        while (query.executeStep()) {
+            PartnerRecord partner;
+            partner.id = query.getColumn(id).getInt64();
+            partner.name = text_of(query.getColumn(name));
+            partner.type = text_of(query.getColumn(type));
+            partner.phone = optional_text_of(query.getColumn(phone));
+            partner.email = optional_text_of(query.getColumn(email));
+            partner.note = optional_text_of(query.getColumn(note));
+            partner.created_at = text_of(query.getColumn(created_at));
+            partners.push_back(std::move(partner));
+        }
+        return partners;
+    });
+}
+
+void Database::update_partner(std::int64_t partner_id, const QString& name, const std::optional<QString>& partner_type,
+                              const std::optional<QString>& phone, const std::optional<QString>& email,
+                              const std::optional<QString>& note)
+{
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            SQLite::Statement update(*connection, "UPDATE partners SET name = ?, type = ?, phone = ?, email = ?, "
+                                                  "note = ? WHERE id = ?");
+            bind_text(update, 1, name);
+            bind_text(update, 2, partner_type);
+            bind_text(update, 3, phone);
+            bind_text(update, 4, email);
+            bind_text(update, 5, note);
+            update.bind(6, static_cast<int64_t>(partner_id));
+            update.exec();
+        });
+    });
+}
+
+void Database::delete_partner(std::int64_t partner_id)
+{
+    auto connection = get_connection();
+    translating([&] {
+        detach_and_delete(*connection, "UPDATE transactions SET partner_id = NULL WHERE partner_id = ?",
+                          "DELETE FROM partners WHERE id = ?", partner_id);
+    });
+}
+
+std::int64_t Database::add_category(const QString& name, const QString& type_scope)
+{
+    auto connection = get_connection();
+    return translating([&] {
+        return write_unit(*connection, [&] {
+            SQLite::Statement insert(*connection, "INSERT INTO categories (name, type_scope) VALUES (?, ?)");
+            bind_text(insert, 1, name);
+            bind_text(insert, 2, type_scope);
+            insert.exec();
+            return static_cast<std::int64_t>(connection->getLastInsertRowid());
+        });
+    });
+}
+
+std::vector<CategoryRecord> Database::get_categories() const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        SQLite::Statement query(*connection, "SELECT * FROM categories ORDER BY name");
+        const int id = query.getColumnIndex("id");
+        const int name = query.getColumnIndex("name");
+        const int type_scope = query.getColumnIndex("type_scope");
+        const int created_at = query.getColumnIndex("created_at");
+        std::vector<CategoryRecord> categories;
+        while (query.executeStep()) {
+            CategoryRecord category;
+            category.id = query.getColumn(id).getInt64();
+            category.name = text_of(query.getColumn(name));
+            category.type_scope = text_of(query.getColumn(type_scope));
+            category.created_at = text_of(query.getColumn(created_at));
+            categories.push_back(std::move(category));
+        }
+        return categories;
+    });
+}
+
+void Database::delete_category(std::int64_t category_id)
+{
+    auto connection = get_connection();
+    translating([&] {
+        detach_and_delete(*connection, "UPDATE transactions SET category_id = NULL WHERE category_id = ?",
+                          "DELETE FROM categories WHERE id = ?", category_id);
+    });
+}
+
+} // namespace tillwise

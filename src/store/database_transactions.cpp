@@ -1,0 +1,226 @@
+#include "store/database.h"
+
+#include "store/sqlite_support.h"
+#include "store/store_sql.h"
+#include "util/clock.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <string>
+
+namespace tillwise {
+
+using store_detail::bind_id;
+using store_detail::bind_text;
+using store_detail::translating;
+using store_detail::write_unit;
+
+namespace {
+
+// Dates compare as stored text, the way SQLite compares them: by UTF-8 bytes.
+bool before(const QString& date, const QString& other)
+{
+    return date.toUtf8() < other.toUtf8();
+}
+
+QString open_status_for(const QString& due_date)
+{
+    return before(due_date, clock::today_text()) ? QStringLiteral("OVERDUE") : QStringLiteral("PLANNED");
+}
+
+bool takes_part(const std::optional<QString>& value)
+{
+    return value && !value->isEmpty();
+}
+
+bool takes_part(const std::optional<std::int64_t>& value)
+{
+    return value && *value != 0;
+}
+
+} // namespace
+
+std::int64_t Database::add_transaction(const QString& due_date, const QString& direction, double amount,
+                                       const QString& currency, std::optional<std::int64_t> partner_id,
+                                       std::optional<std::int64_t> category_id,
+                                       const std::optional<QString>& description, const std::optional<QString>& note)
+{
+    const QString status = open_status_for(due_date);
+    auto connection = get_connection();
+    return translating([&] {
+        return write_unit(*connection, [&] {
+            SQLite::Statement insert(*connection,
+                                     "INSERT INTO transactions (due_date, direction, amount, currency, partner_id, "
+                                     "category_id, description, status, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            bind_text(insert, 1, due_date);
+            bind_text(insert, 2, direction);
+            insert.bind(3, amount);
+            bind_text(insert, 4, currency);
+            bind_id(insert, 5, partner_id);
+            bind_id(insert, 6, category_id);
+            bind_text(insert, 7, description);
+            bind_text(insert, 8, status);
+            bind_text(insert, 9, note);
+            insert.exec();
+            return static_cast<std::int64_t>(connection->getLastInsertRowid());
+        });
+    });
+}
+
+std::vector<TransactionRecord> Database::get_transactions(const TransactionFilter& filters) const
+{
+    std::string sql = store_sql::kSelectTransactions;
+    // Only fixed clauses are appended; every value is bound below in the same order.
+    if (takes_part(filters.direction)) {
+        sql += store_sql::kFilterDirection;
+    }
+    if (takes_part(filters.status)) {
+        sql += store_sql::kFilterStatus;
+    }
+    if (takes_part(filters.status_not)) {
+        sql += store_sql::kFilterStatusNot;
+    }
+    if (takes_part(filters.date_from)) {
+        sql += store_sql::kFilterDateFrom;
+    }
+    if (takes_part(filters.date_to)) {
+        sql += store_sql::kFilterDateTo;
+    }
+    if (takes_part(filters.partner_id)) {
+        sql += store_sql::kFilterPartner;
+    }
+    if (takes_part(filters.category_id)) {
+        sql += store_sql::kFilterCategory;
+    }
+    if (takes_part(filters.search)) {
+        sql += store_sql::kFilterSearch;
+    }
+    sql += store_sql::kTransactionsOrder;
+
+    auto connection = get_connection();
+    return translating([&] {
+        SQLite::Statement query(*connection, sql);
+        int index = 0;
+        for (const auto* text :
+             {&filters.direction, &filters.status, &filters.status_not, &filters.date_from, &filters.date_to}) {
+            if (takes_part(*text)) {
+                bind_text(query, ++index, **text);
+            }
+        }
+        for (const auto* id : {&filters.partner_id, &filters.category_id}) {
+            if (takes_part(*id)) {
+                bind_id(query, ++index, *id);
+            }
+        }
+        if (takes_part(filters.search)) {
+            // The text goes in as typed: "%" and "_" in it act as wildcards.
+            const QString pattern = QLatin1Char('%') + *filters.search + QLatin1Char('%');
+            bind_text(query, ++index, pattern);
+            bind_text(query, ++index, pattern);
+        }
+
+        std::vector<TransactionRecord> records;
+        store_detail::TransactionReader reader(query);
+        while (query.executeStep()) {
+            records.push_back(reader.read());
+        }
+        return records;
+    });
+}
+
+std::optional<TransactionRecord> Database::get_transaction_by_id(std::int64_t transaction_id) const
+{
+    auto connection = get_connection();
+    return translating([&]() -> std::optional<TransactionRecord> {
+        SQLite::Statement query(*connection, std::string(store_sql::kSelectTransactions) + " AND t.id = ?");
+        query.bind(1, static_cast<int64_t>(transaction_id));
+        store_detail::TransactionReader reader(query);
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        return reader.read();
+    });
+}
+
+void Database::update_transaction(std::int64_t transaction_id, const QString& due_date, const QString& direction,
+                                  double amount, std::optional<std::int64_t> partner_id,
+                                  std::optional<std::int64_t> category_id, const std::optional<QString>& description,
+                                  const std::optional<QString>& note)
+{
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            QString current = QStringLiteral("PLANNED");
+            {
+                SQLite::Statement read(*connection, "SELECT status FROM transactions WHERE id = ?");
+                read.bind(1, static_cast<int64_t>(transaction_id));
+                if (read.executeStep()) {
+                    current = QString::fromStdString(read.getColumn(0).getString());
+                }
+            }
+            // A settled transaction stays settled whatever the edit changes.
+            const bool settled = current == QLatin1String("PAID") || current == QLatin1String("RECEIVED");
+            const QString status = settled ? current : open_status_for(due_date);
+
+            SQLite::Statement update(*connection,
+                                     "UPDATE transactions SET due_date = ?, direction = ?, amount = ?, partner_id = ?, "
+                                     "category_id = ?, description = ?, note = ?, status = ?, "
+                                     "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
+            bind_text(update, 1, due_date);
+            bind_text(update, 2, direction);
+            update.bind(3, amount);
+            bind_id(update, 4, partner_id);
+            bind_id(update, 5, category_id);
+            bind_text(update, 6, description);
+            bind_text(update, 7, note);
+            bind_text(update, 8, status);
+            update.bind(9, static_cast<int64_t>(transaction_id));
+            update.exec();
+        });
+    });
+}
+
+void Database::update_transaction_status(std::int64_t transaction_id, const QString& status,
+                                         const std::optional<QString>& paid_date)
+{
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            QString stored = status;
+            {
+                SQLite::Statement read(*connection, "SELECT direction FROM transactions WHERE id = ?");
+                read.bind(1, static_cast<int64_t>(transaction_id));
+                if (read.executeStep()) {
+                    // A settlement is RECEIVED for money in and PAID for money out.
+                    const std::string direction = read.getColumn(0).getString();
+                    if (status == QLatin1String("PAID") && direction == "IN") {
+                        stored = QStringLiteral("RECEIVED");
+                    } else if (status == QLatin1String("RECEIVED") && direction == "OUT") {
+                        stored = QStringLiteral("PAID");
+                    }
+                }
+            }
+            SQLite::Statement update(*connection, "UPDATE transactions SET status = ?, paid_date = ?, "
+                                                  "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
+            bind_text(update, 1, stored);
+            bind_text(update, 2, paid_date);
+            update.bind(3, static_cast<int64_t>(transaction_id));
+            update.exec();
+        });
+    });
+}
+
+void Database::delete_transaction(std::int64_t transaction_id)
+{
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            SQLite::Statement remove(*connection, "DELETE FROM transactions WHERE id = ?");
+            remove.bind(1, static_cast<int64_t>(transaction_id));
+            remove.exec();
+        });
+    });
+}
+
+} // namespace tillwise

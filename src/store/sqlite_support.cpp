@@ -1,0 +1,195 @@
+#include "store/sqlite_support.h"
+
+#include <SQLiteCpp/Column.h>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace tillwise::store_detail {
+
+void throw_database_error(const SQLite::Exception& error)
+{
+    // SQLiteCpp reports its own misuse with -1; those are no SQLite codes.
+    const int code = error.getErrorCode() > 0 ? error.getErrorCode() : 0;
+    const int extended = error.getExtendedErrorCode() > 0 ? error.getExtendedErrorCode() : 0;
+    const std::string message = error.what();
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+        throw ConstraintError(message, code, extended);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_PERM:
+    case SQLITE_PROTOCOL:
+        throw OperationalError(message, code, extended);
+    case SQLITE_ERROR:
+        // A file that lacks one of our tables: the caller treats it like a
+        // file it cannot use, not like a programming error.
+        if (message.rfind("no such table", 0) == 0) {
+            throw OperationalError(message, code, extended);
+        }
+        break;
+    default:
+        break;
+    }
+    throw DatabaseError(message, code, extended);
+}
+
+void roll_back_quietly(SQLite::Database& connection) noexcept
+{
+    sqlite3* handle = connection.getHandle();
+    if (handle != nullptr && sqlite3_get_autocommit(handle) == 0) {
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void bind_text(SQLite::Statement& statement, int index, const QString& value)
+{
+    statement.bind(index, value.toStdString());
+}
+
+void bind_text(SQLite::Statement& statement, int index, const std::optional<QString>& value)
+{
+    if (value) {
+        bind_text(statement, index, *value);
+    } else {
+        statement.bind(index);
+    }
+}
+
+void bind_id(SQLite::Statement& statement, int index, const std::optional<std::int64_t>& value)
+{
+    if (value) {
+        statement.bind(index, static_cast<int64_t>(*value));
+    } else {
+        statement.bind(index);
+    }
+}
+
+std::optional<QString> read_setting(SQLite::Database& connection, const QString& key)
+{
+    SQLite::Statement query(connection, "SELECT value FROM settings WHERE key = ?");
+    bind_text(query, 1, key);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    const SQLite::Column value = query.getColumn(0);
+    if (value.isNull()) {
+        return QString();
+    }
+    const char* bytes = value.getText();
+    return QString::fromUtf8(bytes, value.getBytes());
+}
+
+QString read_setting(SQLite::Database& connection, const QString& key, const QString& fallback)
+{
+    auto value = read_setting(connection, key);
+    return value ? *value : fallback;
+}
+
+QString RepeatedTexts::get(const char* bytes, int size)
+{
+    for (const Entry& entry : entries_) {
+        if (entry.bytes.size() == static_cast<std::size_t>(size) && std::memcmp(entry.bytes.data(), bytes, size) == 0) {
+            return entry.value;
+        }
+    }
+    QString value = QString::fromUtf8(bytes, size);
+    if (entries_.size() < kCapacity) {
+        entries_.push_back({std::string(bytes, size), value});
+    }
+    return value;
+}
+
+TransactionReader::TransactionReader(SQLite::Statement& statement)
+    : statement_(statement), id_(statement.getColumnIndex("id")), due_date_(statement.getColumnIndex("due_date")),
+      direction_(statement.getColumnIndex("direction")), amount_(statement.getColumnIndex("amount")),
+      currency_(statement.getColumnIndex("currency")), partner_id_(statement.getColumnIndex("partner_id")),
+      category_id_(statement.getColumnIndex("category_id")), description_(statement.getColumnIndex("description")),
+      status_(statement.getColumnIndex("status")), paid_date_(statement.getColumnIndex("paid_date")),
+      note_(statement.getColumnIndex("note")), created_at_(statement.getColumnIndex("created_at")),
+      updated_at_(statement.getColumnIndex("updated_at")), partner_name_(statement.getColumnIndex("partner_name")),
+      category_name_(statement.getColumnIndex("category_name"))
+{
+}
+
+QString TransactionReader::text(int column) const
+{
+    const SQLite::Column value = statement_.getColumn(column);
+    const char* bytes = value.getText();
+    return QString::fromUtf8(bytes, value.getBytes());
+}
+
+std::optional<QString> TransactionReader::optional_text(int column) const
+{
+    const SQLite::Column value = statement_.getColumn(column);
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    const char* bytes = value.getText();
+    return QString::fromUtf8(bytes, value.getBytes());
+}
+
+QString TransactionReader::repeated(int column, RepeatedTexts& texts) const
+{
+    const SQLite::Column value = statement_.getColumn(column);
+    const char* bytes = value.getText();
+    return texts.get(bytes, value.getBytes());
+}
+
+std::optional<QString> TransactionReader::optional_repeated(int column, RepeatedTexts& texts) const
+{
+    const SQLite::Column value = statement_.getColumn(column);
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    const char* bytes = value.getText();
+    return texts.get(bytes, value.getBytes());
+}
+
+TransactionRecord TransactionReader::read()
+{
+    TransactionRecord record;
+    record.id = statement_.getColumn(id_).getInt64();
+    record.due_date = text(due_date_);
+    record.direction = repeated(direction_, directions_);
+    record.amount = statement_.getColumn(amount_).getDouble();
+    record.currency = repeated(currency_, currencies_);
+    const SQLite::Column partner_id = statement_.getColumn(partner_id_);
+    if (!partner_id.isNull()) {
+        record.partner_id = partner_id.getInt64();
+    }
+    const SQLite::Column category_id = statement_.getColumn(category_id_);
+    if (!category_id.isNull()) {
+        record.category_id = category_id.getInt64();
+    }
+    record.description = optional_text(description_);
+    record.status = repeated(status_, statuses_);
+    record.paid_date = optional_text(paid_date_);
+    record.note = optional_text(note_);
+    record.created_at = text(created_at_);
+    record.updated_at = text(updated_at_);
+    const SQLite::Column partner_name = statement_.getColumn(partner_name_);
+    if (!partner_name.isNull()) {
+        // Within one result a partner id always joins to the same name.
+        if (record.partner_id) {
+            auto found = partner_names_.find(*record.partner_id);
+            if (found == partner_names_.end()) {
+                const char* bytes = partner_name.getText();
+                found =
+                    partner_names_.emplace(*record.partner_id, QString::fromUtf8(bytes, partner_name.getBytes())).first;
+            }
+            record.partner_name = found->second;
+        } else {
+            record.partner_name = text(partner_name_);
+        }
+    }
+    record.category_name = optional_repeated(category_name_, category_names_);
+    return record;
+}
+
+} // namespace tillwise::store_detail

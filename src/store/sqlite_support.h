@@ -1,0 +1,111 @@
+#pragma once
+
+// Helpers shared by the store's source files; not part of the store's public
+// interface (callers see only database.h).
+
+#include "store/errors.h"
+#include "store/records.h"
+
+#include <QString>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tillwise::store_detail {
+
+// Turns SQLite's exception into the store's own kinds, keeping SQLite's message.
+[[noreturn]] void throw_database_error(const SQLite::Exception& error);
+
+// Runs `work`, passing SQLite failures on as DatabaseError and its kinds.
+template <typename Work> decltype(auto) translating(Work&& work)
+{
+    try {
+        return std::forward<Work>(work)();
+    } catch (const SQLite::Exception& error) {
+        throw_database_error(error);
+    }
+}
+
+// Rolls back whatever the connection has open; a failure of the rollback
+// itself is of no interest, the original error is what the caller gets.
+void roll_back_quietly(SQLite::Database& connection) noexcept;
+
+// One unit of work: BEGIN IMMEDIATE, `work`, COMMIT. The write lock is taken
+// before the first read, so a read-then-write never has to upgrade a read
+// lock (which SQLite refuses at once instead of waiting). On any failure the
+// unit is rolled back explicitly and the error passed on.
+template <typename Work> decltype(auto) write_unit(SQLite::Database& connection, Work&& work)
+{
+    connection.exec("BEGIN IMMEDIATE");
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            std::forward<Work>(work)();
+            connection.exec("COMMIT");
+        } else {
+            auto result = std::forward<Work>(work)();
+            connection.exec("COMMIT");
+            return result;
+        }
+    } catch (...) {
+        roll_back_quietly(connection);
+        throw;
+    }
+}
+
+void bind_text(SQLite::Statement& statement, int index, const QString& value);
+void bind_text(SQLite::Statement& statement, int index, const std::optional<QString>& value);
+void bind_id(SQLite::Statement& statement, int index, const std::optional<std::int64_t>& value);
+
+// The value of a setting on an open connection, or nullopt without a row.
+// A NULL value reads as a null QString.
+std::optional<QString> read_setting(SQLite::Database& connection, const QString& key);
+// The setting value, or `fallback` without a row.
+QString read_setting(SQLite::Database& connection, const QString& key, const QString& fallback);
+
+// A few distinct texts that repeat down a long result (status, direction,
+// currency, category names): one shared QString per distinct value spares an
+// allocation and a UTF-8 decode per cell.
+class RepeatedTexts {
+public:
+    QString get(const char* bytes, int size);
+
+private:
+    static constexpr std::size_t kCapacity = 64;
+    struct Entry {
+        std::string bytes;
+        QString value;
+    };
+    std::vector<Entry> entries_;
+};
+
+// Reads transaction rows from a statement whose result has the columns of
+// `transactions` plus partner_name and category_name, found by name.
+class TransactionReader {
+public:
+    explicit TransactionReader(SQLite::Statement& statement);
+    TransactionRecord read();
+
+private:
+    QString text(int column) const;
+    std::optional<QString> optional_text(int column) const;
+    QString repeated(int column, RepeatedTexts& texts) const;
+    std::optional<QString> optional_repeated(int column, RepeatedTexts& texts) const;
+
+    SQLite::Statement& statement_;
+    int id_, due_date_, direction_, amount_, currency_, partner_id_, category_id_, description_, status_, paid_date_,
+        note_, created_at_, updated_at_, partner_name_, category_name_;
+    RepeatedTexts directions_, statuses_, currencies_, category_names_;
+    // Partner names repeat by partner id; there can be many partners.
+    std::unordered_map<std::int64_t, QString> partner_names_;
+};
+
+} // namespace tillwise::store_detail

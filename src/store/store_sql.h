@@ -1,0 +1,142 @@
+#pragma once
+
+// The statements of the data file in one place, so that the file format is
+// written down once and the benchmarks can run exactly what the store runs.
+// Every value is a bound parameter.
+
+namespace tillwise::store_sql {
+
+inline constexpr const char* kCreatePartners = R"(CREATE TABLE IF NOT EXISTS partners (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL UNIQUE,
+    type TEXT NOT NULL DEFAULT 'other',
+    phone TEXT,
+    email TEXT,
+    note TEXT,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+))";
+
+inline constexpr const char* kCreateCategories = R"(CREATE TABLE IF NOT EXISTS categories (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL UNIQUE,
+    type_scope TEXT DEFAULT 'both',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+))";
+
+// The status check lists RECEIVED: an older file whose stored definition lacks
+// that word is rebuilt once (see Database::migrate_transactions_table).
+inline constexpr const char* kCreateTransactions = R"(CREATE TABLE IF NOT EXISTS transactions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    due_date DATE NOT NULL,
+    direction TEXT NOT NULL CHECK(direction IN ('IN', 'OUT')),
+    amount REAL NOT NULL,
+    currency TEXT DEFAULT 'RSD',
+    partner_id INTEGER,
+    category_id INTEGER,
+    description TEXT,
+    status TEXT NOT NULL DEFAULT 'PLANNED' CHECK(status IN ('PLANNED', 'PAID', 'RECEIVED', 'OVERDUE')),
+    paid_date DATE,
+    note TEXT,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (partner_id) REFERENCES partners(id),
+    FOREIGN KEY (category_id) REFERENCES categories(id)
+))";
+
+inline constexpr const char* kCreateBalanceSnapshots = R"(CREATE TABLE IF NOT EXISTS balance_snapshots (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    date DATE NOT NULL,
+    balance_amount REAL NOT NULL,
+    currency TEXT DEFAULT 'RSD',
+    note TEXT
+))";
+
+inline constexpr const char* kCreateSettings = R"(CREATE TABLE IF NOT EXISTS settings (
+    key TEXT PRIMARY KEY,
+    value TEXT
+))";
+
+inline constexpr const char* kCreateIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS idx_transactions_due_date ON transactions(due_date)",
+    "CREATE INDEX IF NOT EXISTS idx_transactions_status ON transactions(status)",
+    "CREATE INDEX IF NOT EXISTS idx_transactions_direction ON transactions(direction)",
+    "CREATE INDEX IF NOT EXISTS idx_transactions_currency ON transactions(currency)",
+    "CREATE INDEX IF NOT EXISTS idx_transactions_partner ON transactions(partner_id)",
+    "CREATE INDEX IF NOT EXISTS idx_transactions_category ON transactions(category_id)",
+};
+
+// An ignored INSERT still draws an AUTOINCREMENT id, so a plain INSERT OR
+// IGNORE would push the category ids up by eight at every start; only a
+// missing name is inserted.
+inline constexpr const char* kSeedCategory = "INSERT OR IGNORE INTO categories (name, type_scope) SELECT ?1, ?2 "
+                                             "WHERE NOT EXISTS (SELECT 1 FROM categories WHERE name = ?1)";
+inline constexpr const char* kSeedSetting = "INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)";
+inline constexpr const char* kReplaceSetting = "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)";
+inline constexpr const char* kSelectSetting = "SELECT value FROM settings WHERE key = ?";
+
+// ?1 today
+inline constexpr const char* kOverdueSweep =
+    "UPDATE transactions SET status = 'OVERDUE', updated_at = CURRENT_TIMESTAMP "
+    "WHERE due_date < ?1 AND status NOT IN ('PAID', 'RECEIVED')";
+
+// The listing: every column of the row plus the two joined names. The filter
+// clauses are appended after "WHERE 1 = 1" and the order after them.
+inline constexpr const char* kSelectTransactions =
+    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
+    "LEFT JOIN partners p ON t.partner_id = p.id "
+    "LEFT JOIN categories c ON t.category_id = c.id "
+    "WHERE 1 = 1";
+// id breaks ties inside one created_at second, so the later-stored row still comes first.
+inline constexpr const char* kTransactionsOrder = " ORDER BY t.due_date ASC, t.created_at DESC, t.id DESC";
+inline constexpr const char* kFilterDirection = " AND t.direction = ?";
+inline constexpr const char* kFilterStatus = " AND t.status = ?";
+inline constexpr const char* kFilterStatusNot = " AND t.status != ?";
+inline constexpr const char* kFilterDateFrom = " AND t.due_date >= ?";
+inline constexpr const char* kFilterDateTo = " AND t.due_date <= ?";
+inline constexpr const char* kFilterPartner = " AND t.partner_id = ?";
+inline constexpr const char* kFilterCategory = " AND t.category_id = ?";
+// The same pattern is bound to both placeholders.
+inline constexpr const char* kFilterSearch = " AND (t.description LIKE ? OR p.name LIKE ?)";
+
+// ?1 today, ?2 the soon date, ?3 limit
+inline constexpr const char* kSelectUrgent =
+    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
+    "LEFT JOIN partners p ON t.partner_id = p.id "
+    "LEFT JOIN categories c ON t.category_id = c.id "
+    "WHERE t.status NOT IN ('PAID', 'RECEIVED') "
+    "AND (t.status = 'OVERDUE' OR (t.due_date >= ?1 AND t.due_date <= ?2)) "
+    "ORDER BY CASE WHEN t.status = 'OVERDUE' THEN 0 ELSE 1 END, t.due_date ASC "
+    "LIMIT ?3";
+
+// Each money question sums inflows and outflows in one pass; both columns
+// are 0 over no rows.
+// ?1 currency, ?2 as-of date. A settlement date is paid_date, or due_date
+// where paid_date is empty (NULL or empty text).
+inline constexpr const char* kSumRealized =
+    "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
+    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
+    "FROM transactions WHERE currency = ?1 "
+    "AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
+    "AND COALESCE(NULLIF(paid_date, ''), due_date) <= ?2";
+
+// ?1 currency, ?2 from, ?3 to
+inline constexpr const char* kSumNetRealized =
+    "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
+    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
+    "FROM transactions WHERE currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
+    "AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID'))";
+
+// ?1 currency, ?2 from, ?3 to
+inline constexpr const char* kSumDueRange =
+    "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
+    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
+    "FROM transactions WHERE currency = ?1 AND due_date >= ?2 AND due_date <= ?3";
+
+// ?1 currency, ?2 from, ?3 to
+inline constexpr const char* kSumOpen =
+    "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
+    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
+    "FROM transactions WHERE currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
+    "AND ((direction = 'IN' AND status != 'RECEIVED') OR (direction = 'OUT' AND status != 'PAID'))";
+
+} // namespace tillwise::store_sql
