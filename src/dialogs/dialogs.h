@@ -21,4 +21,4 @@ public:
 // dialogs when there is none. Screens open every dialog through this.
 DialogOpener& dialog_opener_for(const QWidget* widget);
 
-}  // namespace tillwise
+} // namespace tillwise

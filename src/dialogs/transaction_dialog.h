@@ -1,32 +1,62 @@
 #pragma once
 
+#include "dialogs/dialog_frame.h"
 #include "store/records.h"
-
-#include <QDialog>
 
 #include <optional>
 
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
 namespace tillwise {
 
-class Database;
-class Localization;
+class DialogTextEdit;
 
 // Adds a transaction (no record) or edits one. Construct, then exec();
 // result_flag() is true after a Save that reached the store.
-class TransactionDialog : public QDialog {
+class TransactionDialog : public DialogFrame {
     Q_OBJECT
 public:
     TransactionDialog(QWidget* parent, Database& db, std::optional<TransactionRecord> transaction,
                       Localization* localization);
     ~TransactionDialog() override;
 
-    bool result_flag() const { return result_; }
+    // "IN" or "OUT"; empty when neither is selected.
+    QString direction_choice() const;
 
-    void save();
-    void cancel();
+    QRadioButton* inflow_button() const { return inflow_; }
+    QRadioButton* outflow_button() const { return outflow_; }
+    QLineEdit* amount_edit() const { return amount_; }
+    QLabel* currency_label() const { return currency_label_; }
+    QLineEdit* due_date_edit() const { return due_date_; }
+    QComboBox* partner_combo() const { return partner_; }
+    QComboBox* category_combo() const { return category_; }
+    DialogTextEdit* description_edit() const { return description_; }
+    DialogTextEdit* note_edit() const { return note_; }
+
+protected:
+    void save_form() override;
 
 private:
-    bool result_ = false;
+    void create_dialog();
+    void load_transaction_data();
+    void set_direction_choice(const QString& direction);
+
+    std::optional<TransactionRecord> transaction_;
+    QString currency_;
+    QButtonGroup* direction_group_ = nullptr;
+    QRadioButton* inflow_ = nullptr;
+    QRadioButton* outflow_ = nullptr;
+    QLineEdit* amount_ = nullptr;
+    QLabel* currency_label_ = nullptr;
+    QLineEdit* due_date_ = nullptr;
+    QComboBox* partner_ = nullptr;
+    QComboBox* category_ = nullptr;
+    DialogTextEdit* description_ = nullptr;
+    DialogTextEdit* note_ = nullptr;
 };
 
-}  // namespace tillwise
+} // namespace tillwise

@@ -1,0 +1,358 @@
+#include "dialogs/dialog_frame.h"
+
+#include "app/interactor.h"
+#include "app/main_window.h"
+#include "app/tillwise_app.h"
+#include "i18n/localization.h"
+#include "theme/theme.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QColor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tillwise {
+
+namespace {
+
+constexpr int kBodyPadding = 15;
+// Two neighbours each keep 5 pixels of their own around them.
+constexpr int kFieldSpacing = 10;
+constexpr int kButtonChars = 15;
+// Padding and border the theme gives an entry on both sides of its text.
+constexpr int kEntryChrome = 24;
+const char* const kChoiceCode = "choiceCode";
+
+// The form scrolls by its scroll bar only: the wheel would otherwise scroll it
+// from wherever the pointer rests, including over a drop-down list.
+class WheelBlocker final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The BG colour of the theme on the main window the dialog belongs to, or
+// nothing when there is no readable theme.
+std::optional<QString> theme_background(const QWidget* dialog)
+{
+    try {
+        // The dialog's own window carries no theme, so this reaches the
+        // parent's main window.
+        const MainWindow* main = MainWindow::of(dialog);
+        if (main == nullptr || !main->theme_colors()) {
+            return std::nullopt;
+        }
+        const QString colour = main->theme_colors()->at(QStringLiteral("BG"));
+        if (!QColor::isValidColorName(colour)) {
+            return std::nullopt;
+        }
+        return colour;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+DialogFrame::DialogFrame(QWidget* parent, Database& db, Localization* localization) : QDialog(parent), db_(db)
+{
+    if (localization == nullptr) {
+        if (const MainWindow* main = MainWindow::of(parent)) {
+            if (TillwiseApp* app = main->app()) {
+                localization = &app->localization();
+            }
+        }
+    }
+    if (localization == nullptr) {
+        own_localization_ = std::make_unique<Localization>(QStringLiteral("sr"));
+        localization = own_localization_.get();
+    }
+    localization_ = localization;
+
+    setObjectName(QStringLiteral("dialogWindow"));
+    window_layout_ = new QVBoxLayout(this);
+    window_layout_->setContentsMargins(0, 0, 0, 0);
+    window_layout_->setSpacing(0);
+    apply_theme_to_dialog();
+}
+
+DialogFrame::~DialogFrame() = default;
+
+QString DialogFrame::t(const QString& key, const QString& default_text) const
+{
+    return localization_->t(key, default_text);
+}
+
+Interactor& DialogFrame::interactor() const
+{
+    return interactor_for(this);
+}
+
+void DialogFrame::setup_window(const QString& title, int width, int height, int min_width, int min_height)
+{
+    setWindowTitle(title);
+    resize(width, height);
+    setMinimumSize(min_width, min_height);
+    // A dialog with a parent is already transient for it; application-modal
+    // keeps every other window of the program from taking input meanwhile.
+    setWindowModality(Qt::ApplicationModal);
+}
+
+QVBoxLayout* DialogFrame::create_scrollable_body()
+{
+    canvas_ = new QScrollArea(this);
+    canvas_->setObjectName(QStringLiteral("dialogCanvas"));
+    canvas_->viewport()->setObjectName(QStringLiteral("dialogCanvasViewport"));
+    canvas_->setFrameShape(QFrame::NoFrame);
+    canvas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The form takes the canvas's width (fields that fill follow the window)
+    // and grows taller than it only when its fields need the room.
+    canvas_->setWidgetResizable(true);
+
+    form_ = new QWidget;
+    form_->setObjectName(QStringLiteral("dialogForm"));
+    fields_ = new QVBoxLayout(form_);
+    fields_->setContentsMargins(kBodyPadding, kBodyPadding, kBodyPadding, kBodyPadding);
+    fields_->setSpacing(kFieldSpacing);
+    canvas_->setWidget(form_);
+
+    auto* blocker = new WheelBlocker(canvas_);
+    canvas_->viewport()->installEventFilter(blocker);
+    canvas_->verticalScrollBar()->installEventFilter(blocker);
+
+    window_layout_->addWidget(canvas_, 1);
+    apply_theme_to_canvas(canvas_);
+    return fields_;
+}
+
+QVBoxLayout* DialogFrame::create_plain_body()
+{
+    form_ = new QWidget(this);
+    form_->setObjectName(QStringLiteral("dialogForm"));
+    fields_ = new QVBoxLayout(form_);
+    fields_->setContentsMargins(kBodyPadding, kBodyPadding, kBodyPadding, kBodyPadding);
+    fields_->setSpacing(kFieldSpacing);
+    window_layout_->addWidget(form_, 1);
+    return fields_;
+}
+
+void DialogFrame::create_button_row()
+{
+    if (fields_ != nullptr) {
+        fields_->addStretch(1);
+    }
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("dialogButtonRow"));
+    auto* buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(kBodyPadding + 5, 10, kBodyPadding + 5, 10);
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+
+    cancel_button_ = new QPushButton(t(QStringLiteral("cancel"), QStringLiteral("Otkaži")), row);
+    cancel_button_->setObjectName(QStringLiteral("cancel"));
+    save_button_ = new QPushButton(t(QStringLiteral("save"), QStringLiteral("Sačuvaj")), row);
+    save_button_->setObjectName(QStringLiteral("save"));
+    for (QPushButton* button : {cancel_button_, save_button_}) {
+        // Enter belongs to the dialog as a whole (it always saves), so no
+        // button may claim it as the default.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setMinimumWidth(text_width(button, kButtonChars));
+    }
+    // Save rightmost, Cancel to its left.
+    buttons->addWidget(cancel_button_);
+    buttons->addWidget(save_button_);
+    connect(save_button_, &QPushButton::clicked, this, &DialogFrame::save);
+    connect(cancel_button_, &QPushButton::clicked, this, &DialogFrame::cancel);
+
+    window_layout_->addWidget(row, 0);
+}
+
+QLabel* DialogFrame::add_caption(QVBoxLayout* fields, const QString& text, bool required, QWidget* buddy)
+{
+    auto* caption = new QLabel(text + (required ? QStringLiteral(" *:") : QStringLiteral(":")));
+    fields->addWidget(caption, 0, Qt::AlignLeft);
+    if (buddy != nullptr) {
+        caption->setBuddy(buddy);
+        buddy->setAccessibleName(text);
+    }
+    return caption;
+}
+
+void DialogFrame::show_error(const QString& text)
+{
+    interactor().show_error(this, t(QStringLiteral("error"), QStringLiteral("Greška")), text);
+}
+
+QString DialogFrame::failure_text(const std::exception& failure) const
+{
+    const QString message = QString::fromUtf8(failure.what());
+    if (message.toLower().contains(QLatin1String("database is locked"))) {
+        return t(QStringLiteral("database_locked"),
+                 QStringLiteral("Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi."));
+    }
+    return t(QStringLiteral("error"), QStringLiteral("Greška")) + QStringLiteral(":\n") + message;
+}
+
+QButtonGroup* DialogFrame::add_choice_row(QVBoxLayout* fields, const std::vector<std::pair<QString, QString>>& options)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(5, 0, 5, 0);
+    layout->setSpacing(10);
+    auto* group = new QButtonGroup(row);
+    for (const auto& [label, code] : options) {
+        auto* button = new QRadioButton(label, row);
+        button->setProperty(kChoiceCode, code);
+        button->setObjectName(QStringLiteral("choice_") + code);
+        group->addButton(button);
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    fields->addWidget(row);
+    return group;
+}
+
+QString DialogFrame::choice_of(const QButtonGroup* group)
+{
+    const QAbstractButton* checked = group->checkedButton();
+    return checked == nullptr ? QString() : checked->property(kChoiceCode).toString();
+}
+
+void DialogFrame::select_choice(QButtonGroup* group, const QString& code)
+{
+    for (QAbstractButton* button : group->buttons()) {
+        if (button->property(kChoiceCode).toString() == code) {
+            button->setChecked(true);
+            return;
+        }
+    }
+    // An exclusive group cannot be emptied by unchecking its checked button.
+    group->setExclusive(false);
+    for (QAbstractButton* button : group->buttons()) {
+        button->setChecked(false);
+    }
+    group->setExclusive(true);
+}
+
+void DialogFrame::set_entry_width(QLineEdit* entry, int chars)
+{
+    entry->setFixedWidth(text_width(entry, chars) + kEntryChrome);
+}
+
+int DialogFrame::text_width(const QWidget* widget, int chars)
+{
+    return widget->fontMetrics().horizontalAdvance(QString(chars, u'0'));
+}
+
+void DialogFrame::save()
+{
+    if (saving_) {
+        return;
+    }
+    saving_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{saving_};
+    try {
+        save_form();
+    } catch (const std::exception& failure) {
+        // The store wrote nothing; the form keeps what the user typed so the
+        // Save can simply be tried again.
+        show_error(failure_text(failure));
+    }
+}
+
+void DialogFrame::cancel()
+{
+    reject();
+}
+
+void DialogFrame::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Keys the focused field did not use arrive here; this is the one
+        // place where Enter saves, so one press saves once.
+        event->accept();
+        save();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        cancel();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void DialogFrame::apply_theme_to_dialog()
+{
+    dialog_background_ = theme_background(this).value_or(QString::fromLatin1(kFallbackBackground));
+    update_style_sheet();
+}
+
+void DialogFrame::apply_theme_to_canvas(QScrollArea* canvas)
+{
+    if (canvas == nullptr) {
+        return;
+    }
+    canvas_background_ = theme_background(this).value_or(QString::fromLatin1(kFallbackBackground));
+    canvas->setFrameShape(QFrame::NoFrame);
+    update_style_sheet();
+}
+
+void DialogFrame::apply_theme_to_text(QAbstractScrollArea* text)
+{
+    try {
+        const MainWindow* main = MainWindow::of(this);
+        if (main == nullptr || text == nullptr) {
+            return;
+        }
+        if (const TextThemeHook& hook = main->text_theme_hook()) {
+            hook(text);
+        } else if (main->theme_colors()) {
+            apply_text_theme(text, *main->theme_colors());
+        }
+    } catch (...) {
+        // An uncoloured field is still a working field.
+    }
+}
+
+void DialogFrame::update_style_sheet()
+{
+    // The dialog's own sheet wins over the main window's for these widgets;
+    // object names keep message boxes opened over the dialog out of it.
+    QString sheet = QStringLiteral("QDialog#dialogWindow { background-color: %1; }\n").arg(dialog_background_);
+    if (!canvas_background_.isEmpty()) {
+        sheet += QStringLiteral("QScrollArea#dialogCanvas, QWidget#dialogCanvasViewport "
+                                "{ background-color: %1; border: none; }\n"
+                                "QWidget#dialogForm { background: transparent; }\n")
+                     .arg(canvas_background_);
+    }
+    sheet += QStringLiteral("QLabel#dateFormatHint { font-family: \"Arial\"; font-size: 8pt; }\n");
+    setStyleSheet(sheet);
+}
+
+} // namespace tillwise

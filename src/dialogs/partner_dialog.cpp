@@ -1,0 +1,126 @@
+#include "dialogs/partner_dialog.h"
+
+#include "dialogs/dialog_text_edit.h"
+#include "store/database.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace tillwise {
+
+namespace {
+
+// Blanks alone are no value: such a field is stored as absent.
+std::optional<QString> trimmed_or_absent(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+PartnerDialog::PartnerDialog(QWidget* parent, Database& db, std::optional<PartnerRecord> partner,
+                             Localization* localization)
+    : DialogFrame(parent, db, localization), partner_(std::move(partner))
+{
+    setup_window(partner_ ? t(QStringLiteral("edit_partner"), QStringLiteral("Izmena partnera"))
+                          : t(QStringLiteral("new_partner"), QStringLiteral("Novi partner")),
+                 500, 500, 450, 450);
+    create_dialog();
+    if (partner_) {
+        load_partner_data();
+    }
+}
+
+PartnerDialog::~PartnerDialog() = default;
+
+void PartnerDialog::create_dialog()
+{
+    apply_theme_to_dialog();
+    QVBoxLayout* fields = create_scrollable_body();
+
+    name_ = new QLineEdit;
+    name_->setObjectName(QStringLiteral("name"));
+    set_entry_width(name_, 40);
+    add_caption(fields, t(QStringLiteral("name"), QStringLiteral("Naziv")), true, name_);
+    fields->addWidget(name_, 0, Qt::AlignLeft);
+    name_->setFocus();
+
+    add_caption(fields, t(QStringLiteral("type"), QStringLiteral("Tip")), true, nullptr);
+    type_group_ =
+        add_choice_row(fields, {
+                                   {t(QStringLiteral("customer"), QStringLiteral("Kupac")), QStringLiteral("customer")},
+                                   {t(QStringLiteral("vendor"), QStringLiteral("Dobavljač")), QStringLiteral("vendor")},
+                                   {t(QStringLiteral("other"), QStringLiteral("Ostalo")), QStringLiteral("other")},
+                               });
+    select_choice(type_group_, QStringLiteral("other"));
+
+    phone_ = new QLineEdit;
+    phone_->setObjectName(QStringLiteral("phone"));
+    set_entry_width(phone_, 40);
+    add_caption(fields, t(QStringLiteral("phone"), QStringLiteral("Telefon")), false, phone_);
+    fields->addWidget(phone_, 0, Qt::AlignLeft);
+
+    email_ = new QLineEdit;
+    email_->setObjectName(QStringLiteral("email"));
+    set_entry_width(email_, 40);
+    add_caption(fields, t(QStringLiteral("email"), QStringLiteral("Email")), false, email_);
+    fields->addWidget(email_, 0, Qt::AlignLeft);
+
+    note_ = new DialogTextEdit(4, 40);
+    note_->setObjectName(QStringLiteral("note"));
+    add_caption(fields, t(QStringLiteral("note"), QStringLiteral("Napomena")), false, note_);
+    fields->addWidget(note_);
+    apply_theme_to_text(note_);
+    connect(note_, &DialogTextEdit::enter_pressed, this, &PartnerDialog::save);
+
+    create_button_row();
+}
+
+void PartnerDialog::load_partner_data()
+{
+    const PartnerRecord& record = *partner_;
+    name_->setText(record.name);
+    select_choice(type_group_, record.type);
+    phone_->setText(record.phone.value_or(QString()));
+    email_->setText(record.email.value_or(QString()));
+    if (record.note && !record.note->isEmpty()) {
+        note_->setPlainText(*record.note);
+    }
+}
+
+QString PartnerDialog::type_choice() const
+{
+    return choice_of(type_group_);
+}
+
+QRadioButton* PartnerDialog::type_button(const QString& code) const
+{
+    return findChild<QRadioButton*>(QStringLiteral("choice_") + code);
+}
+
+void PartnerDialog::save_form()
+{
+    const QString name = name_->text();
+    if (name.isEmpty()) {
+        show_error(t(QStringLiteral("enter_partner_name"), QStringLiteral("Unesite naziv partnera.")));
+        return;
+    }
+    // Names are kept exactly as typed: the store tells names apart by every
+    // character, and what the user typed is what the lists show.
+    const QString type = type_choice();
+    const std::optional<QString> phone = trimmed_or_absent(phone_->text());
+    const std::optional<QString> email = trimmed_or_absent(email_->text());
+    const std::optional<QString> note = trimmed_or_absent(note_->toPlainText());
+    if (partner_) {
+        db().update_partner(partner_->id, name, type, phone, email, note);
+    } else {
+        db().add_partner(name, type, phone, email, note);
+    }
+    set_result(true);
+    accept();
+}
+
+} // namespace tillwise

@@ -1,0 +1,282 @@
+#include "dialogs/transaction_dialog.h"
+
+#include "app/interactor.h"
+#include "app/main_window.h"
+#include "app/tillwise_app.h"
+#include "dialogs/dialog_text_edit.h"
+#include "store/database.h"
+#include "util/dates.h"
+#include "util/numbers.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tillwise {
+
+namespace {
+
+const QString kIn = QStringLiteral("IN");
+const QString kOut = QStringLiteral("OUT");
+
+QComboBox* make_name_list(const QStringList& names)
+{
+    auto* combo = new QComboBox;
+    combo->setEditable(false);
+    // Width of 40 characters, however long the names are.
+    combo->setMinimumContentsLength(40);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The first, empty entry stands for "none".
+    combo->addItem(QString());
+    combo->addItems(names);
+    return combo;
+}
+
+// Shows `name` in the list. A name the list does not hold (renamed or deleted
+// since the list was read) is added, so the form still shows the record's choice.
+void show_name(QComboBox* combo, const QString& name)
+{
+    int index = combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        combo->addItem(name);
+        index = combo->count() - 1;
+    }
+    combo->setCurrentIndex(index);
+}
+
+std::optional<QString> absent_if_empty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+TransactionDialog::TransactionDialog(QWidget* parent, Database& db, std::optional<TransactionRecord> transaction,
+                                     Localization* localization)
+    : DialogFrame(parent, db, localization), transaction_(std::move(transaction))
+{
+    setup_window(transaction_ ? t(QStringLiteral("edit_transaction"), QStringLiteral("Izmena transakcije"))
+                              : t(QStringLiteral("new_transaction"), QStringLiteral("Novi unos")),
+                 550, 650, 500, 600);
+    create_dialog();
+    if (transaction_) {
+        load_transaction_data();
+    }
+}
+
+TransactionDialog::~TransactionDialog() = default;
+
+void TransactionDialog::create_dialog()
+{
+    apply_theme_to_dialog();
+    QVBoxLayout* fields = create_scrollable_body();
+
+    // Direction
+    add_caption(fields, t(QStringLiteral("type"), QStringLiteral("Tip")), true, nullptr);
+    direction_group_ =
+        add_choice_row(fields, {
+                                   {t(QStringLiteral("inflow"), QStringLiteral("ULAZ (novac dolazi)")), kIn},
+                                   {t(QStringLiteral("outflow"), QStringLiteral("IZLAZ (novac odlazi)")), kOut},
+                               });
+    inflow_ = qobject_cast<QRadioButton*>(direction_group_->buttons().at(0));
+    outflow_ = qobject_cast<QRadioButton*>(direction_group_->buttons().at(1));
+    inflow_->setAccessibleName(inflow_->text());
+    outflow_->setAccessibleName(outflow_->text());
+    set_direction_choice(kOut);
+
+    // Amount and the currency it is entered in
+    amount_ = new QLineEdit;
+    amount_->setObjectName(QStringLiteral("amount"));
+    set_entry_width(amount_, 20);
+    add_caption(fields, t(QStringLiteral("amount"), QStringLiteral("Iznos")), true, amount_);
+    currency_ = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
+    auto* amount_row = new QWidget;
+    auto* amount_layout = new QHBoxLayout(amount_row);
+    amount_layout->setContentsMargins(5, 0, 5, 0);
+    amount_layout->setSpacing(10);
+    currency_label_ = new QLabel(currency_);
+    currency_label_->setObjectName(QStringLiteral("currency"));
+    amount_layout->addWidget(amount_);
+    amount_layout->addWidget(currency_label_);
+    amount_layout->addStretch(1);
+    fields->addWidget(amount_row);
+    if (!transaction_) {
+        amount_->setFocus();
+    }
+
+    // Due date
+    due_date_ = new QLineEdit(dates::today());
+    due_date_->setObjectName(QStringLiteral("due_date"));
+    set_entry_width(due_date_, 20);
+    add_caption(fields, t(QStringLiteral("date_due_header"), QStringLiteral("Datum dospeća")), true, due_date_);
+    fields->addWidget(due_date_, 0, Qt::AlignLeft);
+    auto* hint = new QLabel(t(QStringLiteral("date_format"), QStringLiteral("Format: YYYY-MM-DD")));
+    hint->setObjectName(QStringLiteral("dateFormatHint"));
+    hint->setFont(QFont(QStringLiteral("Arial"), 8));
+    fields->addWidget(hint, 0, Qt::AlignLeft);
+
+    const std::vector<PartnerRecord> partners = db().get_partners();
+    QStringList partner_names;
+    for (const PartnerRecord& partner : partners) {
+        partner_names << partner.name;
+    }
+    partner_ = make_name_list(partner_names);
+    partner_->setObjectName(QStringLiteral("partner"));
+    add_caption(fields, t(QStringLiteral("partner"), QStringLiteral("Partner")), false, partner_);
+    fields->addWidget(partner_, 0, Qt::AlignLeft);
+
+    description_ = new DialogTextEdit(2, 50);
+    description_->setObjectName(QStringLiteral("description"));
+    add_caption(fields, t(QStringLiteral("description"), QStringLiteral("Opis")), false, description_);
+    fields->addWidget(description_);
+    apply_theme_to_text(description_);
+
+    const std::vector<CategoryRecord> categories = db().get_categories();
+    QStringList category_names;
+    for (const CategoryRecord& category : categories) {
+        category_names << category.name;
+    }
+    category_ = make_name_list(category_names);
+    category_->setObjectName(QStringLiteral("category"));
+    add_caption(fields, t(QStringLiteral("category"), QStringLiteral("Kategorija")), false, category_);
+    fields->addWidget(category_, 0, Qt::AlignLeft);
+
+    note_ = new DialogTextEdit(2, 50);
+    note_->setObjectName(QStringLiteral("note"));
+    add_caption(fields, t(QStringLiteral("note"), QStringLiteral("Napomena")), false, note_);
+    fields->addWidget(note_);
+    apply_theme_to_text(note_);
+
+    for (DialogTextEdit* text : {description_, note_}) {
+        connect(text, &DialogTextEdit::enter_pressed, this, &TransactionDialog::save);
+    }
+    create_button_row();
+}
+
+void TransactionDialog::load_transaction_data()
+{
+    const TransactionRecord& record = *transaction_;
+    due_date_->setText(record.due_date);
+    set_direction_choice(record.direction);
+    amount_->setText(numbers::shortest_text(record.amount));
+    if (record.partner_name && !record.partner_name->isEmpty()) {
+        show_name(partner_, *record.partner_name);
+    }
+    if (record.category_name && !record.category_name->isEmpty()) {
+        show_name(category_, *record.category_name);
+    }
+    if (record.description && !record.description->isEmpty()) {
+        description_->setPlainText(*record.description);
+    }
+    if (record.note && !record.note->isEmpty()) {
+        note_->setPlainText(*record.note);
+    }
+}
+
+QString TransactionDialog::direction_choice() const
+{
+    return choice_of(direction_group_);
+}
+
+void TransactionDialog::set_direction_choice(const QString& direction)
+{
+    select_choice(direction_group_, direction);
+}
+
+void TransactionDialog::save_form()
+{
+    const QString due_date = due_date_->text();
+    if (due_date.isEmpty()) {
+        show_error(t(QStringLiteral("enter_due_date"), QStringLiteral("Unesite datum dospeća.")));
+        return;
+    }
+    if (!dates::is_valid_date_text(due_date)) {
+        show_error(t(QStringLiteral("invalid_date"), QStringLiteral("Nevalidan format datuma. Koristite YYYY-MM-DD")));
+        return;
+    }
+    const QString amount_text = amount_->text();
+    if (amount_text.isEmpty()) {
+        show_error(t(QStringLiteral("enter_amount"), QStringLiteral("Unesite iznos.")));
+        return;
+    }
+    const std::optional<double> parsed = numbers::parse_amount(amount_text);
+    if (!parsed) {
+        show_error(t(QStringLiteral("invalid_amount"), QStringLiteral("Unesite validan iznos (broj).")));
+        return;
+    }
+    double amount = *parsed;
+    if (amount < 0) {
+        // Amounts are stored positive; a minus sign means the other direction.
+        amount = std::fabs(amount);
+        set_direction_choice(direction_choice() == kIn ? kOut : kIn);
+        const QString text = t(QStringLiteral("negative_amount_detected"),
+                               QStringLiteral("Negativan iznos detektovan. Tip je automatski promenjen. Iznos: {0}"))
+                                 .replace(QStringLiteral("{0}"), numbers::format_grouped(amount));
+        interactor().show_info(this, t(QStringLiteral("info"), QStringLiteral("Info")), text);
+    } else if (amount == 0) {
+        show_error(t(QStringLiteral("amount_not_zero"), QStringLiteral("Iznos mora biti različit od nule.")));
+        return;
+    }
+
+    // Names are mapped back through a fresh read: the partner or category may
+    // have gone since the form was built, and then the transaction goes without it.
+    const QString partner_name = partner_->currentText();
+    std::optional<std::int64_t> partner_id;
+    if (!partner_name.isEmpty()) {
+        for (const PartnerRecord& partner : db().get_partners()) {
+            if (partner.name == partner_name) {
+                partner_id = partner.id;
+                break;
+            }
+        }
+    }
+    const QString category_name = category_->currentText();
+    std::optional<std::int64_t> category_id;
+    if (!category_name.isEmpty()) {
+        for (const CategoryRecord& category : db().get_categories()) {
+            if (category.name == category_name) {
+                category_id = category.id;
+                break;
+            }
+        }
+    }
+
+    const QString description = description_->toPlainText().trimmed();
+    const QString note = note_->toPlainText().trimmed();
+    if (partner_name.isEmpty() && description.isEmpty()) {
+        show_error(
+            t(QStringLiteral("enter_description_or_partner"), QStringLiteral("Unesite opis ili izaberite partnera.")));
+        return;
+    }
+
+    const QString direction = direction_choice();
+    if (transaction_) {
+        // An edit never changes the stored currency.
+        db().update_transaction(transaction_->id, due_date, direction, amount, partner_id, category_id,
+                                absent_if_empty(description), absent_if_empty(note));
+    } else {
+        db().add_transaction(due_date, direction, amount, currency_, partner_id, category_id,
+                             absent_if_empty(description), absent_if_empty(note));
+    }
+    set_result(true);
+
+    // The write has happened: a screen that fails to reload must not turn
+    // the Save into a failure.
+    try {
+        if (const MainWindow* main = MainWindow::of(parentWidget())) {
+            if (TillwiseApp* app = main->app()) {
+                app->notify_screens_refresh();
+            }
+        }
+    } catch (...) {
+    }
+    accept();
+}
+
+} // namespace tillwise
