@@ -1,0 +1,322 @@
+#include "ui/categories_partners/categories_partners_screen.h"
+
+#include "app/interactor.h"
+#include "dialogs/dialogs.h"
+#include "i18n/localization.h"
+#include "store/database.h"
+#include "ui/categories_partners/catalog_list_model.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace tillwise {
+namespace {
+
+constexpr int kPadding = 5;
+
+struct CodeLabel {
+    const char* code;
+    const char* default_text; // the key is the code itself
+};
+constexpr CodeLabel kPartnerTypes[] = {{"customer", "Kupac"}, {"vendor", "Dobavljač"}, {"other", "Ostalo"}};
+constexpr CodeLabel kCategoryScopes[] = {{"income", "Prihod"}, {"expense", "Rashod"}, {"both", "Oba"}};
+
+template <std::size_t N>
+QString code_label(const Localization& localization, const QString& code, const CodeLabel (&known)[N])
+{
+    const QString looked_up = localization.t(code, code);
+    if (looked_up != code) {
+        return looked_up;
+    }
+    for (const CodeLabel& entry : known) {
+        if (code == QLatin1String(entry.code)) {
+            return localization.t(code, QString::fromUtf8(entry.default_text));
+        }
+    }
+    return code;
+}
+
+QString or_dash(const std::optional<QString>& text)
+{
+    return text && !text->isEmpty() ? *text : QStringLiteral("-");
+}
+
+void place_in_area(QWidget* area, QWidget* child)
+{
+    QLayout* layout = area->layout();
+    if (layout == nullptr) {
+        auto* column = new QVBoxLayout(area);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        layout = column;
+    }
+    layout->addWidget(child);
+    child->show();
+}
+
+QTreeView* make_list(QWidget* parent, CatalogListModel* model, std::initializer_list<int> widths,
+                     const QString& accessible_name)
+{
+    auto* view = new QTreeView(parent);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSortingEnabled(false); // the store's order by name is the list's order
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setAccessibleName(accessible_name);
+    model->setParent(view);
+    view->setModel(model);
+    int column = 0;
+    for (int width : widths) {
+        view->header()->resizeSection(column++, width);
+    }
+    return view;
+}
+
+// The id of the topmost selected row, whatever order the rows were selected in.
+std::optional<std::int64_t> first_selected_id(const QTreeView* view, const CatalogListModel* model)
+{
+    if (view == nullptr || view->selectionModel() == nullptr) {
+        return std::nullopt;
+    }
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto first = std::min_element(selected.begin(), selected.end(),
+                                        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return model->id_at(first->row());
+}
+
+QHBoxLayout* button_row(QVBoxLayout* page)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, kPadding, 0, kPadding);
+    row->setSpacing(2 * kPadding);
+    row->addSpacing(kPadding);
+    page->addLayout(row);
+    return row;
+}
+
+} // namespace
+
+CategoriesPartnersScreen::CategoriesPartnersScreen(QWidget* parent, QWidget* top_bar, Database& db,
+                                                   Localization* localization)
+    : ScreenBase(parent, top_bar, db, localization)
+{
+    create_top_bar();
+    create_categories_partners_screen();
+    own_widgets(w_.body, w_.bar);
+    refresh_partners();
+    refresh_categories();
+}
+
+CategoriesPartnersScreen::~CategoriesPartnersScreen() = default;
+
+void CategoriesPartnersScreen::create_top_bar()
+{
+    auto* bar = new QWidget(top_bar_area());
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(kPadding, 0, kPadding, 0);
+    auto* title = new QLabel(t(QStringLiteral("catalogs"), QStringLiteral("Šifrarnici")), bar);
+    // Its own style sheet, so the window's label font does not win over it.
+    title->setStyleSheet(QStringLiteral("font-family: \"Arial\"; font-size: 12pt; font-weight: bold;"));
+    layout->addWidget(title);
+    layout->addStretch(1);
+    place_in_area(top_bar_area(), bar);
+    w_.bar = bar;
+    w_.title = title;
+}
+
+void CategoriesPartnersScreen::create_categories_partners_screen()
+{
+    auto* tabs = new QTabWidget(parent_area());
+    tabs->addTab(create_partners_tab(), t(QStringLiteral("partners"), QStringLiteral("Partneri")));
+    tabs->addTab(create_categories_tab(), t(QStringLiteral("categories"), QStringLiteral("Kategorije")));
+    tabs->setCurrentIndex(0);
+    place_in_area(parent_area(), tabs);
+    w_.tabs = tabs;
+    w_.body = tabs;
+}
+
+QWidget* CategoriesPartnersScreen::create_partners_tab()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QHBoxLayout* row = button_row(layout);
+    auto* add =
+        new QPushButton(QStringLiteral("+ ") + t(QStringLiteral("new_partner"), QStringLiteral("Novi partner")), page);
+    auto* edit = new QPushButton(t(QStringLiteral("edit_icon"), QStringLiteral("✏️ Izmeni")), page);
+    auto* remove = new QPushButton(t(QStringLiteral("delete_icon"), QStringLiteral("🗑 Obriši")), page);
+    row->addWidget(add);
+    row->addWidget(edit);
+    row->addWidget(remove);
+    row->addStretch(1);
+
+    partners_model_ = new CatalogListModel(
+        {t(QStringLiteral("name"), QStringLiteral("Naziv")), t(QStringLiteral("type"), QStringLiteral("Tip")),
+         t(QStringLiteral("phone"), QStringLiteral("Telefon")), t(QStringLiteral("email"), QStringLiteral("Email")),
+         t(QStringLiteral("note"), QStringLiteral("Napomena"))});
+    QTreeView* view = make_list(page, partners_model_, {150, 100, 120, 150, 200},
+                                t(QStringLiteral("partners"), QStringLiteral("Partneri")));
+    layout->addWidget(view, 1);
+
+    QObject::connect(add, &QPushButton::clicked, page, [this] { new_partner(); });
+    QObject::connect(edit, &QPushButton::clicked, page, [this] { edit_partner(); });
+    QObject::connect(remove, &QPushButton::clicked, page, [this] { delete_partner(); });
+    w_.new_partner_button = add;
+    w_.edit_partner_button = edit;
+    w_.delete_partner_button = remove;
+    w_.partners_view = view;
+    return page;
+}
+
+QWidget* CategoriesPartnersScreen::create_categories_tab()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QHBoxLayout* row = button_row(layout);
+    auto* add = new QPushButton(
+        QStringLiteral("+ ") + t(QStringLiteral("new_category"), QStringLiteral("Nova kategorija")), page);
+    auto* remove = new QPushButton(t(QStringLiteral("delete_icon"), QStringLiteral("🗑 Obriši")), page);
+    row->addWidget(add);
+    row->addWidget(remove);
+    row->addStretch(1);
+
+    categories_model_ = new CatalogListModel(
+        {t(QStringLiteral("name"), QStringLiteral("Naziv")), t(QStringLiteral("type"), QStringLiteral("Tip"))});
+    QTreeView* view =
+        make_list(page, categories_model_, {200, 150}, t(QStringLiteral("categories"), QStringLiteral("Kategorije")));
+    layout->addWidget(view, 1);
+
+    QObject::connect(add, &QPushButton::clicked, page, [this] { new_category(); });
+    QObject::connect(remove, &QPushButton::clicked, page, [this] { delete_category(); });
+    w_.new_category_button = add;
+    w_.delete_category_button = remove;
+    w_.categories_view = view;
+    return page;
+}
+
+QString CategoriesPartnersScreen::partner_type_label(const QString& code) const
+{
+    return code_label(localization(), code, kPartnerTypes);
+}
+
+QString CategoriesPartnersScreen::category_scope_label(const QString& code) const
+{
+    return code_label(localization(), code, kCategoryScopes);
+}
+
+void CategoriesPartnersScreen::refresh()
+{
+    ensure_alive();
+    refresh_partners();
+    refresh_categories();
+}
+
+void CategoriesPartnersScreen::refresh_partners()
+{
+    ensure_alive();
+    std::vector<CatalogListModel::Row> rows;
+    for (const PartnerRecord& partner : db().get_partners()) {
+        rows.push_back({partner.id,
+                        {partner.name, partner_type_label(partner.type), or_dash(partner.phone), or_dash(partner.email),
+                         or_dash(partner.note)}});
+    }
+    partners_model_->set_rows(std::move(rows));
+}
+
+void CategoriesPartnersScreen::refresh_categories()
+{
+    ensure_alive();
+    std::vector<CatalogListModel::Row> rows;
+    for (const CategoryRecord& category : db().get_categories()) {
+        rows.push_back({category.id, {category.name, category_scope_label(category.type_scope)}});
+    }
+    categories_model_->set_rows(std::move(rows));
+}
+
+void CategoriesPartnersScreen::new_partner()
+{
+    if (dialog_opener_for(parent_area()).open_partner_dialog(parent_area(), db(), std::nullopt, &localization())) {
+        refresh_partners();
+    }
+}
+
+void CategoriesPartnersScreen::edit_partner()
+{
+    const auto id = first_selected_id(w_.partners_view, partners_model_);
+    if (!id) {
+        return;
+    }
+    // Read afresh: the list may be older than the store.
+    const std::vector<PartnerRecord> partners = db().get_partners();
+    const auto found =
+        std::find_if(partners.begin(), partners.end(), [&](const PartnerRecord& p) { return p.id == *id; });
+    if (found == partners.end()) {
+        return;
+    }
+    if (dialog_opener_for(parent_area()).open_partner_dialog(parent_area(), db(), *found, &localization())) {
+        refresh_partners();
+    }
+}
+
+void CategoriesPartnersScreen::delete_partner()
+{
+    const auto id = first_selected_id(w_.partners_view, partners_model_);
+    if (!id) {
+        return;
+    }
+    if (!interactor_for(w_.body).ask_yes_no(
+            w_.body, t(QStringLiteral("confirm"), QStringLiteral("Potvrda")),
+            t(QStringLiteral("confirm_delete_partner"),
+              QStringLiteral("Da li ste sigurni da želite da obrišete ovog partnera?")))) {
+        return;
+    }
+    db().delete_partner(*id);
+    refresh_partners();
+}
+
+void CategoriesPartnersScreen::new_category()
+{
+    if (dialog_opener_for(parent_area()).open_category_dialog(parent_area(), db(), std::nullopt, &localization())) {
+        refresh_categories();
+    }
+}
+
+void CategoriesPartnersScreen::delete_category()
+{
+    const auto id = first_selected_id(w_.categories_view, categories_model_);
+    if (!id) {
+        return;
+    }
+    if (!interactor_for(w_.body).ask_yes_no(
+            w_.body, t(QStringLiteral("confirm"), QStringLiteral("Potvrda")),
+            t(QStringLiteral("confirm_delete_category"),
+              QStringLiteral("Da li ste sigurni da želite da obrišete ovu kategoriju?")))) {
+        return;
+    }
+    db().delete_category(*id);
+    refresh_categories();
+}
+
+} // namespace tillwise

@@ -1,0 +1,330 @@
+#include "ui/categories_partners/categories_partners_screen.h"
+
+#include "app/main_window.h"
+#include "i18n/localization.h"
+#include "store/database.h"
+#include "support/scripted_dialog_opener.h"
+#include "support/scripted_interactor.h"
+#include "support/temp_dir.h"
+#include "ui/categories_partners/catalog_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace tillwise {
+namespace {
+
+using testing::ScriptedDialogOpener;
+using testing::ScriptedInteractor;
+
+class CategoriesPartnersScreenTest : public testing::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
+        window_.set_interactor(&ui_);
+        window_.set_dialog_opener(&dialogs_);
+        auto* layout = new QVBoxLayout(&window_);
+        top_bar_ = new QWidget(&window_);
+        area_ = new QWidget(&window_);
+        layout->addWidget(top_bar_);
+        layout->addWidget(area_, 1);
+        window_.resize(1000, 600);
+        window_.show();
+    }
+    void TearDown() override
+    {
+        screen_.reset();
+        TempDirTest::TearDown();
+    }
+
+    CategoriesPartnersScreen& open_screen()
+    {
+        localization_.emplace(QStringLiteral("sr"));
+        screen_ = std::make_unique<CategoriesPartnersScreen>(area_, top_bar_, *db_, &*localization_);
+        QApplication::processEvents(); // lays the new widgets out, as the event loop would
+        return *screen_;
+    }
+    const CategoriesPartnersScreen::Widgets& w() const { return screen_->widgets(); }
+    Database& db() { return *db_; }
+
+    static std::vector<QStringList> rows_of(const QTreeView* view)
+    {
+        std::vector<QStringList> rows;
+        const QAbstractItemModel* model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                cells << model->index(r, c).data().toString();
+            }
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+    static QStringList headings_of(const QTreeView* view)
+    {
+        QStringList headings;
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            headings << view->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        return headings;
+    }
+    // Clicks a row as the user would; with Ctrl it is added to the selection.
+    static void click_row(QTreeView* view, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        ASSERT_TRUE(rect.isValid()) << "row " << row << " is not on screen";
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+
+    MainWindow window_;
+    ScriptedInteractor ui_;
+    ScriptedDialogOpener dialogs_;
+    QWidget* top_bar_ = nullptr;
+    QWidget* area_ = nullptr;
+    std::unique_ptr<Database> db_;
+    std::optional<Localization> localization_;
+    std::unique_ptr<CategoriesPartnersScreen> screen_;
+};
+
+TEST_F(CategoriesPartnersScreenTest, AFreshFileShowsNoPartnersAndTheSeededCategoriesInNameOrder)
+{
+    open_screen();
+    EXPECT_EQ(w().title->text(), "Šifrarnici");
+    ASSERT_EQ(w().tabs->count(), 2);
+    EXPECT_EQ(w().tabs->tabText(0), "Partneri");
+    EXPECT_EQ(w().tabs->tabText(1), "Kategorije");
+    EXPECT_EQ(w().tabs->currentIndex(), 0);
+    EXPECT_EQ(w().new_partner_button->text(), "+ Novi partner");
+    EXPECT_EQ(w().edit_partner_button->text(), "✏️ Izmeni");
+    EXPECT_EQ(w().delete_partner_button->text(), "🗑 Obriši");
+    EXPECT_EQ(w().new_category_button->text(), "+ Nova kategorija");
+    EXPECT_EQ(w().delete_category_button->text(), "🗑 Obriši");
+
+    EXPECT_EQ(headings_of(w().partners_view), (QStringList{"Naziv", "Tip", "Telefon", "Email", "Napomena"}));
+    EXPECT_EQ(headings_of(w().categories_view), (QStringList{"Naziv", "Tip"}));
+    const QHeaderView* header = w().partners_view->header();
+    EXPECT_EQ((std::vector<int>{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2),
+                                header->sectionSize(3)}),
+              (std::vector<int>{150, 100, 120, 150}));
+    EXPECT_EQ(w().categories_view->header()->sectionSize(0), 200);
+    EXPECT_EQ(w().partners_view->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_FALSE(w().partners_view->rootIsDecorated());
+
+    EXPECT_TRUE(rows_of(w().partners_view).empty());
+    const std::vector<QStringList> expected{
+        {"Gorivo", "Rashod"}, {"Kirija", "Rashod"}, {"Nabavka", "Rashod"}, {"Ostalo", "Oba"},
+        {"Plata", "Prihod"},  {"Porez", "Rashod"},  {"Prodaja", "Prihod"}, {"Troškovi", "Rashod"},
+    };
+    EXPECT_EQ(rows_of(w().categories_view), expected);
+
+    // Row identity is the record's id.
+    const auto categories = db().get_categories();
+    const QAbstractItemModel* model = w().categories_view->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        EXPECT_EQ(model->index(r, 0).data(CatalogListModel::IdRole).toString(),
+                  QString::number(categories.at(static_cast<std::size_t>(r)).id));
+    }
+}
+
+TEST_F(CategoriesPartnersScreenTest, PartnerRowsShowADashForEmptyCellsAndLabelsForKnownCodes)
+{
+    db().add_partner("Acme", "customer", "011 222", "acme@example.com", "pays late");
+    db().add_partner("Bare", "vendor", std::nullopt, QString(""), std::nullopt);
+    db().add_partner("Cosmo", "other");
+    db().add_partner("Dyna", "wholesale");
+    db().add_category("Odd scope", "sometimes");
+    open_screen();
+
+    const std::vector<QStringList> expected{
+        {"Acme", "Kupac", "011 222", "acme@example.com", "pays late"},
+        {"Bare", "Dobavljač", "-", "-", "-"},
+        {"Cosmo", "Ostalo", "-", "-", "-"},
+        {"Dyna", "wholesale", "-", "-", "-"},
+    };
+    EXPECT_EQ(rows_of(w().partners_view), expected);
+    EXPECT_EQ(rows_of(w().categories_view).at(3), (QStringList{"Odd scope", "sometimes"}));
+}
+
+TEST_F(CategoriesPartnersScreenTest, CodeLabelsFallBackWhenATranslationFileLacksTheCode)
+{
+    // A translation file replaces the built-in table: "customer" is translated
+    // there, the other codes are not.
+    QFile file("translations_sr.json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"customer": "Mušterija", "income": "Ulaz"})");
+    file.close();
+    open_screen();
+
+    struct Case {
+        const char* code;
+        const char* label;
+    };
+    const Case partner_types[] = {
+        {"customer", "Mušterija"}, {"vendor", "Dobavljač"}, {"other", "Ostalo"}, {"retail", "retail"}, {"", ""}};
+    for (const Case& c : partner_types) {
+        EXPECT_EQ(screen_->partner_type_label(QString::fromUtf8(c.code)), QString::fromUtf8(c.label)) << c.code;
+    }
+    const Case scopes[] = {{"income", "Ulaz"}, {"expense", "Rashod"}, {"both", "Oba"}, {"Income", "Income"}};
+    for (const Case& c : scopes) {
+        EXPECT_EQ(screen_->category_scope_label(QString::fromUtf8(c.code)), QString::fromUtf8(c.label)) << c.code;
+    }
+}
+
+TEST_F(CategoriesPartnersScreenTest, TheListModelPassesQtsModelChecks)
+{
+    db().add_partner("Acme");
+    open_screen();
+    QAbstractItemModelTester partners(w().partners_view->model(),
+                                      QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester categories(w().categories_view->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    db().add_partner("Beta");
+    screen_->refresh();
+    EXPECT_EQ(w().partners_view->model()->rowCount(), 2);
+}
+
+TEST_F(CategoriesPartnersScreenTest, NewPartnerAndCategoryRefillTheirListOnlyAfterASave)
+{
+    open_screen();
+    // A dialog that wrote but reports no save: the list stays as it was.
+    dialogs_.queue([](Database& db) {
+        db.add_partner("Unsaved");
+        return false;
+    });
+    w().new_partner_button->click();
+    EXPECT_TRUE(rows_of(w().partners_view).empty());
+
+    dialogs_.queue([](Database& db) {
+        db.add_partner("Saved", "vendor");
+        return true;
+    });
+    w().new_partner_button->click();
+    ASSERT_EQ(rows_of(w().partners_view).size(), 2u);
+    EXPECT_EQ(rows_of(w().partners_view).at(0).at(0), "Saved");
+
+    dialogs_.queue([](Database& db) {
+        db.add_category("Alati", "expense");
+        return true;
+    });
+    w().new_category_button->click();
+    EXPECT_EQ(rows_of(w().categories_view).at(0), (QStringList{"Alati", "Rashod"}));
+
+    ASSERT_EQ(dialogs_.opened().size(), 3u);
+    for (const auto& opened : dialogs_.opened()) {
+        EXPECT_FALSE(opened.partner.has_value());
+        EXPECT_FALSE(opened.category.has_value());
+        EXPECT_EQ(opened.localization, &*localization_);
+    }
+    EXPECT_EQ(dialogs_.opened()[2].kind, ScriptedDialogOpener::Kind::category);
+    EXPECT_TRUE(ui_.calls().empty());
+}
+
+TEST_F(CategoriesPartnersScreenTest, EditOpensTheTopmostSelectedPartnerAsTheStoreHasItNow)
+{
+    db().add_partner("Alpha", "customer");
+    const auto beta = db().add_partner("Beta", "vendor", "555");
+    db().add_partner("Gamma");
+    open_screen();
+
+    w().edit_partner_button->click();
+    EXPECT_TRUE(dialogs_.opened().empty()) << "nothing selected, nothing opened";
+
+    // Gamma first, then Beta added: Beta stands higher in the list.
+    click_row(w().partners_view, 2);
+    click_row(w().partners_view, 1, Qt::ControlModifier);
+    db().update_partner(beta, "Beta", "vendor", "666", std::nullopt, std::nullopt);
+    dialogs_.queue([beta](Database& db) {
+        db.update_partner(beta, "Beta Renamed", "vendor", "666", std::nullopt, std::nullopt);
+        return true;
+    });
+    w().edit_partner_button->click();
+
+    ASSERT_EQ(dialogs_.opened().size(), 1u);
+    ASSERT_TRUE(dialogs_.opened()[0].partner.has_value());
+    EXPECT_EQ(dialogs_.opened()[0].partner->id, beta);
+    EXPECT_EQ(dialogs_.opened()[0].partner->phone, QString("666"));
+    EXPECT_EQ(rows_of(w().partners_view).at(1).at(0), "Beta Renamed");
+
+    // A partner deleted meanwhile: nothing opens.
+    click_row(w().partners_view, 0);
+    db().delete_partner(db().get_partners().at(0).id);
+    w().edit_partner_button->click();
+    EXPECT_EQ(dialogs_.opened().size(), 1u);
+    EXPECT_TRUE(ui_.calls().empty());
+}
+
+TEST_F(CategoriesPartnersScreenTest, DeletingAPartnerAsksFirstAndKeepsItsTransactions)
+{
+    db().add_partner("Alpha");
+    const auto beta = db().add_partner("Beta");
+    const auto transaction = db().add_transaction("2026-01-10", "OUT", 50.0, "RSD", beta);
+    open_screen();
+
+    w().delete_partner_button->click();
+    EXPECT_TRUE(ui_.calls().empty()) << "no selection: no question";
+
+    click_row(w().partners_view, 1);
+    w().delete_partner_button->click(); // answered no
+    const auto question = ui_.single_call();
+    EXPECT_EQ(question.kind, ScriptedInteractor::Kind::question);
+    EXPECT_EQ(question.title, "Potvrda");
+    EXPECT_EQ(question.text, "Da li ste sigurni da želite da obrišete ovog partnera?");
+    EXPECT_EQ(db().get_partners().size(), 2u);
+
+    ui_.clear();
+    click_row(w().partners_view, 1);
+    ui_.queue_answer(true);
+    w().delete_partner_button->click();
+    ASSERT_EQ(rows_of(w().partners_view).size(), 1u);
+    EXPECT_EQ(rows_of(w().partners_view).at(0).at(0), "Alpha");
+    const auto kept = db().get_transaction_by_id(transaction);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_FALSE(kept->partner_id.has_value());
+    EXPECT_FALSE(kept->partner_name.has_value());
+}
+
+TEST_F(CategoriesPartnersScreenTest, DeletingCategoriesActsOnTheTopmostSelectedRow)
+{
+    open_screen();
+    w().tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    // Kirija (row 1) and Ostalo (row 3) selected, the lower one first.
+    click_row(w().categories_view, 3);
+    click_row(w().categories_view, 1, Qt::ControlModifier);
+    ui_.queue_answer(true);
+    w().delete_category_button->click();
+
+    const auto question = ui_.single_call();
+    EXPECT_EQ(question.title, "Potvrda");
+    EXPECT_EQ(question.text, "Da li ste sigurni da želite da obrišete ovu kategoriju?");
+    QStringList names;
+    for (const auto& row : rows_of(w().categories_view)) {
+        names << row.at(0);
+    }
+    EXPECT_EQ(names, (QStringList{"Gorivo", "Nabavka", "Ostalo", "Plata", "Porez", "Prodaja", "Troškovi"}));
+}
+
+TEST_F(CategoriesPartnersScreenTest, ARefreshAfterTheWidgetsAreGoneFailsCleanly)
+{
+    open_screen();
+    delete w().tabs.data();
+    EXPECT_THROW(screen_->refresh(), StaleScreenError);
+}
+
+} // namespace
+} // namespace tillwise
