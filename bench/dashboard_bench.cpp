@@ -1,0 +1,189 @@
+// Dashboard: the cost of a full refresh against the store calls it makes, and
+// of one key release in the search entry up to repainted lists.
+//
+// Each screen benchmark has a "store only" twin that makes exactly the store
+// calls of the refresh, with no widgets, so the difference is what the screen
+// adds: row texts, the two model resets, the key-figure texts and the chart.
+
+#include "app/main_window.h"
+#include "app/tillwise_application.h"
+#include "common/data_generator.h"
+#include "i18n/localization.h"
+#include "store/database.h"
+#include "ui/common/screen_common.h"
+#include "ui/dashboard/dashboard_screen.h"
+#include "util/clock.h"
+#include "util/dates.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace tillwise;
+
+const QDate kToday(2025, 6, 15);
+
+// Generated once per process.
+QString data_file()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("realistic.db"));
+        bench::GeneratorOptions options;
+        options.transactions = 100000;
+        options.today = kToday;
+        bench::generate_data_file(file, options);
+        return file;
+    }();
+    return path;
+}
+
+enum Period { this_month = 0, days_90 = 2 };
+
+class DashboardHarness {
+public:
+    explicit DashboardHarness(int period) : db_(data_file()), localization_(QStringLiteral("sr"))
+    {
+        window_.resize(1200, 700);
+        auto* layout = new QVBoxLayout(&window_);
+        auto* top_bar = new QWidget(&window_);
+        auto* area = new QWidget(&window_);
+        layout->addWidget(top_bar);
+        layout->addWidget(area, 1);
+        screen_ = std::make_unique<DashboardScreen>(area, top_bar, db_, &localization_);
+        window_.show();
+        QApplication::processEvents();
+        screen_->period_combo()->setCurrentIndex(period);
+        screen_->refresh();
+    }
+    ~DashboardHarness() { screen_.reset(); }
+
+    DashboardScreen& screen() { return *screen_; }
+    int due_rows() const { return screen_->transactions_tree()->model()->rowCount(); }
+
+private:
+    Database db_;
+    Localization localization_;
+    MainWindow window_;
+    std::unique_ptr<DashboardScreen> screen_;
+};
+
+// The store calls of one refresh, in its order.
+void dashboard_store_calls(Database& db, int period, const QString& search, std::size_t& due_rows)
+{
+    const QDate from = period == this_month ? dates::first_of_month(kToday) : kToday;
+    const QDate to = period == this_month ? dates::last_of_month(kToday) : kToday.addDays(90);
+    const QString date_from = dates::to_text(from);
+    const QString date_to = dates::to_text(to);
+    const QString currency = db.get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
+    benchmark::DoNotOptimize(db.get_realized_balance(dates::to_text(kToday), currency));
+    benchmark::DoNotOptimize(db.get_net_realized_for_due_range(date_from, date_to, currency));
+    benchmark::DoNotOptimize(db.get_projection_for_due_range(date_from, date_to, currency));
+    benchmark::DoNotOptimize(db.get_urgent_transactions(5).size());
+
+    TransactionFilter in_period;
+    in_period.date_from = date_from;
+    in_period.date_to = date_to;
+    TransactionFilter overdue;
+    overdue.status = QStringLiteral("OVERDUE");
+    if (!search.isEmpty()) {
+        in_period.search = search;
+        overdue.search = search;
+    }
+    due_rows = db.get_transactions(in_period).size() + db.get_transactions(overdue).size();
+
+    TransactionFilter chart;
+    chart.date_from = date_from;
+    chart.date_to = date_to;
+    benchmark::DoNotOptimize(db.get_transactions(chart).size());
+    benchmark::DoNotOptimize(db.get_current_balance());
+    benchmark::DoNotOptimize(db.get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD")));
+    benchmark::DoNotOptimize(db.get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD")));
+}
+
+void BM_Refresh(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    DashboardHarness harness(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        harness.screen().refresh();
+    }
+    state.counters["due_rows"] = harness.due_rows();
+}
+
+void BM_StoreOnly_Refresh(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    Database db(data_file());
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        dashboard_store_calls(db, static_cast<int>(state.range(0)), QString(), rows);
+    }
+    state.counters["candidate_rows"] = static_cast<double>(rows);
+}
+
+// One key release with "a" in the entry, then both lists and the chart
+// painted: what the user waits for after a key stroke.
+void BM_SearchKeyRelease(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    DashboardHarness harness(this_month);
+    QLineEdit* search = harness.screen().search_entry();
+    search->setText(QStringLiteral("a"));
+    QTreeView* due = harness.screen().transactions_tree();
+    QTreeView* urgent = harness.screen().urgent_tree();
+    QImage due_canvas(due->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage urgent_canvas(urgent->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(search, &release);
+        due->viewport()->render(&due_canvas);
+        urgent->viewport()->render(&urgent_canvas);
+    }
+    state.counters["due_rows"] = harness.due_rows();
+}
+
+void BM_StoreOnly_SearchKeyRelease(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    Database db(data_file());
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        dashboard_store_calls(db, this_month, QStringLiteral("a"), rows);
+    }
+    state.counters["candidate_rows"] = static_cast<double>(rows);
+}
+
+BENCHMARK(BM_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOnly_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeyRelease)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOnly_SearchKeyRelease)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    TillwiseApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
