@@ -1,10 +1,21 @@
 #include "app/main_window.h"
 
+#include <QPainter>
+#include <QStyleOption>
+
 namespace tillwise {
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {}
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::paintEvent(QPaintEvent*)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
 
 MainWindow* MainWindow::of(const QWidget* widget)
 {
@@ -18,4 +29,4 @@ MainWindow* MainWindow::of(const QWidget* widget)
     return nullptr;
 }
 
-}  // namespace tillwise
+} // namespace tillwise

@@ -44,6 +44,10 @@ public:
     DialogOpener* dialog_opener() const { return dialog_opener_; }
     void set_dialog_opener(DialogOpener* opener) { dialog_opener_ = opener; }
 
+protected:
+    // Lets the style sheet paint the window's own background.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     TillwiseApp* app_ = nullptr;
     std::optional<ThemeColors> theme_colors_;
@@ -52,4 +56,4 @@ private:
     DialogOpener* dialog_opener_ = nullptr;
 };
 
-}  // namespace tillwise
+} // namespace tillwise

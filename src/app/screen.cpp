@@ -37,7 +37,14 @@ ScreenBase::ScreenBase(QWidget* parent, QWidget* top_bar, Database& db, Localiza
     localization_ = localization;
 }
 
-ScreenBase::~ScreenBase() = default;
+ScreenBase::~ScreenBase()
+{
+    // A screen that goes while its widgets are still shown (the application
+    // closing) takes them along, so no widget outlives the object its
+    // handlers call into.
+    delete body_.data();
+    delete bar_.data();
+}
 
 void ScreenBase::own_widgets(QWidget* body, QWidget* bar)
 {
@@ -65,4 +72,4 @@ QString ScreenBase::t(const QString& key, const QString& default_text) const
     return localization_->t(key, default_text);
 }
 
-}  // namespace tillwise
+} // namespace tillwise

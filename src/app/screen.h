@@ -17,8 +17,8 @@ class TillwiseApp;
 // The four screens, in the order of the navigation buttons and of every loop over them.
 enum class ScreenKey { dashboard, payments, categories, settings };
 
-inline constexpr std::array<ScreenKey, 4> kScreenKeys{ScreenKey::dashboard, ScreenKey::payments,
-                                                      ScreenKey::categories, ScreenKey::settings};
+inline constexpr std::array<ScreenKey, 4> kScreenKeys{ScreenKey::dashboard, ScreenKey::payments, ScreenKey::categories,
+                                                      ScreenKey::settings};
 
 // "dashboard", "payments", "categories", "settings".
 QString screen_key_text(ScreenKey key);
@@ -41,7 +41,8 @@ public:
 // screen area and one into the top bar area and registers them with
 // own_widgets(); once the shell clears its areas those roots are gone, and
 // ensure_alive() (first thing in every refresh) fails cleanly instead of
-// touching destroyed widgets.
+// touching destroyed widgets. A screen destroyed while its roots still exist
+// destroys them with it.
 class ScreenBase : public Screen {
 public:
     ~ScreenBase() override;
@@ -83,4 +84,4 @@ private:
     TillwiseApp* app_ = nullptr;
 };
 
-}  // namespace tillwise
+} // namespace tillwise

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QTimer;
 
@@ -48,6 +49,7 @@ public:
     std::vector<std::pair<ScreenKey, Screen*>> all_screens() const;
 
     QWidget* sidebar() const { return sidebar_; }
+    QLabel* title_label() const;
     QWidget* content_frame() const { return content_frame_; }
     QWidget* top_bar_frame() const { return top_bar_frame_; }
     QWidget* screen_frame() const { return screen_frame_; }
@@ -69,6 +71,8 @@ public:
     // every remembered screen in map order (their failures are ignored).
     void notify_screens_refresh();
     // The hourly run: overdue sweep, refresh of the current screen, re-arm.
+    // A failure of either step is written to standard error and the next run
+    // is armed all the same, so one bad moment does not end the cycle.
     void periodic_update();
     void refresh_localization();
 
@@ -79,13 +83,18 @@ private:
     std::unique_ptr<Localization> localization_;
     Screen* current_screen_ = nullptr;
     std::vector<std::pair<ScreenKey, std::unique_ptr<Screen>>> all_screens_;
+    QPointer<QWidget> container_;
     QPointer<QWidget> sidebar_;
+    QPointer<QLabel> title_label_;
     QPointer<QWidget> content_frame_;
     QPointer<QWidget> top_bar_frame_;
     QPointer<QWidget> screen_frame_;
     std::map<ScreenKey, QPointer<QPushButton>> nav_buttons_;
     QTimer* hourly_timer_ = nullptr;
     int hourly_interval_ms_;
+
+    void start_up();
+    void tear_down();
 };
 
-}  // namespace tillwise
+} // namespace tillwise

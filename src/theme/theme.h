@@ -31,6 +31,14 @@ struct ThemeColors {
     bool is_dark() const { return theme_name == QLatin1String("dark"); }
 };
 
+// The scroll-bar thumb colours, chosen by the theme name itself: only the exact
+// name "dark" takes the dark pair.
+struct ScrollbarColours {
+    QString thumb;
+    QString thumb_hover;
+};
+ScrollbarColours scrollbar_colours(const QString& theme_name);
+
 // Colours one multi-line text widget (QTextEdit / QPlainTextEdit).
 using TextThemeHook = std::function<void(QAbstractScrollArea*)>;
 
@@ -47,6 +55,9 @@ void apply_stored_theme(MainWindow& root, const Database& db);
 // Style roles are a dynamic property "styleRole" matched by the generated
 // style sheet: "Card" (frames), "CardTitle", "KPI", "Subtle" (labels),
 // "Primary", "Nav", "NavActive" (buttons). Setting a role re-polishes the widget.
+// The sheet also sets the fonts of the roles that name one; a widget with such
+// a role that needs another font gives itself a style sheet with that font
+// (a sheet wins over setFont(), and a re-polish undoes a late setFont()).
 void set_style_role(QWidget* widget, const QString& role);
 QString style_role(const QWidget* widget);
 
@@ -54,4 +65,4 @@ QString style_role(const QWidget* widget);
 // machine has (Latin, CJK, colour emoji).
 QFont interface_font(int point_size = 10, bool bold = false);
 
-}  // namespace tillwise
+} // namespace tillwise

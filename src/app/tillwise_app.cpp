@@ -1,0 +1,347 @@
+#include "app/tillwise_app.h"
+
+#include "app/main_window.h"
+#include "app/tillwise_application.h"
+#include "i18n/localization.h"
+#include "store/database.h"
+#include "theme/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace tillwise {
+
+namespace {
+
+constexpr int kSidebarWidth = 220;
+
+struct NavEntry {
+    const char16_t* icon; // one pictograph and a space
+    const char* text_key;
+    const char* default_text;
+    const char* object_name;
+};
+
+NavEntry nav_entry(ScreenKey key)
+{
+    switch (key) {
+    case ScreenKey::dashboard:
+        return {u"\U0001F4CA ", "dashboard", "Dashboard", "btn_dashboard"};
+    case ScreenKey::payments:
+        return {u"\U0001F4B0 ", "payments", "Plaćanja", "btn_payments"};
+    case ScreenKey::categories:
+        return {u"\U0001F4C1 ", "categories_partners", "Kategorije & Partneri", "btn_categories"};
+    case ScreenKey::settings:
+        break;
+    }
+    return {u"\u2699\uFE0F ", "settings", "Podešavanja", "btn_settings"};
+}
+
+QFrame* new_frame(QWidget* parent, const char* object_name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(object_name));
+    return frame;
+}
+
+// Destroys what a screen left in one of the areas: its widgets, and the
+// layout (with any spacing) it put there, so the next screen starts afresh.
+void empty_area(QWidget* area)
+{
+    if (area == nullptr) {
+        return;
+    }
+    const auto children = area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        delete child;
+    }
+    delete area->layout();
+}
+
+// Runs a command of the interface; a failure is reported and the event loop goes on.
+template <typename Command> void run_reporting_failure(Command&& command)
+{
+    try {
+        command();
+    } catch (const std::exception& error) {
+        report_unhandled_error(error.what());
+    } catch (...) {
+        report_unhandled_error("unknown error");
+    }
+}
+
+} // namespace
+
+TillwiseApp::TillwiseApp(MainWindow* root, ScreenFactories factories, const QString& db_path, int hourly_interval_ms)
+    : root_(root), factories_(std::move(factories)), hourly_interval_ms_(hourly_interval_ms)
+{
+    if (root_ == nullptr) {
+        throw std::invalid_argument("TillwiseApp needs a main window");
+    }
+    try {
+        db_ = std::make_unique<Database>(db_path);
+        start_up();
+    } catch (...) {
+        // Leave the window as it was: no application object, no widgets of ours.
+        tear_down();
+        throw;
+    }
+}
+
+TillwiseApp::~TillwiseApp()
+{
+    tear_down();
+}
+
+void TillwiseApp::start_up()
+{
+    // The theme comes first: nothing of the shell exists yet to be restyled.
+    apply_stored_theme(*root_, *db_);
+
+    localization_ = std::make_unique<Localization>(db_->get_setting(QStringLiteral("language"), QStringLiteral("sr")));
+
+    root_->setWindowTitle(
+        localization_->t(QStringLiteral("app_title"), QStringLiteral("Norvale Tillwise & Payments Tracker")));
+    root_->resize(1200, 700);
+    root_->setMinimumSize(1000, 600);
+
+    root_->set_app(this);
+
+    // Before the first screen reads the store, so it already shows swept statuses.
+    db_->update_overdue_status();
+
+    current_screen_ = nullptr;
+    all_screens_.clear();
+    create_ui();
+    update_navigation_text();
+    show_dashboard();
+
+    hourly_timer_ = new QTimer(this);
+    hourly_timer_->setSingleShot(true);
+    connect(hourly_timer_, &QTimer::timeout, this, &TillwiseApp::periodic_update);
+    hourly_timer_->start(hourly_interval_ms_);
+}
+
+void TillwiseApp::tear_down()
+{
+    if (hourly_timer_ != nullptr) {
+        hourly_timer_->stop();
+    }
+    // Screens first: they may still hold widgets in the areas.
+    current_screen_ = nullptr;
+    all_screens_.clear();
+    delete container_;
+    nav_buttons_.clear();
+    if (root_ != nullptr && root_->app() == this) {
+        root_->set_app(nullptr);
+    }
+}
+
+std::vector<std::pair<ScreenKey, Screen*>> TillwiseApp::all_screens() const
+{
+    std::vector<std::pair<ScreenKey, Screen*>> out;
+    out.reserve(all_screens_.size());
+    for (const auto& [key, screen] : all_screens_) {
+        out.emplace_back(key, screen.get());
+    }
+    return out;
+}
+
+QLabel* TillwiseApp::title_label() const
+{
+    return title_label_;
+}
+
+QPushButton* TillwiseApp::nav_button(ScreenKey key) const
+{
+    const auto it = nav_buttons_.find(key);
+    return it != nav_buttons_.end() ? it->second.data() : nullptr;
+}
+
+void TillwiseApp::create_ui()
+{
+    auto* root_layout = qobject_cast<QBoxLayout*>(root_->layout());
+    if (root_layout == nullptr) {
+        root_layout = new QVBoxLayout(root_);
+        root_layout->setContentsMargins(0, 0, 0, 0);
+        root_layout->setSpacing(0);
+    }
+
+    container_ = new_frame(root_, "main_container");
+    root_layout->addWidget(container_, 1);
+    auto* row = new QHBoxLayout(container_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // Sidebar: 10 left, 5 right, 10 above and below; 220 wide whatever its texts need.
+    sidebar_ = new_frame(container_, "sidebar");
+    set_style_role(sidebar_, QStringLiteral("Card"));
+    sidebar_->setFixedWidth(kSidebarWidth);
+    auto* sidebar_box = new QVBoxLayout;
+    sidebar_box->setContentsMargins(10, 10, 5, 10);
+    sidebar_box->addWidget(sidebar_);
+    row->addLayout(sidebar_box);
+
+    auto* sidebar_layout = new QVBoxLayout(sidebar_);
+    sidebar_layout->setContentsMargins(0, 0, 0, 0);
+    sidebar_layout->setSpacing(0);
+    sidebar_layout->addSpacing(15);
+    title_label_ = new QLabel(QStringLiteral("Norvale Tillwise"), sidebar_);
+    title_label_->setObjectName(QStringLiteral("sidebar_title"));
+    set_style_role(title_label_, QStringLiteral("CardTitle"));
+    // Its own font over the role's: only a sheet of its own outranks the role.
+    title_label_->setStyleSheet(QStringLiteral("font-family: \"Segoe UI\"; font-size: 14pt; font-weight: bold;"));
+    sidebar_layout->addWidget(title_label_, 0, Qt::AlignHCenter);
+    sidebar_layout->addSpacing(20);
+    sidebar_layout->addStretch(1);
+
+    nav_buttons_.clear();
+
+    // Content area: 5 on every side; the top bar above the screen area with 10 between.
+    content_frame_ = new_frame(container_, "content_frame");
+    auto* content_box = new QVBoxLayout;
+    content_box->setContentsMargins(5, 5, 5, 5);
+    content_box->addWidget(content_frame_);
+    row->addLayout(content_box, 1);
+
+    auto* content_layout = new QVBoxLayout(content_frame_);
+    content_layout->setContentsMargins(0, 0, 0, 0);
+    content_layout->setSpacing(0);
+    top_bar_frame_ = new_frame(content_frame_, "top_bar_frame");
+    content_layout->addWidget(top_bar_frame_);
+    content_layout->addSpacing(10);
+    screen_frame_ = new_frame(content_frame_, "screen_frame");
+    content_layout->addWidget(screen_frame_, 1);
+}
+
+void TillwiseApp::update_navigation_text()
+{
+    auto* layout = qobject_cast<QVBoxLayout*>(sidebar_ != nullptr ? sidebar_->layout() : nullptr);
+    if (layout == nullptr) {
+        throw std::logic_error("the navigation needs the sidebar (create_ui first)");
+    }
+    for (auto& [key, button] : nav_buttons_) {
+        delete button.data();
+    }
+    nav_buttons_.clear();
+
+    // Everything below the title block (the spacing around the old buttons
+    // and the closing stretch) goes too; the new buttons take its place.
+    const int first_nav_item = layout->indexOf(title_label_) + 2;
+    while (layout->count() > first_nav_item) {
+        delete layout->takeAt(first_nav_item);
+    }
+
+    for (const ScreenKey key : kScreenKeys) {
+        const NavEntry entry = nav_entry(key);
+        auto* button =
+            new QPushButton(QString::fromUtf16(entry.icon) +
+                                localization_->t(QLatin1String(entry.text_key), QString::fromUtf8(entry.default_text)),
+                            sidebar_);
+        button->setObjectName(QLatin1String(entry.object_name));
+        // Fills the sidebar's width and never widens it.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setCursor(Qt::PointingHandCursor);
+        set_style_role(button, QStringLiteral("Nav"));
+        connect(button, &QPushButton::clicked, this, [this, key] { run_reporting_failure([&] { show_screen(key); }); });
+        layout->addSpacing(5);
+        layout->addWidget(button);
+        layout->addSpacing(5);
+        nav_buttons_[key] = button;
+    }
+    layout->addStretch(1);
+}
+
+void TillwiseApp::update_nav_highlight(ScreenKey active)
+{
+    for (const ScreenKey key : kScreenKeys) {
+        if (QPushButton* button = nav_button(key)) {
+            set_style_role(button, key == active ? QStringLiteral("NavActive") : QStringLiteral("Nav"));
+        }
+    }
+}
+
+void TillwiseApp::clear_screen()
+{
+    empty_area(screen_frame_);
+    empty_area(top_bar_frame_);
+}
+
+void TillwiseApp::show_screen(ScreenKey key)
+{
+    const auto factory = factories_.find(key);
+    if (factory == factories_.end() || !factory->second) {
+        throw std::logic_error("no screen class for \"" + screen_key_text(key).toStdString() + "\"");
+    }
+    clear_screen();
+    std::unique_ptr<Screen> screen = factory->second(screen_frame_, top_bar_frame_, *db_, localization_.get());
+    if (!screen) {
+        throw std::logic_error("the screen \"" + screen_key_text(key).toStdString() + "\" was not built");
+    }
+    current_screen_ = screen.get();
+    const auto entry =
+        std::find_if(all_screens_.begin(), all_screens_.end(), [key](const auto& item) { return item.first == key; });
+    if (entry != all_screens_.end()) {
+        entry->second = std::move(screen); // keeps its place in the order
+    } else {
+        all_screens_.emplace_back(key, std::move(screen));
+    }
+    update_nav_highlight(key);
+}
+
+void TillwiseApp::notify_screens_refresh()
+{
+    if (current_screen_ != nullptr) {
+        current_screen_->refresh();
+    }
+    // By key, not by iterator: a refresh may run a nested event loop (a
+    // message box) in which the map can change.
+    std::vector<ScreenKey> keys;
+    for (const auto& item : all_screens_) {
+        keys.push_back(item.first);
+    }
+    for (const ScreenKey key : keys) {
+        const auto entry = std::find_if(all_screens_.begin(), all_screens_.end(),
+                                        [key](const auto& item) { return item.first == key; });
+        if (entry == all_screens_.end()) {
+            continue;
+        }
+        try {
+            entry->second->refresh();
+        } catch (...) {
+            // A remembered screen whose widgets are gone; nothing to update.
+        }
+    }
+}
+
+void TillwiseApp::periodic_update()
+{
+    run_reporting_failure([this] {
+        db_->update_overdue_status();
+        if (current_screen_ != nullptr) {
+            current_screen_->refresh();
+        }
+    });
+    if (hourly_timer_ != nullptr) {
+        hourly_timer_->start(hourly_interval_ms_);
+    }
+}
+
+void TillwiseApp::refresh_localization()
+{
+    update_navigation_text();
+    if (current_screen_ != nullptr) {
+        current_screen_->refresh();
+    }
+}
+
+} // namespace tillwise

@@ -1,0 +1,181 @@
+#pragma once
+
+// Helpers shared by the shell and theme tests: screens written for the tests,
+// a capture of standard error, and colours read back from rendered widgets.
+
+#include "app/screen.h"
+#include "app/tillwise_app.h"
+
+#include <QBoxLayout>
+#include <QColor>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <ostream>
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace tillwise::testing {
+
+// What the probe screens did, in order: "build dashboard#1", "refresh payments#2", ...
+struct ScreenLog {
+    std::vector<std::string> events;
+    int next_serial = 1;
+    // Called from a probe's refresh before it does anything; may throw.
+    std::function<void(ScreenKey, int serial)> on_refresh;
+    // Called at construction after the widgets exist; may throw.
+    std::function<void(ScreenKey, int serial)> on_build;
+};
+
+inline std::string key_name(ScreenKey key)
+{
+    return screen_key_text(key).toStdString();
+}
+
+inline void add_to_area(QWidget* area, QWidget* child)
+{
+    if (area->layout() == nullptr) {
+        auto* layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    static_cast<QBoxLayout*>(area->layout())->addWidget(child);
+}
+
+// A screen built the way the real ones are: a body into the screen area, a
+// bar into the top bar area, both registered with ScreenBase.
+class ProbeScreen : public ScreenBase {
+public:
+    ProbeScreen(QWidget* area, QWidget* top_bar, Database& db, Localization* localization, ScreenKey key,
+                ScreenLog& log)
+        : ScreenBase(area, top_bar, db, localization), key_(key), log_(log), serial_(log.next_serial++)
+    {
+        body_ = new QLabel(QString::fromStdString(name()), area);
+        body_->setObjectName(QStringLiteral("probe_body"));
+        bar_ = new QLabel(QString::fromStdString(name()), top_bar);
+        add_to_area(area, body_);
+        add_to_area(top_bar, bar_);
+        own_widgets(body_, bar_);
+        log_.events.push_back("build " + name());
+        if (log_.on_build) {
+            log_.on_build(key_, serial_);
+        }
+    }
+
+    void refresh() override
+    {
+        ensure_alive();
+        if (log_.on_refresh) {
+            log_.on_refresh(key_, serial_);
+        }
+        ++refreshes_;
+        body_->setText(QString::fromStdString(name()) + QStringLiteral(" refreshed ") + QString::number(refreshes_));
+        log_.events.push_back("refresh " + name());
+    }
+
+    std::string name() const { return key_name(key_) + "#" + std::to_string(serial_); }
+    int serial() const { return serial_; }
+    int refreshes() const { return refreshes_; }
+    QLabel* body() const { return body_; }
+
+private:
+    ScreenKey key_;
+    ScreenLog& log_;
+    int serial_;
+    int refreshes_ = 0;
+    QLabel* body_ = nullptr;
+    QLabel* bar_ = nullptr;
+};
+
+inline ScreenFactories probe_factories(ScreenLog& log)
+{
+    ScreenFactories factories;
+    for (const ScreenKey key : kScreenKeys) {
+        factories[key] = [&log, key](QWidget* area, QWidget* top_bar, Database& db, Localization* localization) {
+            return std::make_unique<ProbeScreen>(area, top_bar, db, localization, key, log);
+        };
+    }
+    return factories;
+}
+
+// Redirects file descriptor 2 into a temporary file for its lifetime.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        file_.open();
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(file_.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+
+    // Everything written so far; stops the capture.
+    std::string text()
+    {
+        restore();
+        file_.seek(0);
+        return file_.readAll().toStdString();
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+inline std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The colour actually drawn at `point` of `widget`, read from a rendering of
+// its whole window, so transparency and parents' backgrounds count.
+inline QString drawn_colour(QWidget* widget, QPoint point)
+{
+    QWidget* window = widget->window();
+    const QImage image = window->grab().toImage();
+    return image.pixelColor(widget->mapTo(window, point)).name(QColor::HexRgb).toUpper();
+}
+
+inline QString drawn_colour(QWidget* widget)
+{
+    return drawn_colour(widget, QPoint(2, 2));
+}
+
+} // namespace tillwise::testing

@@ -1,0 +1,87 @@
+#include "app/tillwise_application.h"
+#include "app_test_support.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace tillwise {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(TillwiseApplication, TheTestsRunUnderTheProgramsApplicationClass)
+{
+    ASSERT_NE(qobject_cast<TillwiseApplication*>(QCoreApplication::instance()), nullptr);
+}
+
+struct Escape {
+    const char* name;
+    std::function<void()> raise;
+    const char* line;
+};
+
+void PrintTo(const Escape& escape, std::ostream* out)
+{
+    *out << escape.name;
+}
+
+class EscapedFailure : public ::testing::TestWithParam<Escape> {};
+
+TEST_P(EscapedFailure, AThrowingButtonHandlerIsReportedOnOneLineAndTheProgramGoesOn)
+{
+    QPushButton button("press");
+    int handled = 0;
+    bool fail = true;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++handled;
+        if (fail) {
+            GetParam().raise();
+        }
+    });
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+
+    testing::StderrCapture err;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    Strings lines = testing::lines_of(err.text());
+    // QTest itself remarks that the failed click was not accepted.
+    std::erase_if(lines, [](const std::string& line) { return line.rfind("Mouse event", 0) == 0; });
+    EXPECT_EQ(lines, Strings{GetParam().line});
+
+    // The event loop and the button still work.
+    fail = false;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(handled, 2);
+    bool timer_ran = false;
+    QTimer::singleShot(0, [&] { timer_ran = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timer_ran; }, 2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EscapedFailure,
+    ::testing::Values(Escape{"std_exception", [] { throw std::runtime_error("no such table: transactions"); },
+                             "tillwise: error: no such table: transactions"},
+                      Escape{"multi_line_message", [] { throw std::runtime_error("first line\nsecond line"); },
+                             "tillwise: error: first line second line"},
+                      Escape{"anything_else", [] { throw 42; }, "tillwise: error: unknown error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TillwiseApplication, AThrowingTimerHandlerIsReportedToo)
+{
+    testing::StderrCapture err;
+    bool after = false;
+    QTimer::singleShot(0, [] { throw std::runtime_error("hourly run failed"); });
+    QTimer::singleShot(5, [&] { after = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 2000));
+    EXPECT_EQ(testing::lines_of(err.text()), Strings{"tillwise: error: hourly run failed"});
+}
+
+} // namespace
+} // namespace tillwise

@@ -1,0 +1,452 @@
+#include "app/main_window.h"
+#include "app/tillwise_app.h"
+#include "app_test_support.h"
+#include "i18n/localization.h"
+#include "store/database.h"
+#include "store/errors.h"
+#include "support/temp_dir.h"
+#include "theme/theme.h"
+#include "util/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tillwise {
+namespace {
+
+using testing::ProbeScreen;
+using testing::ScreenLog;
+using testing::StderrCapture;
+
+using Strings = std::vector<std::string>;
+
+const QString kDashboardIcon = QStringLiteral("\U0001F4CA ");
+const QString kPaymentsIcon = QStringLiteral("\U0001F4B0 ");
+const QString kCategoriesIcon = QStringLiteral("\U0001F4C1 ");
+const QString kSettingsIcon = QStringLiteral("\u2699\uFE0F ");
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class Shell : public testing::TempDirTest {
+public:
+    QString file(const QString& name) const { return path(name); }
+
+    void start(int interval_ms = TillwiseApp::kHourlyIntervalMs)
+    {
+        app = std::make_unique<TillwiseApp>(&root, testing::probe_factories(log), QStringLiteral("tillwise.db"),
+                                            interval_ms);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        TempDirTest::TearDown();
+    }
+
+protected:
+    ProbeScreen* current() const { return dynamic_cast<ProbeScreen*>(app->current_screen()); }
+    QPushButton* button(ScreenKey key) const { return app->nav_button(key); }
+    void click(ScreenKey key) const { QTest::mouseClick(button(key), Qt::LeftButton); }
+
+    Strings roles() const
+    {
+        Strings out;
+        for (const ScreenKey key : kScreenKeys) {
+            out.push_back(style_role(button(key)).toStdString());
+        }
+        return out;
+    }
+    Strings map_order() const
+    {
+        Strings out;
+        for (const auto& [key, screen] : app->all_screens()) {
+            out.push_back(static_cast<ProbeScreen*>(screen)->name());
+        }
+        return out;
+    }
+    QStringList button_texts() const
+    {
+        QStringList out;
+        for (const ScreenKey key : kScreenKeys) {
+            out << button(key)->text();
+        }
+        return out;
+    }
+
+public:
+    MainWindow root;
+    ScreenLog log;
+    std::unique_ptr<TillwiseApp> app;
+};
+
+TEST_F(Shell, FirstStartInAnEmptyDirectory)
+{
+    start();
+    EXPECT_TRUE(QFile::exists(path("tillwise.db")));
+    EXPECT_EQ(root.app(), app.get());
+    ASSERT_TRUE(root.theme_colors().has_value());
+    EXPECT_EQ(root.theme_colors()->theme_name, "light");
+    EXPECT_TRUE(static_cast<bool>(root.text_theme_hook()));
+    EXPECT_EQ(app->localization().get_language(), "sr");
+    EXPECT_EQ(root.windowTitle(), "Norvale Tillwise & Payments Tracker");
+
+    // Exactly one screen, the dashboard, built once, and it found the application.
+    EXPECT_EQ(log.events, Strings{"build dashboard#1"});
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(map_order(), Strings{"dashboard#1"});
+    EXPECT_EQ(current()->app(), app.get());
+    EXPECT_EQ(&current()->localization(), &app->localization());
+
+    EXPECT_EQ(button_texts(), (QStringList{kDashboardIcon + "Dashboard", kPaymentsIcon + "Plaćanja",
+                                           kCategoriesIcon + "Kategorije & Partneri", kSettingsIcon + "Podešavanja"}));
+    EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav"}));
+
+    // The hourly run is armed, once, an hour ahead.
+    ASSERT_NE(app->hourly_timer(), nullptr);
+    EXPECT_TRUE(app->hourly_timer()->isActive());
+    EXPECT_TRUE(app->hourly_timer()->isSingleShot());
+    EXPECT_EQ(app->hourly_timer()->interval(), 3600000);
+}
+
+TEST_F(Shell, WindowAndSidebarLayout)
+{
+    start();
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    EXPECT_EQ(root.size(), QSize(1200, 700));
+    EXPECT_EQ(root.minimumSize(), QSize(1000, 600));
+    root.resize(700, 400);
+    EXPECT_EQ(root.size(), QSize(1000, 600));
+    root.resize(1200, 700);
+    QApplication::processEvents();
+
+    QWidget* sidebar = app->sidebar();
+    EXPECT_EQ(style_role(sidebar), "Card");
+    EXPECT_EQ(sidebar->width(), 220);
+    EXPECT_EQ(sidebar->mapTo(&root, QPoint(0, 0)), QPoint(10, 10));
+    EXPECT_EQ(sidebar->height(), root.height() - 20);
+
+    QLabel* title = app->title_label();
+    EXPECT_EQ(title->text(), "Norvale Tillwise");
+    EXPECT_EQ(style_role(title), "CardTitle");
+    EXPECT_EQ(title->font().pointSize(), 14);
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_EQ(title->geometry().top(), 15);
+
+    // Buttons below the title, top to bottom in key order, as wide as the sidebar.
+    int previous_bottom = title->geometry().bottom() + 1 + 20;
+    for (const ScreenKey key : kScreenKeys) {
+        const QRect geometry = button(key)->geometry();
+        EXPECT_EQ(geometry.top(), previous_bottom + 5) << testing::key_name(key);
+        EXPECT_EQ(geometry.width(), 220);
+        previous_bottom = geometry.bottom() + 1 + 5;
+    }
+
+    // The content area: 5 from the sidebar's 5 on its right, the top bar above the screen area.
+    EXPECT_EQ(app->content_frame()->mapTo(&root, QPoint(0, 0)), QPoint(10 + 220 + 5 + 5, 5));
+    EXPECT_EQ(app->content_frame()->width(), 1200 - 240 - 5);
+    EXPECT_EQ(app->screen_frame()->geometry().top(), app->top_bar_frame()->geometry().bottom() + 1 + 10);
+    EXPECT_EQ(current()->body()->parentWidget(), app->screen_frame());
+}
+
+TEST_F(Shell, StoredThemeAndLanguageApplyAtStart)
+{
+    {
+        Database db(path("tillwise.db"));
+        db.set_setting("ui_theme", "dark");
+        db.set_setting("language", "zh");
+    }
+    start();
+    EXPECT_EQ(root.theme_colors()->theme_name, "dark");
+    EXPECT_EQ(app->localization().get_language(), "zh");
+    const Localization zh(QStringLiteral("zh"));
+    EXPECT_EQ(root.windowTitle(), zh.t("app_title"));
+    EXPECT_TRUE(root.windowTitle().startsWith("Norvale "));
+    EXPECT_EQ(button(ScreenKey::payments)->text(), kPaymentsIcon + zh.t("payments"));
+    EXPECT_NE(zh.t("payments"), "Plaćanja");
+}
+
+TEST_F(Shell, TextsComeFromTheCatalogueWithTheCallSiteDefaults)
+{
+    // A translation file replaces the Serbian table; keys it lacks fall back
+    // to the texts written at the call sites.
+    write_file(path("translations_sr.json"), R"({"dashboard": "Pregled", "app_title": "Moj naslov"})");
+    start();
+    EXPECT_EQ(root.windowTitle(), "Moj naslov");
+    EXPECT_EQ(button_texts(), (QStringList{kDashboardIcon + "Pregled", kPaymentsIcon + "Plaćanja",
+                                           kCategoriesIcon + "Kategorije & Partneri", kSettingsIcon + "Podešavanja"}));
+}
+
+TEST_F(Shell, SidebarStays220WideWhateverTheTexts)
+{
+    write_file(path("translations_sr.json"),
+               R"({"categories_partners": "Kategorije i poslovni partneri sa veoma dugim imenom koje ne staje"})");
+    start();
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_GT(button(ScreenKey::categories)->sizeHint().width(), 220);
+    EXPECT_EQ(app->sidebar()->width(), 220);
+    EXPECT_LE(button(ScreenKey::categories)->width(), 220);
+    EXPECT_EQ(app->content_frame()->mapTo(&root, QPoint(0, 0)).x(), 240);
+}
+
+TEST_F(Shell, OverdueSweepRunsBeforeTheFirstScreenIsBuilt)
+{
+    const QDate day(2024, 2, 28);
+    std::int64_t id = 0;
+    {
+        clock::FixedClock clock(day);
+        Database db(path("tillwise.db"));
+        id = db.add_transaction("2024-02-28", "OUT", 100.0);
+        ASSERT_EQ(db.get_transaction_by_id(id)->status, "PLANNED");
+    }
+    clock::FixedClock clock(day.addDays(1));
+    QString status_seen_by_dashboard;
+    log.on_build = [&](ScreenKey, int) {
+        status_seen_by_dashboard = Database(path("tillwise.db")).get_transaction_by_id(id)->status;
+    };
+    start();
+    EXPECT_EQ(status_seen_by_dashboard, "OVERDUE");
+}
+
+// ---- start-up failures -------------------------------------------------------
+
+TEST_F(Shell, AFileThatIsNotADatabaseStopsTheStartAndStaysUntouched)
+{
+    const QByteArray garbage = QByteArray("This is not an SQLite file.\n").repeated(200);
+    write_file(path("tillwise.db"), garbage);
+    EXPECT_THROW(start(), DatabaseError);
+    EXPECT_EQ(read_file(path("tillwise.db")), garbage);
+    EXPECT_EQ(root.app(), nullptr);
+    EXPECT_TRUE(root.findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(log.events, Strings{});
+}
+
+TEST_F(Shell, ADataFileThatCannotBeOpenedStopsTheStart)
+{
+    ASSERT_TRUE(QDir(dir_path()).mkdir("tillwise.db"));
+    EXPECT_THROW(start(), DatabaseError);
+    EXPECT_EQ(root.app(), nullptr);
+}
+
+TEST_F(Shell, ALaterStartUpFailureLeavesNoApplicationBehind)
+{
+    log.on_build = [](ScreenKey, int) { throw std::runtime_error("dashboard cannot be built"); };
+    EXPECT_THROW(start(), std::runtime_error);
+    EXPECT_EQ(root.app(), nullptr);
+    EXPECT_TRUE(root.findChildren<QPushButton*>().isEmpty());
+    EXPECT_TRUE(root.findChildren<QLabel*>().isEmpty());
+}
+
+// ---- switching, broadcast, language -------------------------------------------
+
+TEST_F(Shell, EverySwitchBuildsANewScreenAndTheMapKeepsFirstInsertionOrder)
+{
+    start();
+    QPointer<QLabel> first_body = current()->body();
+
+    click(ScreenKey::payments);
+    EXPECT_TRUE(first_body.isNull()) << "the dashboard's widgets are destroyed by the switch";
+    click(ScreenKey::settings);
+    click(ScreenKey::payments);
+    EXPECT_EQ(current()->name(), "payments#4");
+    EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav"}));
+
+    // The screen already shown: a new object and new widgets, same highlight.
+    QPointer<QLabel> shown_body = current()->body();
+    click(ScreenKey::payments);
+    EXPECT_EQ(current()->name(), "payments#5");
+    EXPECT_TRUE(shown_body.isNull());
+    EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav"}));
+
+    click(ScreenKey::categories);
+    click(ScreenKey::dashboard);
+    EXPECT_EQ(map_order(), (Strings{"dashboard#7", "payments#5", "settings#3", "categories#6"}));
+    EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav"}));
+
+    // Only the current screen's widgets remain in the two areas.
+    EXPECT_EQ(app->screen_frame()->findChildren<QLabel*>().size(), 1);
+    EXPECT_EQ(app->top_bar_frame()->findChildren<QLabel*>().size(), 1);
+    EXPECT_EQ(log.events.size(), 7u);
+}
+
+TEST_F(Shell, BroadcastRefreshesTheCurrentScreenThenEveryEntryAndSkipsStaleOnes)
+{
+    start();
+    click(ScreenKey::settings);
+    click(ScreenKey::payments);
+    click(ScreenKey::categories);
+    ASSERT_EQ(map_order(), (Strings{"dashboard#1", "settings#2", "payments#3", "categories#4"}));
+
+    Strings attempts;
+    log.on_refresh = [&](ScreenKey key, int serial) {
+        attempts.push_back(testing::key_name(key) + "#" + std::to_string(serial));
+    };
+    log.events.clear();
+    {
+        StderrCapture err;
+        app->notify_screens_refresh();
+        EXPECT_EQ(err.text(), "") << "stale screens are skipped quietly";
+    }
+    // Stale screens fail before they touch anything; the current one refreshes twice.
+    EXPECT_EQ(log.events, (Strings{"refresh categories#4", "refresh categories#4"}));
+    EXPECT_EQ(current()->refreshes(), 2);
+    EXPECT_EQ(attempts, (Strings{"categories#4", "categories#4"}));
+
+    for (const auto& [key, screen] : app->all_screens()) {
+        auto* probe = static_cast<ProbeScreen*>(screen);
+        EXPECT_EQ(probe->alive(), probe == current()) << probe->name();
+        if (probe != current()) {
+            EXPECT_THROW(probe->refresh(), StaleScreenError);
+        }
+    }
+}
+
+TEST_F(Shell, TheCurrentScreensRefreshErrorReachesTheBroadcastsCaller)
+{
+    start();
+    click(ScreenKey::payments);
+    log.on_refresh = [](ScreenKey, int) { throw std::runtime_error("database is locked"); };
+    EXPECT_THROW(app->notify_screens_refresh(), std::runtime_error);
+}
+
+TEST_F(Shell, RefreshLocalizationRebuildsTheButtonsAndRefreshesTheCurrentScreen)
+{
+    start();
+    click(ScreenKey::settings);
+    QPointer<QPushButton> old_button = button(ScreenKey::dashboard);
+    app->localization().set_language("en");
+    log.events.clear();
+
+    app->refresh_localization();
+    EXPECT_TRUE(old_button.isNull());
+    EXPECT_EQ(button(ScreenKey::payments)->text(), kPaymentsIcon + Localization("en").t("payments"));
+    EXPECT_EQ(roles(), (Strings{"Nav", "Nav", "Nav", "Nav"}));
+    EXPECT_EQ(log.events, Strings{"refresh settings#2"});
+
+    // The new buttons work and sit where the old ones were.
+    EXPECT_EQ(app->sidebar()->findChildren<QPushButton*>().size(), 4);
+    click(ScreenKey::dashboard);
+    EXPECT_EQ(current()->name(), "dashboard#3");
+    EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav"}));
+}
+
+TEST_F(Shell, AScreenThatFailsToBuildIsReportedAndTheProgramGoesOn)
+{
+    start();
+    log.on_build = [](ScreenKey key, int) {
+        if (key == ScreenKey::settings) {
+            throw std::runtime_error("settings screen broke");
+        }
+    };
+    StderrCapture err;
+    click(ScreenKey::settings);
+    EXPECT_EQ(testing::lines_of(err.text()), Strings{"tillwise: error: settings screen broke"});
+    // The switch stopped where it failed; the application is still usable.
+    click(ScreenKey::payments);
+    EXPECT_EQ(current()->name(), "payments#3");
+    EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav"}));
+}
+
+// ---- the hourly run ---------------------------------------------------------------
+
+TEST_F(Shell, HourlyRunSweepsRefreshesOnlyTheCurrentScreenAndRearms)
+{
+    const QDate day(2024, 12, 31);
+    auto fixed = std::make_unique<clock::FixedClock>(day, QTime(23, 0));
+    std::int64_t id = 0;
+    {
+        Database db(path("tillwise.db"));
+        id = db.add_transaction("2024-12-31", "IN", 50.0);
+    }
+    start(0);
+    app->show_payments();
+    Strings attempts;
+    log.on_refresh = [&](ScreenKey key, int) { attempts.push_back(testing::key_name(key)); };
+
+    fixed.reset();
+    fixed = std::make_unique<clock::FixedClock>(day.addDays(1), QTime(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return current()->refreshes() >= 3; }, 5000));
+    EXPECT_EQ(app->db().get_transaction_by_id(id)->status, "OVERDUE");
+    EXPECT_TRUE(std::all_of(attempts.begin(), attempts.end(), [](const auto& k) { return k == "payments"; }))
+        << "the remembered dashboard is left alone";
+    EXPECT_TRUE(app->hourly_timer()->isActive());
+}
+
+struct HourlyFailure {
+    const char* name;
+    std::function<void(Shell&)> breakage; // makes the next run fail
+    std::function<void(Shell&)> repair;
+};
+
+void PrintTo(const HourlyFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class ShellHourlyFailure : public Shell, public ::testing::WithParamInterface<HourlyFailure> {};
+
+TEST_P(ShellHourlyFailure, AFailedRunIsReportedAndTheCycleGoesOn)
+{
+    start(0);
+    app->show_payments();
+    StderrCapture err;
+    GetParam().breakage(*this);
+    const int before = current()->refreshes();
+    // Let several failed runs pass: each must be reported and re-armed.
+    QTest::qWait(50);
+    EXPECT_EQ(current()->refreshes(), before);
+    EXPECT_TRUE(app->hourly_timer()->isActive());
+
+    GetParam().repair(*this);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return current()->refreshes() > before; }, 5000));
+    const Strings lines = testing::lines_of(err.text());
+    ASSERT_GE(lines.size(), 2u) << "one line per failed run";
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.rfind("tillwise: error: ", 0), 0u) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ShellHourlyFailure,
+                         ::testing::Values(HourlyFailure{"refresh_fails",
+                                                         [](Shell& shell) {
+                                                             shell.log.on_refresh = [](ScreenKey, int) {
+                                                                 throw std::runtime_error("database is locked");
+                                                             };
+                                                         },
+                                                         [](Shell& shell) { shell.log.on_refresh = nullptr; }},
+                                           HourlyFailure{"sweep_fails",
+                                                         [](Shell& shell) {
+                                                             ASSERT_TRUE(QFile::rename(shell.file("tillwise.db"),
+                                                                                       shell.file("kept.db")));
+                                                             write_file(shell.file("tillwise.db"),
+                                                                        QByteArray("not a database\n").repeated(100));
+                                                         },
+                                                         [](Shell& shell) {
+                                                             ASSERT_TRUE(QFile::remove(shell.file("tillwise.db")));
+                                                             ASSERT_TRUE(QFile::rename(shell.file("kept.db"),
+                                                                                       shell.file("tillwise.db")));
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tillwise
