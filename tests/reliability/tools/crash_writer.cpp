@@ -1,0 +1,151 @@
+// Helper process for the reliability tests.
+//   crash_writer write <db> <first-op>  performs the planned store writes from
+//       <first-op> on, printing "<k>" on its own line after each one returns
+//       (that is, after it has committed), until it is killed.
+//   crash_writer lock <db> <milliseconds>  holds the data file under an
+//       exclusive lock, prints "locked", and lets go after the given time.
+#include "reliability/write_plan.h"
+#include "store/database.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+using namespace tillwise;
+using namespace tillwise::testing::crash;
+
+namespace {
+
+void report(const std::string& line)
+{
+    const std::string text = line + "\n";
+    // Unbuffered: what the parent reads is exactly what has been done.
+    if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) {
+        std::_Exit(4);
+    }
+}
+
+[[noreturn]] void fail(const std::string& why)
+{
+    std::fprintf(stderr, "crash_writer: %s\n", why.c_str());
+    std::_Exit(3);
+}
+
+std::int64_t row_id(Database& db, int k)
+{
+    for (const auto& row : db.get_transactions()) {
+        if (row.description == row_name(k) || row.description == row_name(k) + QStringLiteral("-e")) {
+            return row.id;
+        }
+    }
+    fail("row " + row_name(k).toStdString() + " not found");
+}
+
+std::int64_t partner_id(Database& db, int k)
+{
+    for (const auto& partner : db.get_partners()) {
+        if (partner.name == partner_name(k)) {
+            return partner.id;
+        }
+    }
+    fail("partner " + partner_name(k).toStdString() + " not found");
+}
+
+void perform(Database& db, int k)
+{
+    switch (op_kind(k)) {
+    case OpKind::add_plain:
+    case OpKind::add_plain_2:
+        db.add_transaction(due_date(k), QStringLiteral("OUT"), double(k), QStringLiteral("RSD"), std::nullopt,
+                           std::nullopt, row_name(k), QStringLiteral("note"));
+        break;
+    case OpKind::add_partner:
+        db.add_partner(partner_name(k), QStringLiteral("vendor"));
+        break;
+    case OpKind::add_with_partner:
+        db.add_transaction(due_date(k), QStringLiteral("IN"), double(k), QStringLiteral("RSD"),
+                           partner_id(db, k - 1), std::nullopt, row_name(k), std::nullopt);
+        break;
+    case OpKind::edit:
+        db.update_transaction(row_id(db, k - 1), due_date(k), QStringLiteral("IN"), double(k - 1) + 0.5,
+                              partner_id(db, k - 2), std::nullopt, row_name(k - 1) + QStringLiteral("-e"),
+                              std::nullopt);
+        break;
+    case OpKind::mark_paid:
+        db.update_transaction_status(row_id(db, k - 4), QStringLiteral("PAID"), QStringLiteral("2026-01-01"));
+        break;
+    case OpKind::delete_partner:
+        db.delete_partner(partner_id(db, k - 4));
+        break;
+    case OpKind::mark_planned:
+        db.update_transaction_status(row_id(db, k - 1), QStringLiteral("PLANNED"), std::nullopt);
+        break;
+    case OpKind::delete_row:
+        db.delete_transaction(row_id(db, k - 2));
+        break;
+    case OpKind::clear_or_setting:
+        if (op_clears(k)) {
+            db.clear_all_user_data();
+        } else {
+            db.set_setting(QStringLiteral("current_balance"), QString::number(k));
+        }
+        break;
+    }
+}
+
+int write_forever(const QString& path, int first)
+{
+    Database db(path);
+    report("ready");
+    for (int k = first;; ++k) {
+        perform(db, k);
+        report(std::to_string(k));
+    }
+}
+
+int hold_lock(const QString& path, int milliseconds)
+{
+    sqlite3* handle = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &handle) != SQLITE_OK ||
+        sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        fail("cannot lock the file");
+    }
+    report("locked");
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    report("released");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 4) {
+        fail("usage: crash_writer write|lock <db> <number>");
+    }
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const int number = std::atoi(argv[3]);
+    try {
+        if (std::strcmp(argv[1], "write") == 0) {
+            return write_forever(path, number);
+        }
+        if (std::strcmp(argv[1], "lock") == 0) {
+            return hold_lock(path, number);
+        }
+    } catch (const std::exception& error) {
+        fail(error.what());
+    }
+    fail("unknown mode");
+}
