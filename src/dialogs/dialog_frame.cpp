@@ -91,7 +91,6 @@ DialogFrame::DialogFrame(QWidget* parent, Database& db, Localization* localizati
     window_layout_ = new QVBoxLayout(this);
     window_layout_->setContentsMargins(0, 0, 0, 0);
     window_layout_->setSpacing(0);
-    apply_theme_to_dialog();
 }
 
 DialogFrame::~DialogFrame() = default;

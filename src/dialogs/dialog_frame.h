@@ -11,7 +11,6 @@
 class QAbstractScrollArea;
 class QButtonGroup;
 class QLineEdit;
-class QBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
