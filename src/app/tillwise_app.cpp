@@ -243,10 +243,11 @@ void TillwiseApp::update_navigation_text()
 
     for (const ScreenKey key : kScreenKeys) {
         const NavEntry entry = nav_entry(key);
-        auto* button =
-            new QPushButton(QString::fromUtf16(entry.icon) +
-                                localization_->t(QLatin1String(entry.text_key), QString::fromUtf8(entry.default_text)),
-                            sidebar_);
+        const QString text = QString::fromUtf16(entry.icon) +
+                             localization_->t(QLatin1String(entry.text_key), QString::fromUtf8(entry.default_text));
+        // "&&": an ampersand in a translation is text, not a keyboard mnemonic.
+        auto* button = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), sidebar_);
+        button->setAccessibleName(text);
         button->setObjectName(QLatin1String(entry.object_name));
         // Fills the sidebar's width and never widens it.
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

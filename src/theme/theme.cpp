@@ -136,6 +136,10 @@ QString style_sheet_for(const TokenMap& tokens)
     rule(QStringLiteral("QComboBox { padding: 8px 10px; background-color: %1; color: %2; border: 1px solid %3; }")
              .arg(t("CARD"), t("FG"), t("BORDER")));
     rule(QStringLiteral("QComboBox:focus { border: 1px solid %1; }").arg(t("ACCENT")));
+    // A flat arrow area; the base style still draws the arrow in it.
+    rule(QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
+                        "width: 20px; border: 0px; background-color: %1; }")
+             .arg(t("CARD")));
     rule(
         QStringLiteral("QComboBox QAbstractItemView { background-color: %1; color: %2; selection-background-color: %3; "
                        "selection-color: %2; }")

@@ -87,7 +87,7 @@ protected:
     {
         QStringList out;
         for (const ScreenKey key : kScreenKeys) {
-            out << button(key)->text();
+            out << QString(button(key)->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
         }
         return out;
     }
@@ -119,6 +119,9 @@ TEST_F(Shell, FirstStartInAnEmptyDirectory)
     EXPECT_EQ(button_texts(), (QStringList{kDashboardIcon + "Dashboard", kPaymentsIcon + "Plaćanja",
                                            kCategoriesIcon + "Kategorije & Partneri", kSettingsIcon + "Podešavanja"}));
     EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav"}));
+    // The ampersand is shown, not taken for a keyboard mnemonic.
+    EXPECT_EQ(button(ScreenKey::categories)->text(), kCategoriesIcon + "Kategorije && Partneri");
+    EXPECT_EQ(button(ScreenKey::categories)->accessibleName(), kCategoriesIcon + "Kategorije & Partneri");
 
     // The hourly run is armed, once, an hour ahead.
     ASSERT_NE(app->hourly_timer(), nullptr);

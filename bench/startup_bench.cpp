@@ -1,0 +1,197 @@
+// Start-up of the program up to the first dashboard on screen, beside a bare
+// Qt Widgets window (a window with one label) started the same way.
+//
+// Every iteration starts a fresh process (this benchmark again, in child mode)
+// so that start-up costs are not shared between runs and the peak resident
+// memory belongs to one start alone. The child measures from the entry of
+// main() to the first complete paint of the exposed window and reports that
+// time and its peak memory; the iteration time is the child's figure.
+//
+// Cases: bare window; the program on an empty working directory (it creates
+// its data file); the program on a copy of the realistic 100,000-transaction
+// data file.
+
+#include "app/main_window.h"
+#include "app/tillwise_app.h"
+#include "app/tillwise_application.h"
+#include "common/data_generator.h"
+#include "ui/categories_partners/categories_partners_screen.h"
+#include "ui/dashboard/dashboard_screen.h"
+#include "ui/payments/payments_screen.h"
+#include "ui/settings/settings_screen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point g_process_entry;
+std::string g_self;
+
+template <typename ScreenClass> tillwise::ScreenFactory factory()
+{
+    return [](QWidget* area, QWidget* top_bar, tillwise::Database& db, tillwise::Localization* localization) {
+        return std::make_unique<ScreenClass>(area, top_bar, db, localization);
+    };
+}
+
+// Shows `window` and returns once it is exposed and completely painted.
+void show_and_paint(QWidget& window)
+{
+    window.show();
+    QWindow* handle = window.windowHandle();
+    while (handle == nullptr || !handle->isExposed()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        handle = window.windowHandle();
+    }
+    window.repaint();
+    QApplication::processEvents();
+}
+
+long peak_rss_kib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int run_child(const std::string& kind, int argc, char** argv)
+{
+    int status = 0;
+    if (kind == "bare") {
+        QApplication application(argc, argv);
+        QMainWindow window;
+        window.setCentralWidget(new QLabel(QStringLiteral("Hello")));
+        window.resize(1200, 700);
+        show_and_paint(window);
+    } else {
+        tillwise::TillwiseApplication application(argc, argv);
+        tillwise::MainWindow root;
+        try {
+            tillwise::TillwiseApp app(
+                &root, tillwise::ScreenFactories{
+                           {tillwise::ScreenKey::dashboard, factory<tillwise::DashboardScreen>()},
+                           {tillwise::ScreenKey::payments, factory<tillwise::PaymentsScreen>()},
+                           {tillwise::ScreenKey::categories, factory<tillwise::CategoriesPartnersScreen>()},
+                           {tillwise::ScreenKey::settings, factory<tillwise::SettingsScreen>()},
+                       });
+            show_and_paint(root);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "startup_bench: %s\n", error.what());
+            status = 1;
+        }
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - g_process_entry).count();
+    std::printf("%.3f %ld\n", ms, peak_rss_kib());
+    std::fflush(stdout);
+    // Tear-down is not part of start-up.
+    std::_Exit(status);
+}
+
+// The realistic data file, generated once per benchmark process.
+const QString& realistic_file()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("realistic.db"));
+        tillwise::bench::GeneratorOptions options;
+        options.transactions = 100000;
+        tillwise::bench::generate_data_file(file, options);
+        return file;
+    }();
+    return path;
+}
+
+enum Case { bare = 0, empty_file = 1, realistic = 2 };
+
+void BM_StartupToFirstScreen(benchmark::State& state)
+{
+    const Case which = static_cast<Case>(state.range(0));
+    if (which == realistic) {
+        realistic_file();
+    }
+    double peak_kib_total = 0;
+    double process_ms_total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir work;
+        if (which == realistic) {
+            QFile::copy(realistic_file(), work.filePath(QStringLiteral("tillwise.db")));
+        }
+        const std::string command = "cd '" + work.path().toStdString() + "' && '" + g_self + "' --child " +
+                                    (which == bare ? "bare" : "app") + " 2>/dev/null";
+        state.ResumeTiming();
+
+        const auto started = Clock::now();
+        FILE* child = popen(command.c_str(), "r");
+        double child_ms = 0;
+        long child_kib = 0;
+        const int fields = child != nullptr ? std::fscanf(child, "%lf %ld", &child_ms, &child_kib) : 0;
+        const int status = child != nullptr ? pclose(child) : -1;
+        process_ms_total += std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (fields != 2 || status != 0) {
+            state.SkipWithError("the child process did not start up");
+            break;
+        }
+        state.SetIterationTime(child_ms / 1000.0);
+        peak_kib_total += static_cast<double>(child_kib);
+    }
+    if (state.iterations() > 0) {
+        state.counters["peak_MiB"] = peak_kib_total / 1024.0 / static_cast<double>(state.iterations());
+        state.counters["process_ms"] = process_ms_total / static_cast<double>(state.iterations());
+    }
+    state.SetLabel(which == bare ? "bare Qt window" : which == empty_file ? "empty data file" : "100,000 transactions");
+}
+
+BENCHMARK(BM_StartupToFirstScreen)
+    ->Arg(bare)
+    ->Arg(empty_file)
+    ->Arg(realistic)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_process_entry = Clock::now();
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+        return run_child(argv[2], argc, argv);
+    }
+    char resolved[4096];
+    const ssize_t length = readlink("/proc/self/exe", resolved, sizeof(resolved) - 1);
+    g_self = length > 0 ? std::string(resolved, static_cast<std::size_t>(length)) : std::string(argv[0]);
+
+    // The data file generator uses the store, which needs no event loop.
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
