@@ -70,33 +70,17 @@ std::int64_t Database::add_transaction(const QString& due_date, const QString& d
 
 std::vector<TransactionRecord> Database::get_transactions(const TransactionFilter& filters) const
 {
-    std::string sql = store_sql::kSelectTransactions;
-    // Only fixed clauses are appended; every value is bound below in the same order.
-    if (takes_part(filters.direction)) {
-        sql += store_sql::kFilterDirection;
-    }
-    if (takes_part(filters.status)) {
-        sql += store_sql::kFilterStatus;
-    }
-    if (takes_part(filters.status_not)) {
-        sql += store_sql::kFilterStatusNot;
-    }
-    if (takes_part(filters.date_from)) {
-        sql += store_sql::kFilterDateFrom;
-    }
-    if (takes_part(filters.date_to)) {
-        sql += store_sql::kFilterDateTo;
-    }
-    if (takes_part(filters.partner_id)) {
-        sql += store_sql::kFilterPartner;
-    }
-    if (takes_part(filters.category_id)) {
-        sql += store_sql::kFilterCategory;
-    }
-    if (takes_part(filters.search)) {
-        sql += store_sql::kFilterSearch;
-    }
-    sql += store_sql::kTransactionsOrder;
+    store_sql::ListingClauses clauses;
+    clauses.direction = takes_part(filters.direction);
+    clauses.status = takes_part(filters.status);
+    clauses.status_not = takes_part(filters.status_not);
+    clauses.date_from = takes_part(filters.date_from);
+    clauses.date_to = takes_part(filters.date_to);
+    clauses.partner_id = takes_part(filters.partner_id);
+    clauses.category_id = takes_part(filters.category_id);
+    clauses.search = takes_part(filters.search);
+    // Only fixed clauses go into the text; every value is bound below in the same order.
+    const std::string sql = store_sql::transactions_query(clauses);
 
     auto connection = get_connection();
     return translating([&] {

@@ -105,6 +105,20 @@ QString RepeatedTexts::get(const char* bytes, int size)
     return value;
 }
 
+QString SharedTexts::get(const char* bytes, int size)
+{
+    std::string key(bytes, size);
+    const auto found = texts_.find(key);
+    if (found != texts_.end()) {
+        return found->second;
+    }
+    QString value = QString::fromUtf8(bytes, size);
+    if (texts_.size() < kLimit) {
+        texts_.emplace(std::move(key), value);
+    }
+    return value;
+}
+
 TransactionReader::TransactionReader(SQLite::Statement& statement)
     : statement_(statement), id_(statement.getColumnIndex("id")), due_date_(statement.getColumnIndex("due_date")),
       direction_(statement.getColumnIndex("direction")), amount_(statement.getColumnIndex("amount")),
@@ -151,11 +165,28 @@ std::optional<QString> TransactionReader::optional_repeated(int column, Repeated
     return texts.get(bytes, value.getBytes());
 }
 
+QString TransactionReader::shared(int column, SharedTexts& texts) const
+{
+    const SQLite::Column value = statement_.getColumn(column);
+    const char* bytes = value.getText();
+    return texts.get(bytes, value.getBytes());
+}
+
+std::optional<QString> TransactionReader::optional_shared(int column, SharedTexts& texts) const
+{
+    const SQLite::Column value = statement_.getColumn(column);
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    const char* bytes = value.getText();
+    return texts.get(bytes, value.getBytes());
+}
+
 TransactionRecord TransactionReader::read()
 {
     TransactionRecord record;
     record.id = statement_.getColumn(id_).getInt64();
-    record.due_date = text(due_date_);
+    record.due_date = shared(due_date_, dates_);
     record.direction = repeated(direction_, directions_);
     record.amount = statement_.getColumn(amount_).getDouble();
     record.currency = repeated(currency_, currencies_);
@@ -169,7 +200,7 @@ TransactionRecord TransactionReader::read()
     }
     record.description = optional_text(description_);
     record.status = repeated(status_, statuses_);
-    record.paid_date = optional_text(paid_date_);
+    record.paid_date = optional_shared(paid_date_, dates_);
     record.note = optional_text(note_);
     record.created_at = text(created_at_);
     record.updated_at = text(updated_at_);

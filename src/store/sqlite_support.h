@@ -87,6 +87,17 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Texts with many but bounded distinct values (due and paid dates: a few
+// thousand days over years of rows), looked up by their bytes.
+class SharedTexts {
+public:
+    QString get(const char* bytes, int size);
+
+private:
+    static constexpr std::size_t kLimit = 20000;
+    std::unordered_map<std::string, QString> texts_;
+};
+
 // Reads transaction rows from a statement whose result has the columns of
 // `transactions` plus partner_name and category_name, found by name.
 class TransactionReader {
@@ -99,11 +110,14 @@ private:
     std::optional<QString> optional_text(int column) const;
     QString repeated(int column, RepeatedTexts& texts) const;
     std::optional<QString> optional_repeated(int column, RepeatedTexts& texts) const;
+    QString shared(int column, SharedTexts& texts) const;
+    std::optional<QString> optional_shared(int column, SharedTexts& texts) const;
 
     SQLite::Statement& statement_;
     int id_, due_date_, direction_, amount_, currency_, partner_id_, category_id_, description_, status_, paid_date_,
         note_, created_at_, updated_at_, partner_name_, category_name_;
     RepeatedTexts directions_, statuses_, currencies_, category_names_;
+    SharedTexts dates_;
     // Partner names repeat by partner id; there can be many partners.
     std::unordered_map<std::int64_t, QString> partner_names_;
 };

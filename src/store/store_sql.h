@@ -4,6 +4,9 @@
 // written down once and the benchmarks can run exactly what the store runs.
 // Every value is a bound parameter.
 
+#include <string>
+#include <utility>
+
 namespace tillwise::store_sql {
 
 inline constexpr const char* kCreatePartners = R"(CREATE TABLE IF NOT EXISTS partners (
@@ -74,15 +77,24 @@ inline constexpr const char* kSeedSetting = "INSERT OR IGNORE INTO settings (key
 inline constexpr const char* kReplaceSetting = "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)";
 inline constexpr const char* kSelectSetting = "SELECT value FROM settings WHERE key = ?";
 
-// ?1 today
+// ?1 today. Nearly every row is due before today, so reading the table in
+// order beats a walk through the due-date index with a jump per row.
 inline constexpr const char* kOverdueSweep =
-    "UPDATE transactions SET status = 'OVERDUE', updated_at = CURRENT_TIMESTAMP "
+    "UPDATE transactions NOT INDEXED SET status = 'OVERDUE', updated_at = CURRENT_TIMESTAMP "
     "WHERE due_date < ?1 AND status NOT IN ('PAID', 'RECEIVED')";
 
 // The listing: every column of the row plus the two joined names. The filter
 // clauses are appended after "WHERE 1 = 1" and the order after them.
 inline constexpr const char* kSelectTransactions =
     "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
+    "LEFT JOIN partners p ON t.partner_id = p.id "
+    "LEFT JOIN categories c ON t.category_id = c.id "
+    "WHERE 1 = 1";
+// Without a filter that an index narrows, SQLite would walk the due-date index
+// for the order, jumping to a random page for every row; reading the table in
+// order and sorting what is left is several times faster.
+inline constexpr const char* kSelectTransactionsInOrder =
+    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t NOT INDEXED "
     "LEFT JOIN partners p ON t.partner_id = p.id "
     "LEFT JOIN categories c ON t.category_id = c.id "
     "WHERE 1 = 1";
@@ -98,6 +110,38 @@ inline constexpr const char* kFilterCategory = " AND t.category_id = ?";
 // The same pattern is bound to both placeholders.
 inline constexpr const char* kFilterSearch = " AND (t.description LIKE ? OR p.name LIKE ?)";
 
+// Which clauses of the listing take part, in the order they are appended and bound.
+struct ListingClauses {
+    bool direction = false;
+    bool status = false;
+    bool status_not = false;
+    bool date_from = false;
+    bool date_to = false;
+    bool partner_id = false;
+    bool category_id = false;
+    bool search = false;
+};
+
+inline std::string transactions_query(const ListingClauses& clauses)
+{
+    const bool indexed = clauses.direction || clauses.status || clauses.date_from || clauses.date_to ||
+                         clauses.partner_id || clauses.category_id;
+    std::string sql = indexed ? kSelectTransactions : kSelectTransactionsInOrder;
+    const std::pair<bool, const char*> parts[] = {
+        {clauses.direction, kFilterDirection},  {clauses.status, kFilterStatus},
+        {clauses.status_not, kFilterStatusNot}, {clauses.date_from, kFilterDateFrom},
+        {clauses.date_to, kFilterDateTo},       {clauses.partner_id, kFilterPartner},
+        {clauses.category_id, kFilterCategory}, {clauses.search, kFilterSearch},
+    };
+    for (const auto& [present, clause] : parts) {
+        if (present) {
+            sql += clause;
+        }
+    }
+    sql += kTransactionsOrder;
+    return sql;
+}
+
 // ?1 today, ?2 the soon date, ?3 limit
 inline constexpr const char* kSelectUrgent =
     "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
@@ -109,13 +153,17 @@ inline constexpr const char* kSelectUrgent =
     "LIMIT ?3";
 
 // Each money question sums inflows and outflows in one pass; both columns
-// are 0 over no rows.
+// are 0 over no rows. Most rows share the default currency, so the currency
+// index would pick nearly the whole table one jump at a time: "+currency"
+// keeps the planner off it, leaving the due-date index for the ranges and a
+// plain in-order read of the table for the open-ended realized balance.
+
 // ?1 currency, ?2 as-of date. A settlement date is paid_date, or due_date
 // where paid_date is empty (NULL or empty text).
 inline constexpr const char* kSumRealized =
     "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE currency = ?1 "
+    "FROM transactions NOT INDEXED WHERE currency = ?1 "
     "AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
     "AND COALESCE(NULLIF(paid_date, ''), due_date) <= ?2";
 
@@ -123,20 +171,20 @@ inline constexpr const char* kSumRealized =
 inline constexpr const char* kSumNetRealized =
     "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
-    "AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID'))";
+    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
+    "AND ((+direction = 'IN' AND +status = 'RECEIVED') OR (+direction = 'OUT' AND +status = 'PAID'))";
 
 // ?1 currency, ?2 from, ?3 to
 inline constexpr const char* kSumDueRange =
     "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE currency = ?1 AND due_date >= ?2 AND due_date <= ?3";
+    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3";
 
 // ?1 currency, ?2 from, ?3 to
 inline constexpr const char* kSumOpen =
     "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
-    "AND ((direction = 'IN' AND status != 'RECEIVED') OR (direction = 'OUT' AND status != 'PAID'))";
+    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
+    "AND ((+direction = 'IN' AND +status != 'RECEIVED') OR (+direction = 'OUT' AND +status != 'PAID'))";
 
 } // namespace tillwise::store_sql
