@@ -184,6 +184,19 @@ TEST_F(StoreTest, AFileLockedByAnotherProgramFailsEveryOperationAndWritesNothing
         EXPECT_NO_THROW(operation(db())) << name;
     }
     other.exec("ROLLBACK");
+
+    // A reader that stays in its transaction lets a write run but not commit:
+    // the failure comes at COMMIT, after the statements succeeded.
+    other.exec("BEGIN; SELECT count(*) FROM transactions");
+    for (const auto& [name, operation] : writes()) {
+        try {
+            operation(db());
+            ADD_FAILURE() << name << " committed under a reader";
+        } catch (const OperationalError& error) {
+            EXPECT_STREQ(error.what(), "database is locked") << name;
+        }
+    }
+    other.exec("COMMIT");
     EXPECT_EQ(everything(other), before);
 }
 
