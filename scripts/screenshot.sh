@@ -20,6 +20,9 @@ language="${4:-sr}"
 data_file="${5:-}"
 settle_seconds="${SETTLE_SECONDS:-4}"
 
+case "$theme" in light|dark) ;; *) echo "screenshot: theme must be light or dark" >&2; exit 2 ;; esac
+case "$language" in sr|en|de|es|zh) ;; *) echo "screenshot: language must be one of sr en de es zh" >&2; exit 2 ;; esac
+
 for tool in xvfb-run import sqlite3; do
   command -v "$tool" >/dev/null || { echo "screenshot: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
