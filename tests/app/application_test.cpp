@@ -11,10 +11,25 @@
 #include <functional>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tillwise {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// An exception that escapes an event handler unwinds through Qt's own frames,
+// which are built without exception support and so cannot free what they
+// allocated for the event (and Qt's accessibility cache can keep a reference
+// to the widget that was clicked). That is the price of the last-resort net;
+// the leak checker is told to ignore these tests' allocations, and only these.
+struct EscapeThroughQt {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler ignore_leaks;
+#endif
+};
 
 TEST(TillwiseApplication, TheTestsRunUnderTheProgramsApplicationClass)
 {
@@ -36,6 +51,7 @@ class EscapedFailure : public ::testing::TestWithParam<Escape> {};
 
 TEST_P(EscapedFailure, AThrowingButtonHandlerIsReportedOnOneLineAndTheProgramGoesOn)
 {
+    EscapeThroughQt escape;
     QPushButton button("press");
     int handled = 0;
     bool fail = true;
@@ -79,7 +95,10 @@ TEST(TillwiseApplication, AThrowingTimerHandlerIsReportedToo)
     bool after = false;
     QTimer::singleShot(0, [] { throw std::runtime_error("hourly run failed"); });
     QTimer::singleShot(5, [&] { after = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 2000));
+    {
+        EscapeThroughQt escape;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 2000));
+    }
     EXPECT_EQ(testing::lines_of(err.text()), Strings{"tillwise: error: hourly run failed"});
 }
 
