@@ -10,7 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,6 +46,13 @@ NavEntry nav_entry(ScreenKey key)
         break;
     }
     return {u"\u2699\uFE0F ", "settings", "Podešavanja", "btn_settings"};
+}
+
+// Ctrl+1 .. Ctrl+4 in the sidebar's order.
+QKeySequence nav_sequence(ScreenKey key)
+{
+    const auto position = std::find(std::begin(kScreenKeys), std::end(kScreenKeys), key) - std::begin(kScreenKeys);
+    return QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + position));
 }
 
 QFrame* new_frame(QWidget* parent, const char* object_name)
@@ -221,6 +230,23 @@ void TillwiseApp::create_ui()
     content_layout->addSpacing(10);
     screen_frame_ = new_frame(content_frame_, "screen_frame");
     content_layout->addWidget(screen_frame_, 1);
+
+    // Window-wide keys, owned by the container so that they go with the shell.
+    for (const ScreenKey key : kScreenKeys) {
+        auto* shortcut = new QShortcut(nav_sequence(key), container_);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, key] { run_reporting_failure([&] { show_screen(key); }); });
+    }
+    auto* refresh_key = new QShortcut(QKeySequence(Qt::Key_F5), container_);
+    refresh_key->setContext(Qt::WindowShortcut);
+    connect(refresh_key, &QShortcut::activated, this, [this] {
+        run_reporting_failure([this] {
+            if (current_screen_ != nullptr) {
+                current_screen_->refresh();
+            }
+        });
+    });
 }
 
 void TillwiseApp::update_navigation_text()
@@ -248,6 +274,9 @@ void TillwiseApp::update_navigation_text()
         // "&&": an ampersand in a translation is text, not a keyboard mnemonic.
         auto* button = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), sidebar_);
         button->setAccessibleName(text);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(
+            localization_->t(QLatin1String(entry.text_key), QString::fromUtf8(entry.default_text)),
+            nav_sequence(key).toString(QKeySequence::NativeText)));
         button->setObjectName(QLatin1String(entry.object_name));
         // Fills the sidebar's width and never widens it.
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

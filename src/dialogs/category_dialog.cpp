@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace tillwise {
 
 CategoryDialog::CategoryDialog(QWidget* parent, Database& db, std::optional<CategoryRecord> category,
@@ -48,6 +50,11 @@ void CategoryDialog::create_dialog()
     select_choice(scope_group_, QStringLiteral("both"));
 
     create_button_row();
+    std::vector<QWidget*> order{name_};
+    for (QAbstractButton* button : scope_group_->buttons()) {
+        order.push_back(button);
+    }
+    set_tab_order(order);
 }
 
 void CategoryDialog::load_category_data()

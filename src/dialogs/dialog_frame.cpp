@@ -186,6 +186,23 @@ void DialogFrame::create_button_row()
     window_layout_->addWidget(row, 0);
 }
 
+void DialogFrame::set_tab_order(const std::vector<QWidget*>& fields)
+{
+    // Fields built parentless and placed later join the focus chain in the
+    // order they were placed, which is not always the order they are seen.
+    std::vector<QWidget*> chain = fields;
+    chain.push_back(cancel_button_);
+    chain.push_back(save_button_);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
+    // The scroll area would otherwise be a stop of its own after Save; it
+    // brings a focused field into view by itself.
+    if (canvas_ != nullptr) {
+        canvas_->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
 QLabel* DialogFrame::add_caption(QVBoxLayout* fields, const QString& text, bool required, QWidget* buddy)
 {
     auto* caption = new QLabel(text + (required ? QStringLiteral(" *:") : QStringLiteral(":")));

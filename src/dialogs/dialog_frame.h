@@ -76,6 +76,9 @@ protected:
     QVBoxLayout* create_scrollable_body();
     QVBoxLayout* create_plain_body();
     void create_button_row();
+    // Tab walks `fields` in this order and then Cancel and Save, left to right
+    // as they sit. Called after create_button_row().
+    void set_tab_order(const std::vector<QWidget*>& fields);
 
     // A caption above a field: the translation followed by " *:" or ":".
     QLabel* add_caption(QVBoxLayout* fields, const QString& text, bool required, QWidget* buddy);

@@ -21,6 +21,8 @@ DialogTextEdit::DialogTextEdit(int lines, int columns, QWidget* parent)
     // Fills the width of the form; the height stays at its lines.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(height_for_lines(this, lines_));
+    // Tab moves on to the next field, as in the one-line entries around it.
+    setTabChangesFocus(true);
 }
 
 QSize DialogTextEdit::sizeHint() const

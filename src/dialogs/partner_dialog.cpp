@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace tillwise {
 
 namespace {
@@ -77,6 +79,12 @@ void PartnerDialog::create_dialog()
     connect(note_, &DialogTextEdit::enter_pressed, this, &PartnerDialog::save);
 
     create_button_row();
+    std::vector<QWidget*> order{name_};
+    for (QAbstractButton* button : type_group_->buttons()) {
+        order.push_back(button);
+    }
+    order.insert(order.end(), {phone_, email_, note_});
+    set_tab_order(order);
 }
 
 void PartnerDialog::load_partner_data()

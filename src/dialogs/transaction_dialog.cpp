@@ -157,6 +157,7 @@ void TransactionDialog::create_dialog()
         connect(text, &DialogTextEdit::enter_pressed, this, &TransactionDialog::save);
     }
     create_button_row();
+    set_tab_order({inflow_, outflow_, amount_, due_date_, partner_, description_, category_, note_});
 }
 
 void TransactionDialog::load_transaction_data()

@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -72,13 +73,21 @@ QTreeView* make_list(QWidget* parent, CatalogListModel* model, std::initializer_
     view->setItemsExpandable(false);
     view->setUniformRowHeights(true);
     view->setAllColumnsShowFocus(true);
-    view->setSortingEnabled(false); // the store's order by name is the list's order
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setAccessibleName(accessible_name);
     model->setParent(view);
-    view->setModel(model);
+    // The store's order by name stays the list's order until a heading is clicked.
+    auto* proxy = new QSortFilterProxyModel(view);
+    proxy->setSourceModel(model);
+    proxy->setSortLocaleAware(true);
+    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    view->setModel(proxy);
+    // The header starts with column 0 as its sort column; without this,
+    // turning sorting on would reorder the list before any click.
+    view->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    view->setSortingEnabled(true);
     int column = 0;
     for (int width : widths) {
         view->header()->resizeSection(column++, width);
@@ -87,7 +96,7 @@ QTreeView* make_list(QWidget* parent, CatalogListModel* model, std::initializer_
 }
 
 // The id of the topmost selected row, whatever order the rows were selected in.
-std::optional<std::int64_t> first_selected_id(const QTreeView* view, const CatalogListModel* model)
+std::optional<std::int64_t> first_selected_id(const QTreeView* view)
 {
     if (view == nullptr || view->selectionModel() == nullptr) {
         return std::nullopt;
@@ -98,7 +107,13 @@ std::optional<std::int64_t> first_selected_id(const QTreeView* view, const Catal
     }
     const auto first = std::min_element(selected.begin(), selected.end(),
                                         [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    return model->id_at(first->row());
+    // Read through the view's model: once sorted, its rows are not the source's.
+    bool ok = false;
+    const qlonglong id = first->data(CatalogListModel::IdRole).toString().toLongLong(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(id);
 }
 
 QHBoxLayout* button_row(QVBoxLayout* page)
@@ -264,7 +279,7 @@ void CategoriesPartnersScreen::new_partner()
 
 void CategoriesPartnersScreen::edit_partner()
 {
-    const auto id = first_selected_id(w_.partners_view, partners_model_);
+    const auto id = first_selected_id(w_.partners_view);
     if (!id) {
         return;
     }
@@ -282,7 +297,7 @@ void CategoriesPartnersScreen::edit_partner()
 
 void CategoriesPartnersScreen::delete_partner()
 {
-    const auto id = first_selected_id(w_.partners_view, partners_model_);
+    const auto id = first_selected_id(w_.partners_view);
     if (!id) {
         return;
     }
@@ -305,7 +320,7 @@ void CategoriesPartnersScreen::new_category()
 
 void CategoriesPartnersScreen::delete_category()
 {
-    const auto id = first_selected_id(w_.categories_view, categories_model_);
+    const auto id = first_selected_id(w_.categories_view);
     if (!id) {
         return;
     }

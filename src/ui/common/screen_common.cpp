@@ -18,7 +18,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
@@ -158,6 +162,7 @@ std::map<QString, RowColours> status_colours_for(const QWidget* widget)
 TransactionTableModel::TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent)
     : QAbstractTableModel(parent), column_ids_(std::move(column_ids)), headings_(std::move(headings))
 {
+    amount_column_ = static_cast<int>(column_ids_.indexOf(QStringLiteral("Iznos")));
 }
 
 void TransactionTableModel::set_rows(std::vector<Row> rows)
@@ -197,13 +202,24 @@ int TransactionTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant TransactionTableModel::data(const QModelIndex& index, int role) const
 {
+    return data_at_position(index, role, index.row());
+}
+
+QVariant TransactionTableModel::data_at_position(const QModelIndex& index, int role, int position) const
+{
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
         return {};
     }
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
-    const QString zebra = (index.row() % 2 == 0) ? QStringLiteral("even") : QStringLiteral("odd");
+    const QString zebra = (position % 2 == 0) ? QStringLiteral("even") : QStringLiteral("odd");
     switch (role) {
     case Qt::DisplayRole:
+        return index.column() < row.cells.size() ? row.cells.at(index.column()) : QString();
+    case SortRole:
+        // The amount cell is grouped text ("1,234.50"), which would sort as text.
+        if (index.column() == amount_column_) {
+            return row.amount;
+        }
         return index.column() < row.cells.size() ? row.cells.at(index.column()) : QString();
     case IdRole:
         return row.id;
@@ -247,6 +263,64 @@ QVariant TransactionTableModel::headerData(int section, Qt::Orientation orientat
         return column_ids_.at(section);
     }
     return {};
+}
+
+// ---- sorted lists ------------------------------------------------------------------
+
+TransactionSortProxy::TransactionSortProxy(TransactionTableModel* source, QObject* parent)
+    : QSortFilterProxyModel(parent)
+{
+    setSourceModel(source);
+    setSortRole(TransactionTableModel::SortRole);
+    setSortLocaleAware(true);
+    setSortCaseSensitivity(Qt::CaseInsensitive);
+}
+
+QVariant TransactionSortProxy::data(const QModelIndex& index, int role) const
+{
+    switch (role) {
+    case TransactionTableModel::ZebraTagRole:
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+        // Stripes by the row's place in the sorted list, not in the store's order.
+        return static_cast<const TransactionTableModel*>(sourceModel())
+            ->data_at_position(mapToSource(index), role, index.row());
+    default:
+        return QSortFilterProxyModel::data(index, role);
+    }
+}
+
+void enable_heading_sort(QTreeView* view)
+{
+    // Without this the header starts with column 0 as its sort column, and
+    // turning sorting on would reorder the list before any click.
+    view->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    view->setSortingEnabled(true);
+}
+
+TransactionSortProxy* show_sortable(QTreeView* view, TransactionTableModel* model)
+{
+    auto* proxy = new TransactionSortProxy(model, view);
+    view->setModel(proxy);
+    enable_heading_sort(view);
+    return proxy;
+}
+
+// ---- keyboard ------------------------------------------------------------------------
+
+QString shortcut_tooltip(const QString& label, const QKeySequence& sequence)
+{
+    return QStringLiteral("%1 (%2)").arg(label, sequence.toString(QKeySequence::NativeText));
+}
+
+void add_click_shortcut(QPushButton* button, const QKeySequence& sequence, const QString& label)
+{
+    // A shortcut of our own rather than QPushButton::setShortcut: that one
+    // clicks only after a 100 ms press animation, this one at once.
+    auto* shortcut = new QShortcut(sequence, button);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    button->setToolTip(shortcut_tooltip(label, sequence));
 }
 
 // ---- shared widget helpers -----------------------------------------------------
@@ -338,6 +412,18 @@ SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localizatio
     bar.search_entry->setFixedWidth(character_width(bar.search_entry, 30));
     bar.search_entry->setAccessibleName(localization.t(QStringLiteral("search"), QStringLiteral("Pretraži")));
     search_label->setBuddy(bar.search_entry);
+    {
+        const QKeySequence find(Qt::CTRL | Qt::Key_F);
+        auto* shortcut = new QShortcut(find, bar.search_entry);
+        shortcut->setContext(Qt::WindowShortcut);
+        QLineEdit* entry = bar.search_entry;
+        QObject::connect(shortcut, &QShortcut::activated, entry, [entry] {
+            entry->setFocus(Qt::ShortcutFocusReason);
+            entry->selectAll();
+        });
+        entry->setToolTip(
+            shortcut_tooltip(localization.t(QStringLiteral("search"), QStringLiteral("Pretraži")), find));
+    }
     row->addWidget(bar.search_entry);
     row->addSpacing(5 + 10);
 
@@ -370,6 +456,8 @@ SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localizatio
     bar.new_entry_button = new QPushButton(
         QStringLiteral("+ ") + localization.t(QStringLiteral("new_entry"), QStringLiteral("Novi unos")), bar.frame);
     set_style_role(bar.new_entry_button, QStringLiteral("Primary"));
+    add_click_shortcut(bar.new_entry_button, QKeySequence(Qt::CTRL | Qt::Key_N),
+                       localization.t(QStringLiteral("new_entry"), QStringLiteral("Novi unos")));
     row->addSpacing(10);
     row->addWidget(bar.new_entry_button);
 

@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +21,11 @@
 class QAbstractItemView;
 class QComboBox;
 class QFrame;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTreeView;
 class QWidget;
 
 namespace tillwise {
@@ -64,12 +67,16 @@ std::map<QString, RowColours> status_colours_for(const QWidget* widget);
 class TransactionTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Role { IdRole = Qt::UserRole + 1, StatusTagRole, ZebraTagRole };
+    // SortRole: what a heading click orders by. The amount column ("Iznos")
+    // gives the amount as a number, every other column its text; due dates
+    // are zero-padded "YYYY-MM-DD" texts, so their text order is date order.
+    enum Role { IdRole = Qt::UserRole + 1, StatusTagRole, ZebraTagRole, SortRole };
 
     struct Row {
         QString id;         // row identifier (transaction id as decimal text)
         QStringList cells;  // one per column
         QString status_tag; // "PLANNED", "OVERDUE", "PAID", "RECEIVED"
+        double amount = 0.0; // the amount column's value, for sorting
     };
 
     TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent = nullptr);
@@ -88,13 +95,40 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // data() for a row shown at `position`: the zebra tag and colours follow
+    // the position the user sees, which differs from the row once sorted.
+    QVariant data_at_position(const QModelIndex& index, int role, int position) const;
+
 private:
+    int amount_column_ = -1;
     QStringList column_ids_;
     QStringList headings_;
     std::vector<Row> rows_;
     std::map<QString, RowColours> zebra_;
     std::map<QString, RowColours> status_;
 };
+
+// The sorted view of a transaction list. Until a heading is clicked the rows
+// keep the store's order; the zebra stripes follow the visible position.
+class TransactionSortProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit TransactionSortProxy(TransactionTableModel* source, QObject* parent = nullptr);
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+};
+
+// Shows `model` in `view` through a TransactionSortProxy with heading-click
+// sorting on and no column sorted yet; returns the proxy (owned by the view).
+TransactionSortProxy* show_sortable(QTreeView* view, TransactionTableModel* model);
+// Heading-click sorting on, starting from the model's own order.
+void enable_heading_sort(QTreeView* view);
+
+// ---- keyboard ------------------------------------------------------------------------
+// A shortcut that clicks `button` while its window is active; it lives as long
+// as the button, and the button's tooltip names it ("label (Ctrl+N)").
+void add_click_shortcut(QPushButton* button, const QKeySequence& sequence, const QString& label);
+// "label (Ctrl+N)" in the platform's own spelling of the keys.
+QString shortcut_tooltip(const QString& label, const QKeySequence& sequence);
 
 // ---- shared widget helpers --------------------------------------------------------
 // Adds `child` to the layout of one of the shell's areas (a vertical box with

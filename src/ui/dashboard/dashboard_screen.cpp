@@ -106,7 +106,7 @@ QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localiz
         headings << localization.t(QString::fromUtf8(column.key), QString::fromUtf8(column.default_text));
     }
     auto* model = new TransactionTableModel(ids, headings, tree);
-    tree->setModel(model);
+    show_sortable(tree, model);
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
     tree->setUniformRowHeights(true);
@@ -513,6 +513,7 @@ void DashboardScreen::update_urgent_list()
              direction_text(transaction.direction, l), numbers::format_grouped(transaction.amount),
              is_overdue ? overdue : soon},
             transaction.status,
+            transaction.amount,
         });
     }
     urgent_model_->set_rows(std::move(rows));
@@ -582,6 +583,7 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
              present_or(transaction->description, dash), direction_text(transaction->direction, l),
              numbers::format_grouped(transaction->amount), status_text(transaction->status, l)},
             transaction->status,
+            transaction->amount,
         });
     }
     transactions_model_->set_rows(std::move(rows));

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -249,7 +250,7 @@ void PaymentsScreen::create_payments_screen()
                                t(QStringLiteral("status"), QStringLiteral("Status"))};
     transactions_tree_ = new QTreeView(list_frame);
     model_ = new TransactionTableModel(column_ids, headings, transactions_tree_);
-    transactions_tree_->setModel(model_);
+    show_sortable(transactions_tree_, model_);
     transactions_tree_->setRootIsDecorated(false);
     transactions_tree_->setItemsExpandable(false);
     // Every row has the same height, which keeps scrolling through tens of
@@ -305,6 +306,26 @@ void PaymentsScreen::create_payments_screen()
                                 &PaymentsScreen::delete_transaction);
     actions_layout->addSpacing(5);
     actions_layout->addStretch(1);
+
+    // Delete and Enter belong to the list: in the search entry Delete edits
+    // the text, and a list that does not have the focus shows no selection to act on.
+    const QKeySequence delete_key(Qt::Key_Delete);
+    auto* delete_shortcut = new QShortcut(delete_key, transactions_tree_);
+    delete_shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(delete_shortcut, &QShortcut::activated, delete_button_, &QPushButton::click);
+    delete_button_->setToolTip(shortcut_tooltip(t(QStringLiteral("delete"), QStringLiteral("Obriši")), delete_key));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* edit_shortcut = new QShortcut(QKeySequence(key), transactions_tree_);
+        edit_shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(edit_shortcut, &QShortcut::activated, edit_button_, &QPushButton::click);
+    }
+    edit_button_->setToolTip(
+        shortcut_tooltip(t(QStringLiteral("edit"), QStringLiteral("Izmeni")), QKeySequence(Qt::Key_Return)));
+    QObject::connect(transactions_tree_, &QAbstractItemView::doubleClicked, edit_button_, [this](const QModelIndex& index) {
+        if (index.isValid()) {
+            edit_button_->click();
+        }
+    });
 
     // ---- details pane ---------------------------------------------------------------------
     details_pane_ = new QFrame(body_);
@@ -499,6 +520,7 @@ void PaymentsScreen::refresh()
         row.id = QString::number(record.id);
         row.status_tag = record.status;
         row.cells.reserve(column_count);
+        row.amount = record.amount;
         row.cells << record.due_date << text_or(record.partner_name, dash) << text_or(record.description, dash)
                   << text_or(record.category_name, dash) << direction_text(record.direction, catalogue)
                   << numbers::format_grouped(record.amount) << status_text(record.status, catalogue);
