@@ -69,6 +69,16 @@ void check_database_file(const QString& path)
         if (verdict != "ok") {
             throw DatabaseError("database disk image is malformed (" + verdict + ")", SQLITE_CORRUPT, SQLITE_CORRUPT);
         }
+        // Another program's sound database would be set up as an empty data
+        // file beside its own tables and take the place of every record; a
+        // file without a single table of ours is not one of our files.
+        SQLite::Statement ours(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                           "('transactions', 'partners', 'categories', 'settings', "
+                                           "'balance_snapshots')");
+        if (!ours.executeStep() || ours.getColumn(0).getInt() == 0) {
+            throw DatabaseError("not a Tillwise data file: it holds none of its tables", SQLITE_NOTADB, SQLITE_NOTADB);
+        }
+        ours.reset();
         SQLite::Statement mode(connection, "PRAGMA journal_mode = DELETE");
         if (!mode.executeStep() || mode.getColumn(0).getString() != "delete") {
             throw DatabaseError("cannot leave write-ahead log mode", SQLITE_BUSY, SQLITE_BUSY);

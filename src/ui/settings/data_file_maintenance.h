@@ -38,8 +38,8 @@ public:
     //  3. safety copy of the data file, when it exists, at safety_copy_path();
     //  4. refuse when `source` is the data file itself;
     //  5. check the temporary copy: not empty, SQLite's integrity check passes,
-    //     rollback journal mode; then let the store set it up (create, migrate,
-    //     seed);
+    //     at least one of our tables, rollback journal mode; then let the store
+    //     set it up (create, migrate, seed);
     //  6. drop any journal, log or shared-memory file beside the data file and
     //     rename the temporary copy over it.
     // Copying `source` before the safety copy is what makes importing the
