@@ -3,7 +3,16 @@
 //       <first-op> on, printing "<k>" on its own line after each one returns
 //       (that is, after it has committed), until it is killed.
 //   crash_writer lock <db> <milliseconds>  holds the data file under an
-//       exclusive lock, prints "locked", and lets go after the given time.
+//       exclusive lock (no one reads or writes), prints "locked", and lets go
+//       after the given time, printing "released".
+//   crash_writer reserve <db> <milliseconds>  the same with the write lock a
+//       writer holds in the middle of its transaction: readers go on, other
+//       writers wait.
+//   crash_writer spill <db> <milliseconds>  starts a transaction that renames
+//       every partner and is too big for its page cache, so that changed
+//       pages reach the data file before any commit; prints "spilled" and
+//       waits to be killed (or gives up after the given time without
+//       committing). What it leaves behind is a hot journal.
 #include "reliability/write_plan.h"
 #include "store/database.h"
 
@@ -112,11 +121,11 @@ int write_forever(const QString& path, int first)
     }
 }
 
-int hold_lock(const QString& path, int milliseconds)
+int hold_lock(const QString& path, int milliseconds, const char* begin)
 {
     sqlite3* handle = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &handle) != SQLITE_OK ||
-        sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(handle, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
         fail("cannot lock the file");
     }
     report("locked");
@@ -127,13 +136,36 @@ int hold_lock(const QString& path, int milliseconds)
     return 0;
 }
 
+int spill_and_wait(const QString& path, int milliseconds)
+{
+    sqlite3* handle = nullptr;
+    const auto exec = [&](const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(handle, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            fail(std::string(sql) + ": " + (message != nullptr ? message : "?"));
+        }
+    };
+    if (sqlite3_open(path.toUtf8().constData(), &handle) != SQLITE_OK) {
+        fail("cannot open the file");
+    }
+    // A cache of a few pages forces SQLite to write changed pages into the
+    // file (after the journal has their old contents) long before a commit.
+    exec("PRAGMA cache_size = 5");
+    exec("BEGIN IMMEDIATE");
+    exec("UPDATE partners SET name = name || ' (uncommitted)', note = hex(randomblob(600))");
+    report("spilled");
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    // Ends with the transaction open, as a crash would; the tests kill us long before.
+    std::_Exit(5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if (argc != 4) {
-        fail("usage: crash_writer write|lock <db> <number>");
+        fail("usage: crash_writer write|lock|reserve|spill <db> <number>");
     }
     const QString path = QString::fromLocal8Bit(argv[2]);
     const int number = std::atoi(argv[3]);
@@ -142,7 +174,13 @@ int main(int argc, char** argv)
             return write_forever(path, number);
         }
         if (std::strcmp(argv[1], "lock") == 0) {
-            return hold_lock(path, number);
+            return hold_lock(path, number, "BEGIN EXCLUSIVE");
+        }
+        if (std::strcmp(argv[1], "reserve") == 0) {
+            return hold_lock(path, number, "BEGIN IMMEDIATE");
+        }
+        if (std::strcmp(argv[1], "spill") == 0) {
+            return spill_and_wait(path, number);
         }
     } catch (const std::exception& error) {
         fail(error.what());
