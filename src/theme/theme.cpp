@@ -128,18 +128,12 @@ QString style_sheet_for(const TokenMap& tokens)
     rule(QStringLiteral("QPushButton[styleRole=\"NavActive\"] { padding: 10px 12px; background-color: %1; border: 0px; "
                         "text-align: left; color: %2; %3 }")
              .arg(t("SELECT"), t("FG"), font(10, true)));
-    // Entries and drop-down lists. The unfocused border colour is left to us;
-    // BORDER keeps it quiet.
+    // Entries. The unfocused border colour is left to us; BORDER keeps it quiet.
     rule(QStringLiteral("QLineEdit { padding: 8px 10px; background-color: %1; color: %2; border: 1px solid %3; }")
              .arg(t("CARD"), t("FG"), t("BORDER")));
     rule(QStringLiteral("QLineEdit:focus { background-color: %1; border: 1px solid %2; }").arg(t("CARD"), t("ACCENT")));
-    rule(QStringLiteral("QComboBox { padding: 8px 10px; background-color: %1; color: %2; border: 1px solid %3; }")
-             .arg(t("CARD"), t("FG"), t("BORDER")));
-    rule(QStringLiteral("QComboBox:focus { border: 1px solid %1; }").arg(t("ACCENT")));
-    // A flat arrow area; the base style still draws the arrow in it.
-    rule(QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; "
-                        "width: 20px; border: 0px; background-color: %1; }")
-             .arg(t("CARD")));
+    // Drop-down lists are drawn by the base style, which can draw their arrow;
+    // only the popup list is styled here.
     rule(
         QStringLiteral("QComboBox QAbstractItemView { background-color: %1; color: %2; selection-background-color: %3; "
                        "selection-color: %2; }")
@@ -244,6 +238,9 @@ void apply_modern_theme(MainWindow& root, const QString& theme_name)
     colours.background = colour(tokens, "BG");
     colours.foreground = colour(tokens, "FG");
     colours.muted = colour(tokens, "MUTED");
+    colours.card = colour(tokens, "CARD");
+    colours.border = colour(tokens, "BORDER");
+    colours.accent = colour(tokens, "ACCENT");
     colours.trough = colour(tokens, "HEADBG");
     colours.thumb = QColor(scroll.thumb);
     colours.thumb_hover = QColor(scroll.thumb_hover);

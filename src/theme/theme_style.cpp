@@ -24,7 +24,7 @@ void draw_arrow(QPainter* painter, const QRect& rect, Qt::ArrowType direction, c
     if (rect.width() < 4 || rect.height() < 4) {
         return;
     }
-    const int half = qMax(2, qMin(rect.width(), rect.height()) / 3);
+    const int half = qBound(2, qMin(rect.width(), rect.height()) / 3, 5);
     const QPoint c = rect.center();
     QPolygon triangle;
     switch (direction) {
@@ -52,6 +52,9 @@ void draw_arrow(QPainter* painter, const QRect& rect, Qt::ArrowType direction, c
     painter->drawPolygon(triangle);
     painter->restore();
 }
+
+constexpr int kComboPaddingX = 10;
+constexpr int kComboPaddingY = 8;
 
 bool is_multi_column_list(const QWidget* widget)
 {
@@ -97,6 +100,11 @@ QSize ThemeStyle::sizeFromContents(ContentsType type, const QStyleOption* option
     QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
     if (type == CT_ItemViewItem && is_multi_column_list(widget)) {
         result.setHeight(qMax(result.height(), kRowHeight));
+    } else if (type == CT_ComboBox) {
+        // Padding 10 x 8 around the text, a 1-pixel border, and the arrow area.
+        result = QSize(size.width() + 2 * (kComboPaddingX + 1) + kComboArrowWidth,
+                       qMax(size.height(), QFontMetrics(widget != nullptr ? widget->font() : QFont()).height()) +
+                           2 * (kComboPaddingY + 1));
     } else if (type == CT_GroupBox) {
         // The caption is drawn bold; make room for the wider text.
         if (const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option)) {
@@ -112,6 +120,20 @@ QSize ThemeStyle::sizeFromContents(ContentsType type, const QStyleOption* option
 QRect ThemeStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                                  const QWidget* widget) const
 {
+    if (control == CC_ComboBox) {
+        const QRect inside = option->rect.adjusted(1, 1, -1, -1);
+        switch (sub) {
+        case SC_ComboBoxArrow:
+            return QRect(inside.right() - kComboArrowWidth + 1, inside.top(), kComboArrowWidth, inside.height());
+        case SC_ComboBoxEditField:
+            return inside.adjusted(kComboPaddingX, 0, -kComboArrowWidth, 0);
+        case SC_ComboBoxFrame:
+        case SC_ComboBoxListBoxPopup:
+            return option->rect;
+        default:
+            break;
+        }
+    }
     if (control == CC_GroupBox) {
         if (const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option)) {
             QStyleOptionGroupBox bold = *box;
@@ -122,11 +144,36 @@ QRect ThemeStyle::subControlRect(ComplexControl control, const QStyleOptionCompl
     return QProxyStyle::subControlRect(control, option, sub, widget);
 }
 
+void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const
+{
+    switch (element) {
+    case PE_IndicatorArrowDown:
+        draw_arrow(painter, option->rect, Qt::DownArrow, colours_.muted);
+        return;
+    case PE_IndicatorArrowUp:
+        draw_arrow(painter, option->rect, Qt::UpArrow, colours_.muted);
+        return;
+    case PE_IndicatorArrowLeft:
+        draw_arrow(painter, option->rect, Qt::LeftArrow, colours_.muted);
+        return;
+    case PE_IndicatorArrowRight:
+        draw_arrow(painter, option->rect, Qt::RightArrow, colours_.muted);
+        return;
+    default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+}
+
 void ThemeStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                     const QWidget* widget) const
 {
     if (control == CC_ScrollBar) {
         draw_scroll_bar(option, painter, widget);
+        return;
+    }
+    if (control == CC_ComboBox && qstyleoption_cast<const QStyleOptionComboBox*>(option) != nullptr) {
+        draw_combo_box(option, painter, widget);
         return;
     }
     if (control == CC_GroupBox) {
@@ -159,6 +206,19 @@ void ThemeStyle::draw_scroll_bar(const QStyleOptionComplex* option, QPainter* pa
                vertical ? Qt::UpArrow : Qt::LeftArrow, colours_.muted);
     draw_arrow(painter, subControlRect(CC_ScrollBar, bar, SC_ScrollBarAddLine, widget),
                vertical ? Qt::DownArrow : Qt::RightArrow, colours_.muted);
+}
+
+void ThemeStyle::draw_combo_box(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
+{
+    // A flat CARD field with a 1-pixel border that turns ACCENT with the focus.
+    const QRect rect = option->rect;
+    painter->fillRect(rect, colours_.card);
+    painter->save();
+    painter->setPen((option->state & State_HasFocus) ? colours_.accent : colours_.border);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+    draw_arrow(painter, subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget), Qt::DownArrow, colours_.muted);
 }
 
 void ThemeStyle::draw_group_box(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const

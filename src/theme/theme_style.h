@@ -6,10 +6,11 @@
 namespace tillwise {
 
 // The flat base look under the generated style sheet: Fusion, plus the few
-// things a style sheet cannot express. Scroll bars are drawn flat with arrows
-// in the muted colour (a style sheet can only draw arrows from image files),
-// group-box captions are bold, list rows are 32 pixels high, and the headings
-// of tree lists follow the pointer.
+// things a style sheet cannot express. Scroll bars and drop-down lists are
+// drawn here, flat, with plain triangles in the muted colour for arrows: a
+// style sheet can only draw arrows from image files. Group-box captions are
+// bold, list rows are 32 pixels high, and the headings of tree lists follow
+// the pointer.
 class ThemeStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -17,6 +18,9 @@ public:
         QColor background{0xF8, 0xF9, 0xFA}; // BG
         QColor foreground{0x1F, 0x23, 0x28}; // FG
         QColor muted{0x65, 0x6D, 0x76};      // MUTED
+        QColor card{0xFF, 0xFF, 0xFF};       // CARD
+        QColor border{0xE1, 0xE4, 0xE8};     // BORDER
+        QColor accent{0x09, 0x69, 0xDA};     // ACCENT
         QColor trough{0xF6, 0xF8, 0xFA};     // HEADBG
         QColor thumb{0xD1, 0xD5, 0xDB};
         QColor thumb_hover{0x9C, 0xA3, 0xAF};
@@ -24,6 +28,7 @@ public:
 
     static constexpr int kScrollBarThickness = 12;
     static constexpr int kRowHeight = 32;
+    static constexpr int kComboArrowWidth = 20;
 
     ThemeStyle();
 
@@ -38,11 +43,14 @@ public:
                            const QWidget* widget) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 
 private:
     void draw_scroll_bar(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
+    void draw_combo_box(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
     void draw_group_box(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
 
     Colours colours_;

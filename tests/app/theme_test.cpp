@@ -233,6 +233,15 @@ TEST_P(ThemeRoles, EveryRoleAndKindDrawsItsTokenColours)
     EXPECT_EQ(drawn_colour(entry, {entry->width() - 4, entry->height() / 2}), t["CARD"]);
     EXPECT_EQ(drawn_colour(entry, {0, entry->height() / 2}), t["BORDER"]);
     EXPECT_EQ(drawn_colour(combo, {4, 4}), t["CARD"]);
+    // Its arrow: a MUTED triangle in the right-hand arrow area.
+    const QImage combo_image = combo->grab().toImage();
+    int arrow_pixels = 0;
+    for (int x = combo_image.width() - 22; x < combo_image.width(); ++x) {
+        for (int y = 0; y < combo_image.height(); ++y) {
+            arrow_pixels += combo_image.pixelColor(x, y).name().toUpper() == t["MUTED"] ? 1 : 0;
+        }
+    }
+    EXPECT_GE(arrow_pixels, 10);
     EXPECT_EQ(foreground(entry), t["FG"]);
 
     // Lists: CARD rows and empty area, HEADBG headings.
