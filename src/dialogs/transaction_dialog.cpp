@@ -90,12 +90,14 @@ void TransactionDialog::create_dialog()
     outflow_->setAccessibleName(outflow_->text());
     set_direction_choice(kOut);
 
-    // Amount and the currency it is entered in
+    // Amount and the currency it is entered in. The store is read before the
+    // entry exists: until a layout takes it the entry has no parent, and a
+    // failing read would leave it behind.
+    currency_ = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
     amount_ = new QLineEdit;
     amount_->setObjectName(QStringLiteral("amount"));
     set_entry_width(amount_, 20);
     add_caption(fields, t(QStringLiteral("amount"), QStringLiteral("Iznos")), true, amount_);
-    currency_ = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
     auto* amount_row = new QWidget;
     auto* amount_layout = new QHBoxLayout(amount_row);
     amount_layout->setContentsMargins(5, 0, 5, 0);
