@@ -4,6 +4,8 @@
 #include "app/tillwise_app.h"
 #include "i18n/localization.h"
 
+#include <QVBoxLayout>
+
 namespace tillwise {
 
 QString screen_key_text(ScreenKey key)
@@ -19,6 +21,21 @@ QString screen_key_text(ScreenKey key)
         return QStringLiteral("settings");
     }
     return QString();
+}
+
+void place_in_area(QWidget* area, QWidget* child, int stretch)
+{
+    if (area->layout() == nullptr) {
+        auto* column = new QVBoxLayout(area);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+    }
+    if (auto* box = qobject_cast<QBoxLayout*>(area->layout())) {
+        box->addWidget(child, stretch);
+    } else {
+        area->layout()->addWidget(child);
+    }
+    child->show();
 }
 
 ScreenBase::ScreenBase(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization)

@@ -31,6 +31,10 @@ public:
     virtual void refresh() = 0;
 };
 
+// Adds `child` to the layout of one of the shell's areas (a vertical box with
+// no margins is created when the area has no layout yet) and shows it.
+void place_in_area(QWidget* area, QWidget* child, int stretch = 0);
+
 // Raised by the refresh of a screen whose widgets the shell has already destroyed.
 class StaleScreenError : public std::runtime_error {
 public:

@@ -52,19 +52,6 @@ QString or_dash(const std::optional<QString>& text)
     return text && !text->isEmpty() ? *text : QStringLiteral("-");
 }
 
-void place_in_area(QWidget* area, QWidget* child)
-{
-    QLayout* layout = area->layout();
-    if (layout == nullptr) {
-        auto* column = new QVBoxLayout(area);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        layout = column;
-    }
-    layout->addWidget(child);
-    child->show();
-}
-
 QTreeView* make_list(QWidget* parent, CatalogListModel* model, std::initializer_list<int> widths,
                      const QString& accessible_name)
 {

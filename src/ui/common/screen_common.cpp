@@ -2,6 +2,7 @@
 
 #include "app/interactor.h"
 #include "app/main_window.h"
+#include "app/screen.h"
 #include "app/tillwise_app.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -324,20 +325,6 @@ void add_click_shortcut(QPushButton* button, const QKeySequence& sequence, const
 }
 
 // ---- shared widget helpers -----------------------------------------------------
-
-void place_in_area(QWidget* area, QWidget* child, int stretch)
-{
-    if (area->layout() == nullptr) {
-        auto* layout = new QVBoxLayout(area);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-    }
-    if (auto* box = qobject_cast<QBoxLayout*>(area->layout())) {
-        box->addWidget(child, stretch);
-    } else {
-        area->layout()->addWidget(child);
-    }
-}
 
 int character_width(const QWidget* widget, int characters)
 {

@@ -131,9 +131,6 @@ void add_click_shortcut(QPushButton* button, const QKeySequence& sequence, const
 QString shortcut_tooltip(const QString& label, const QKeySequence& sequence);
 
 // ---- shared widget helpers --------------------------------------------------------
-// Adds `child` to the layout of one of the shell's areas (a vertical box with
-// no margins is created when the area has no layout yet).
-void place_in_area(QWidget* area, QWidget* child, int stretch = 0);
 // A fixed width that fits `characters` average characters of the widget's font.
 int character_width(const QWidget* widget, int characters);
 // Runs `handler` at every key release in `widget` (the handler lives as long as the widget).

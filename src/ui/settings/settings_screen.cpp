@@ -43,19 +43,6 @@ constexpr int kItemPadding = 5;
 constexpr int kEntryPadding = 5;
 constexpr int kSavePadding = 10;
 
-void place_in_area(QWidget* area, QWidget* child)
-{
-    QLayout* layout = area->layout();
-    if (layout == nullptr) {
-        auto* column = new QVBoxLayout(area);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        layout = column;
-    }
-    layout->addWidget(child);
-    child->show();
-}
-
 // A font of the widget's own that the window's style sheet must not override.
 void set_own_font(QWidget* widget, int point_size, bool bold, const QString& colour = QString())
 {
