@@ -10,7 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev
   fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool
+  dpkg-dev desktop-file-utils appstream librsvg2-bin
 )
 
 missing=()
