@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QStyle>
+#include <QToolTip>
 
 #include <stdexcept>
 
@@ -246,13 +247,21 @@ void apply_modern_theme(MainWindow& root, const QString& theme_name)
     colours.thumb_hover = QColor(scroll.thumb_hover);
     style.set_colours(colours);
 
-    QApplication::setPalette(palette_for(tokens));
+    const QPalette palette = palette_for(tokens);
+    QApplication::setPalette(palette);
+    // Tool tips keep a palette of their own, which desktop platforms fill with
+    // their (light) colours; a tip shown later takes this one, and a tip on
+    // screen (Qt keeps one and reuses it) is recoloured below.
+    QToolTip::setPalette(palette);
     // Replacing the sheet re-polishes every widget of every window, so a
     // second theme takes effect at once, dialogs included.
     qApp->setStyleSheet(style_sheet_for(tokens));
     // The base style draws from its own colours, which a new sheet does not
     // announce; repaint what is on screen.
     for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->inherits("QTipLabel")) {
+            widget->setPalette(palette);
+        }
         widget->update();
     }
 

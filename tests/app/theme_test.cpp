@@ -15,18 +15,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace tillwise {
 namespace {
@@ -313,6 +316,39 @@ TEST_F(ThemedWindow, StateMapsFollowThePointerPressAndFocus)
     QHeaderView* header = tree->header();
     QTest::mouseMove(header->viewport(), {header->sectionPosition(0) + 5, header->height() / 2});
     EXPECT_EQ(drawn_colour(header->viewport(), {header->sectionPosition(0) + 2, 2}), t["HOVER"]);
+}
+
+TEST_F(ThemedWindow, ToolTipsFollowTheTheme)
+{
+    build();
+    // A tool tip is a window of its own, and desktop platforms hand Qt a tool
+    // tip palette of their own (light, whatever our theme): each theme must
+    // colour tool tips itself.
+    QToolTip::setPalette(QPalette(QColor(0xFF, 0xFF, 0xDC)));
+    for (const auto& [name, card, fg] : {std::tuple{"dark", "#161B22", "#E6EDF3"},
+                                         std::tuple{"light", "#FFFFFF", "#1F2328"},
+                                         std::tuple{"dark", "#161B22", "#E6EDF3"}}) {
+        SCOPED_TRACE(name);
+        apply_modern_theme(window, name);
+        QToolTip::showText(primary->mapToGlobal(QPoint(5, 5)), QStringLiteral("New Entry (Ctrl+N)"), primary);
+        QWidget* tip = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible()) {
+                tip = widget;
+            }
+        }
+        ASSERT_NE(tip, nullptr);
+        const QImage image = tip->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, 2).name(QColor::HexRgb).toUpper(), card) << "background";
+        QSet<QString> drawn;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                drawn.insert(image.pixelColor(x, y).name(QColor::HexRgb).toUpper());
+            }
+        }
+        EXPECT_TRUE(drawn.contains(fg)) << "text";
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(ThemedWindow, ListsHaveTallRowsAndASelectColouredSelection)
