@@ -4,7 +4,11 @@
 #include "app/tillwise_app.h"
 #include "i18n/localization.h"
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tillwise {
 
@@ -36,6 +40,26 @@ void place_in_area(QWidget* area, QWidget* child, int stretch)
         area->layout()->addWidget(child);
     }
     child->show();
+}
+
+std::optional<std::int64_t> topmost_selected_id(const QAbstractItemView* view, int id_role)
+{
+    const QItemSelectionModel* selection = view != nullptr ? view->selectionModel() : nullptr;
+    if (selection == nullptr) {
+        return std::nullopt;
+    }
+    const QModelIndexList selected = selection->selectedIndexes();
+    if (selected.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto topmost = std::min_element(selected.begin(), selected.end(),
+                                          [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    bool ok = false;
+    const qlonglong id = topmost->data(id_role).toString().toLongLong(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(id);
 }
 
 ScreenBase::ScreenBase(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization)

@@ -5,8 +5,12 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+
+class QAbstractItemView;
 
 namespace tillwise {
 
@@ -34,6 +38,11 @@ public:
 // Adds `child` to the layout of one of the shell's areas (a vertical box with
 // no margins is created when the area has no layout yet) and shows it.
 void place_in_area(QWidget* area, QWidget* child, int stretch = 0);
+
+// The id (the decimal text under `id_role`) of the topmost selected row of a
+// list, read through the view's own model so that a sorted list gives the row
+// the user sees on top; nullopt when nothing is selected.
+std::optional<std::int64_t> topmost_selected_id(const QAbstractItemView* view, int id_role);
 
 // Raised by the refresh of a screen whose widgets the shell has already destroyed.
 class StaleScreenError : public std::runtime_error {

@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -80,27 +79,6 @@ QTreeView* make_list(QWidget* parent, CatalogListModel* model, std::initializer_
         view->header()->resizeSection(column++, width);
     }
     return view;
-}
-
-// The id of the topmost selected row, whatever order the rows were selected in.
-std::optional<std::int64_t> first_selected_id(const QTreeView* view)
-{
-    if (view == nullptr || view->selectionModel() == nullptr) {
-        return std::nullopt;
-    }
-    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
-    if (selected.isEmpty()) {
-        return std::nullopt;
-    }
-    const auto first = std::min_element(selected.begin(), selected.end(),
-                                        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    // Read through the view's model: once sorted, its rows are not the source's.
-    bool ok = false;
-    const qlonglong id = first->data(CatalogListModel::IdRole).toString().toLongLong(&ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(id);
 }
 
 QHBoxLayout* button_row(QVBoxLayout* page)
@@ -266,7 +244,7 @@ void CategoriesPartnersScreen::new_partner()
 
 void CategoriesPartnersScreen::edit_partner()
 {
-    const auto id = first_selected_id(w_.partners_view);
+    const auto id = topmost_selected_id(w_.partners_view, CatalogListModel::IdRole);
     if (!id) {
         return;
     }
@@ -284,7 +262,7 @@ void CategoriesPartnersScreen::edit_partner()
 
 void CategoriesPartnersScreen::delete_partner()
 {
-    const auto id = first_selected_id(w_.partners_view);
+    const auto id = topmost_selected_id(w_.partners_view, CatalogListModel::IdRole);
     if (!id) {
         return;
     }
@@ -307,7 +285,7 @@ void CategoriesPartnersScreen::new_category()
 
 void CategoriesPartnersScreen::delete_category()
 {
-    const auto id = first_selected_id(w_.categories_view);
+    const auto id = topmost_selected_id(w_.categories_view, CatalogListModel::IdRole);
     if (!id) {
         return;
     }

@@ -16,7 +16,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QHeaderView>
@@ -25,7 +24,6 @@
 #include <QShortcut>
 #include <QTreeView>
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
@@ -360,22 +358,7 @@ void on_key_release(QWidget* widget, std::function<void()> handler)
 
 std::optional<std::int64_t> topmost_selected_id(const QAbstractItemView* view)
 {
-    const QItemSelectionModel* selection = view->selectionModel();
-    if (selection == nullptr) {
-        return std::nullopt;
-    }
-    const QModelIndexList rows = selection->selectedRows();
-    if (rows.isEmpty()) {
-        return std::nullopt;
-    }
-    const auto topmost = std::min_element(rows.begin(), rows.end(),
-                                          [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    bool ok = false;
-    const qlonglong id = topmost->data(TransactionTableModel::IdRole).toString().toLongLong(&ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(id);
+    return topmost_selected_id(view, TransactionTableModel::IdRole);
 }
 
 // ---- top bar -----------------------------------------------------------------------

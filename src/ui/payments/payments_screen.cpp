@@ -29,7 +29,6 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace tillwise {
@@ -53,6 +52,20 @@ QComboBox* make_filter_combo(QWidget* parent, const QStringList& options)
 QString text_or(const std::optional<QString>& value, const QString& fallback)
 {
     return value.has_value() && !value->isEmpty() ? *value : fallback;
+}
+
+// The id of the partner or category of that name (the last one listed, should
+// names ever repeat); nullopt when none has it.
+template <typename Records>
+std::optional<std::int64_t> id_named(const Records& records, const QString& name)
+{
+    std::optional<std::int64_t> id;
+    for (const auto& record : records) {
+        if (record.name == name) {
+            id = record.id;
+        }
+    }
+    return id;
 }
 
 bool has_text(const std::optional<QString>& value)
@@ -458,24 +471,12 @@ TransactionFilter PaymentsScreen::get_filters() const
 
     const QString category = category_combo_->currentText();
     if (category != t(QStringLiteral("all"), QStringLiteral("Sve"))) {
-        std::map<QString, std::int64_t> ids;
-        for (const CategoryRecord& record : db().get_categories()) {
-            ids[record.name] = record.id;
-        }
-        if (auto found = ids.find(category); found != ids.end()) {
-            filter.category_id = found->second;
-        }
+        filter.category_id = id_named(db().get_categories(), category);
     }
 
     const QString partner = partner_combo_->currentText();
     if (partner != all_svi) {
-        std::map<QString, std::int64_t> ids;
-        for (const PartnerRecord& record : db().get_partners()) {
-            ids[record.name] = record.id;
-        }
-        if (auto found = ids.find(partner); found != ids.end()) {
-            filter.partner_id = found->second;
-        }
+        filter.partner_id = id_named(db().get_partners(), partner);
     }
 
     const QString search = search_entry_->text();
