@@ -84,16 +84,14 @@ void Database::init_database()
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
-            connection->exec(store_sql::kCreatePartners);
-            connection->exec(store_sql::kCreateCategories);
-            connection->exec(store_sql::kCreateTransactions);
+            for (const auto& table : store_sql::kTables) {
+                connection->exec(table.create);
+            }
         });
         if (migrate_transactions_table(*connection)) {
             perform_migration(*connection);
         }
         write_unit(*connection, [&] {
-            connection->exec(store_sql::kCreateBalanceSnapshots);
-            connection->exec(store_sql::kCreateSettings);
             for (const char* index : store_sql::kCreateIndexes) {
                 connection->exec(index);
             }

@@ -59,6 +59,22 @@ inline constexpr const char* kCreateSettings = R"(CREATE TABLE IF NOT EXISTS set
     value TEXT
 ))";
 
+// Our tables, each with the statement that creates it, in the order they are
+// created. The import check and foreign-key check go by these names too, so a
+// table added here is known to both.
+struct TableDefinition {
+    const char* name;
+    const char* create;
+};
+inline constexpr const char* kTransactionsTable = "transactions";
+inline constexpr TableDefinition kTables[] = {
+    {"partners", kCreatePartners},
+    {"categories", kCreateCategories},
+    {kTransactionsTable, kCreateTransactions},
+    {"balance_snapshots", kCreateBalanceSnapshots},
+    {"settings", kCreateSettings},
+};
+
 inline constexpr const char* kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_transactions_due_date ON transactions(due_date)",
     "CREATE INDEX IF NOT EXISTS idx_transactions_status ON transactions(status)",

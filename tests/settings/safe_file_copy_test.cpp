@@ -1,4 +1,4 @@
-#include "ui/settings/safe_file_copy.h"
+#include "store/safe_file_copy.h"
 
 #include "support/temp_dir.h"
 

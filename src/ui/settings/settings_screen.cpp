@@ -7,7 +7,7 @@
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "theme/theme.h"
-#include "ui/settings/data_file_maintenance.h"
+#include "store/data_file_maintenance.h"
 #include "util/clock.h"
 #include "util/numbers.h"
 

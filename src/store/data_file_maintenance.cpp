@@ -1,8 +1,9 @@
-#include "ui/settings/data_file_maintenance.h"
+#include "store/data_file_maintenance.h"
 
 #include "store/database.h"
 #include "store/errors.h"
-#include "ui/settings/safe_file_copy.h"
+#include "store/store_sql.h"
+#include "store/safe_file_copy.h"
 
 #include <QFile>
 
@@ -25,6 +26,8 @@ namespace {
 // bears that database's name the next time it is opened.
 constexpr std::array<const char*, 2> kRecoveryCompanions{"-journal", "-wal"};
 constexpr std::array<const char*, 3> kAllCompanions{"-journal", "-wal", "-shm"};
+
+constexpr const char* kNotOurFile = "not a Tillwise data file: it holds none of its tables";
 
 QString with_suffix(const QString& path, const char* suffix)
 {
@@ -72,11 +75,16 @@ void check_database_file(const QString& path)
         // Another program's sound database would be set up as an empty data
         // file beside its own tables and take the place of every record; a
         // file without a single table of ours is not one of our files.
-        SQLite::Statement ours(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                                           "('transactions', 'partners', 'categories', 'settings', "
-                                           "'balance_snapshots')");
-        if (!ours.executeStep() || ours.getColumn(0).getInt() == 0) {
-            throw DatabaseError("not a Tillwise data file: it holds none of its tables", SQLITE_NOTADB, SQLITE_NOTADB);
+        SQLite::Statement ours(connection, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        bool holds_ours = false;
+        while (!holds_ours && ours.executeStep()) {
+            const std::string name = ours.getColumn(0).getString();
+            for (const auto& table : store_sql::kTables) {
+                holds_ours = holds_ours || name == table.name;
+            }
+        }
+        if (!holds_ours) {
+            throw DatabaseError(kNotOurFile, SQLITE_NOTADB, SQLITE_NOTADB);
         }
         ours.reset();
         SQLite::Statement mode(connection, "PRAGMA journal_mode = DELETE");
