@@ -91,6 +91,15 @@ std::optional<double> parse_amount(const QString& text)
     return value;
 }
 
+std::optional<double> parse_amount_within_limit(const QString& text)
+{
+    const auto value = parse_amount(text);
+    if (!value || std::fabs(*value) > kMaxAmount) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 QString shortest_text(double value)
 {
     if (std::isnan(value)) {

@@ -17,6 +17,15 @@ QString format_grouped(double value);
 // other characters) is refused, and so is a value too large to be finite.
 std::optional<double> parse_amount(const QString& text);
 
+// The largest amount, and start balance, the program takes (in absolute
+// value). Beyond it a sum of a few rows no longer shows to the cent.
+inline constexpr double kMaxAmount = 999'999'999'999.99;
+
+// parse_amount, refusing as well a value above kMaxAmount in absolute value:
+// the check for every amount a person types (transaction amounts, the start
+// balance).
+std::optional<double> parse_amount_within_limit(const QString& text);
+
 // Shortest text that reads back as the same double, always with a decimal
 // point or an exponent: 1500 -> "1500.0", -500 -> "-500.0", 0.1 -> "0.1",
 // 1e22 -> "1e+22".

@@ -97,6 +97,19 @@ TEST(Numbers, AmountGrammarAcceptsPlainDecimalsOnly)
     EXPECT_EQ(*underflow, 0.0);
 }
 
+TEST(Numbers, TypedAmountsBeyondTheLimitAreRefused)
+{
+    EXPECT_EQ(numbers::kMaxAmount, 999999999999.99);
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"999999999999.99", 999999999999.99}, {"-999999999999.99", -999999999999.99}, {" 12.5 ", 12.5},
+        {"1000000000000", std::nullopt},      {"-1e12", std::nullopt},                 {"999999999999.999", std::nullopt},
+        {"1e308", std::nullopt},              {"abc", std::nullopt},                   {"1e999", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(numbers::parse_amount_within_limit(QString::fromLatin1(text)), value) << text;
+    }
+}
+
 TEST(Numbers, ShortestTextReadsBackAsTheSameNumber)
 {
     struct Case {
