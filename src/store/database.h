@@ -40,6 +40,14 @@ public:
     static void perform_migration(SQLite::Database& connection);
 
     QString get_setting(const QString& key, const QString& default_value = QString()) const;
+    // The stored "soon" days (3 when there is none). Throws ConversionError
+    // naming the stored text when it is not a whole number from
+    // settings_values::kMinSoonDays to kMaxSoonDays.
+    int get_soon_days() const;
+    // Reads the whole file as the program would and throws DataFileContentError
+    // listing the first values it could never have written (see errors.h);
+    // returns when there are none.
+    void check_contents() const;
     void set_setting(const QString& key, const QString& value);
     void update_overdue_status();
     void clear_all_user_data();
@@ -53,6 +61,7 @@ public:
                                  const std::optional<QString>& note = std::nullopt);
     std::vector<TransactionRecord> get_transactions(const TransactionFilter& filters = {}) const;
     std::optional<TransactionRecord> get_transaction_by_id(std::int64_t transaction_id) const;
+    // Both throw NotFoundError, and write nothing, when no row has the id.
     void update_transaction(std::int64_t transaction_id, const QString& due_date, const QString& direction,
                             double amount, std::optional<std::int64_t> partner_id,
                             std::optional<std::int64_t> category_id, const std::optional<QString>& description,

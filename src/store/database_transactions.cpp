@@ -29,6 +29,13 @@ QString open_status_for(const QString& due_date)
     return before(due_date, clock::today_text()) ? QStringLiteral("OVERDUE") : QStringLiteral("PLANNED");
 }
 
+// An edit of a row another window or program deleted meanwhile would
+// otherwise update nothing and look like a success.
+[[noreturn]] void throw_not_found(std::int64_t transaction_id)
+{
+    throw NotFoundError("transaction " + std::to_string(transaction_id) + " no longer exists");
+}
+
 bool takes_part(const std::optional<QString>& value)
 {
     return value && !value->isEmpty();
@@ -135,13 +142,14 @@ void Database::update_transaction(std::int64_t transaction_id, const QString& du
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
-            QString current = QStringLiteral("PLANNED");
+            QString current;
             {
                 SQLite::Statement read(*connection, "SELECT status FROM transactions WHERE id = ?");
                 read.bind(1, static_cast<int64_t>(transaction_id));
-                if (read.executeStep()) {
-                    current = QString::fromStdString(read.getColumn(0).getString());
+                if (!read.executeStep()) {
+                    throw_not_found(transaction_id);
                 }
+                current = QString::fromStdString(read.getColumn(0).getString());
             }
             // A settled transaction stays settled whatever the edit changes.
             const bool settled = current == QLatin1String("PAID") || current == QLatin1String("RECEIVED");
@@ -175,14 +183,15 @@ void Database::update_transaction_status(std::int64_t transaction_id, const QStr
             {
                 SQLite::Statement read(*connection, "SELECT direction FROM transactions WHERE id = ?");
                 read.bind(1, static_cast<int64_t>(transaction_id));
-                if (read.executeStep()) {
-                    // A settlement is RECEIVED for money in and PAID for money out.
-                    const std::string direction = read.getColumn(0).getString();
-                    if (status == QLatin1String("PAID") && direction == "IN") {
-                        stored = QStringLiteral("RECEIVED");
-                    } else if (status == QLatin1String("RECEIVED") && direction == "OUT") {
-                        stored = QStringLiteral("PAID");
-                    }
+                if (!read.executeStep()) {
+                    throw_not_found(transaction_id);
+                }
+                // A settlement is RECEIVED for money in and PAID for money out.
+                const std::string direction = read.getColumn(0).getString();
+                if (status == QLatin1String("PAID") && direction == "IN") {
+                    stored = QStringLiteral("RECEIVED");
+                } else if (status == QLatin1String("RECEIVED") && direction == "OUT") {
+                    stored = QStringLiteral("PAID");
                 }
             }
             SQLite::Statement update(*connection, "UPDATE transactions SET status = ?, paid_date = ?, "

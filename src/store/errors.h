@@ -2,24 +2,76 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tillwise {
 
 // Every failure of the data file. what() is SQLite's own message
-// ("database is locked", "UNIQUE constraint failed: partners.name", ...).
+// ("database is locked", "UNIQUE constraint failed: partners.name", ...) or
+// one short sentence of ours.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(const std::string& message, int code = 0, int extended_code = 0)
-        : std::runtime_error(message), code_(code), extended_code_(extended_code)
+    DatabaseError(const std::string& message, int code = 0, int extended_code = 0, std::string details = {})
+        : std::runtime_error(message), code_(code), extended_code_(extended_code), details_(std::move(details))
     {
     }
     // SQLite's primary and extended result codes (0 when not from SQLite).
     int code() const noexcept { return code_; }
     int extended_code() const noexcept { return extended_code_; }
+    // What lies behind a short what(), one finding a line (a damaged file's
+    // integrity report, say); empty when what() says it all. It can be long:
+    // it is for a details area, never for the message line itself.
+    const std::string& details() const noexcept { return details_; }
 
 private:
     int code_;
     int extended_code_;
+    std::string details_;
+};
+
+// The row of a transaction the caller holds no longer exists (another window
+// or program deleted it meanwhile). Nothing was written.
+class NotFoundError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// A sound SQLite file of ours whose contents the program would never have
+// written: an amount that is text, a date that does not exist, a partner id
+// that leads nowhere, a setting the program cannot read. what() is one short
+// sentence; problems() names the first findings, each as
+// "<table> <row id or setting key>: <what is wrong>", and details() is them a
+// line each.
+class DataFileContentError : public DatabaseError {
+public:
+    // At most this many problems are listed; more_problems() tells whether
+    // the file holds others beyond them.
+    static constexpr std::size_t kListedProblems = 10;
+
+    DataFileContentError(const std::string& summary, std::vector<std::string> problems, bool more_problems)
+        : DatabaseError(summary, 0, 0, joined(problems, more_problems)), problems_(std::move(problems)),
+          more_problems_(more_problems)
+    {
+    }
+    const std::vector<std::string>& problems() const noexcept { return problems_; }
+    bool more_problems() const noexcept { return more_problems_; }
+
+private:
+    static std::string joined(const std::vector<std::string>& problems, bool more)
+    {
+        std::string text;
+        for (const std::string& problem : problems) {
+            text += problem + "\n";
+        }
+        if (more) {
+            text += "...\n";
+        }
+        return text;
+    }
+
+    std::vector<std::string> problems_;
+    bool more_problems_;
 };
 
 // A UNIQUE, CHECK, NOT NULL or FOREIGN KEY violation (SQLITE_CONSTRAINT).

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 
 using namespace tillwise;
 using tillwise::testing::StoreTest;
@@ -144,16 +145,31 @@ TEST_F(StoreTest, RefusedValuesAreConstraintErrorsAndStoreNothing)
     EXPECT_EQ(raw().rows("SELECT * FROM transactions"), before);
 }
 
-TEST_F(StoreTest, ChangesToAMissingIdDoNothingAndRaiseNothing)
+TEST_F(StoreTest, EditsOfAMissingRowAreReportedAndWriteNothing)
 {
-    db().add_transaction(day(1), "IN", 5.0);
+    const auto kept = db().add_transaction(day(1), "IN", 5.0);
+    const auto gone = db().add_transaction(day(2), "OUT", 7.0);
+    // Another window (or program) deletes the row while an edit of it is open.
+    raw().exec("DELETE FROM transactions WHERE id = " + std::to_string(gone));
     const auto before = raw().rows("SELECT * FROM transactions");
-    EXPECT_NO_THROW(
-        db().update_transaction(999, day(3), "OUT", 1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-    EXPECT_NO_THROW(db().update_transaction_status(999, "PAID", day(0)));
-    EXPECT_NO_THROW(db().update_transaction_status(999, "NOT A STATUS"));
-    EXPECT_NO_THROW(db().delete_transaction(999));
+
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"update_transaction",
+         [&] { db().update_transaction(gone, day(3), "OUT", 1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt); }},
+        {"update_transaction_status", [&] { db().update_transaction_status(gone, "PAID", day(0)); }},
+        {"update_transaction_status, no paid date", [&] { db().update_transaction_status(gone, "PLANNED"); }},
+        {"update_transaction, never existed",
+         [&] { db().update_transaction(999, day(3), "OUT", 1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(edit(), NotFoundError);
+        EXPECT_EQ(raw().rows("SELECT * FROM transactions"), before);
+    }
+    // Deleting a row that is already gone leaves the wanted state: no error.
+    EXPECT_NO_THROW(db().delete_transaction(gone));
     EXPECT_EQ(raw().rows("SELECT * FROM transactions"), before);
+    EXPECT_TRUE(db().get_transaction_by_id(kept).has_value());
 }
 
 TEST_F(StoreTest, DeleteRemovesOnlyThatRow)

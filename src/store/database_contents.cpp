@@ -1,0 +1,260 @@
+// Reading a whole data file the way the program reads it, to find the values it
+// could never have written before they reach a screen: an import is checked
+// with this before it takes the data file's place.
+#include "store/database.h"
+
+#include "i18n/currency_manager.h"
+#include "i18n/localization.h"
+#include "store/settings_values.h"
+#include "store/sqlite_support.h"
+#include "store/store_sql.h"
+#include "util/dates.h"
+#include "util/numbers.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QTime>
+
+#include <cmath>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace tillwise {
+
+using store_detail::read_setting;
+using store_detail::translating;
+
+namespace {
+
+// The first problems, and whether there were more; scanning stops once there are.
+class Findings {
+public:
+    void add(const std::string& where, const std::string& what)
+    {
+        if (problems_.size() < DataFileContentError::kListedProblems) {
+            problems_.push_back(where + ": " + what);
+        } else {
+            more_ = true;
+        }
+    }
+    bool enough() const { return more_; }
+    bool none() const { return problems_.empty(); }
+    std::vector<std::string> take() { return std::move(problems_); }
+    bool more() const { return more_; }
+
+private:
+    std::vector<std::string> problems_;
+    bool more_ = false;
+};
+
+// A stored text as it may appear in a message: quoted and cut short.
+std::string quoted(std::string text)
+{
+    if (text.size() > 40) {
+        text = text.substr(0, 40) + "...";
+    }
+    return "'" + text + "'";
+}
+
+// A stored value as it may appear in a message; named by its kind when it is
+// no text or number.
+std::string shown(const SQLite::Column& column)
+{
+    switch (column.getType()) {
+    case SQLITE_NULL:
+        return "nothing";
+    case SQLITE_BLOB:
+        return "binary data";
+    default:
+        break;
+    }
+    return quoted(column.getString());
+}
+
+std::string largest_amount()
+{
+    return numbers::format_grouped(numbers::kMaxAmount).toStdString();
+}
+
+bool is_date(const SQLite::Column& column)
+{
+    if (column.getType() != SQLITE_TEXT) {
+        return false;
+    }
+    const char* bytes = column.getText();
+    return dates::is_valid_date_text(QString::fromUtf8(bytes, column.getBytes()));
+}
+
+// What CURRENT_TIMESTAMP writes ("YYYY-MM-DD HH:MM:SS"), or a date alone.
+bool is_timestamp(const SQLite::Column& column)
+{
+    if (column.getType() != SQLITE_TEXT) {
+        return false;
+    }
+    const char* bytes = column.getText();
+    const QString text = QString::fromUtf8(bytes, column.getBytes());
+    if (text.size() == 10) {
+        return dates::is_valid_date_text(text);
+    }
+    return text.size() == 19 && text[10] == u' ' && dates::is_valid_date_text(text.left(10)) &&
+           QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")).isValid();
+}
+
+bool is_one_of(const SQLite::Column& column, std::initializer_list<const char*> words)
+{
+    if (column.getType() != SQLITE_TEXT) {
+        return false;
+    }
+    const std::string text = column.getString();
+    for (const char* word : words) {
+        if (text == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void check_transactions(SQLite::Database& connection, Findings& findings)
+{
+    SQLite::Statement rows(connection, "SELECT id, direction, status, amount, due_date, paid_date, created_at, "
+                                       "updated_at FROM transactions ORDER BY id");
+    while (!findings.enough() && rows.executeStep()) {
+        const std::string where = "transactions " + rows.getColumn(0).getString();
+        const SQLite::Column direction = rows.getColumn(1);
+        if (!is_one_of(direction, {"IN", "OUT"})) {
+            findings.add(where, "direction is " + shown(direction) + ", not IN or OUT");
+        }
+        const SQLite::Column status = rows.getColumn(2);
+        if (!is_one_of(status, {"PLANNED", "PAID", "RECEIVED", "OVERDUE"})) {
+            findings.add(where, "status is " + shown(status) + ", not one of PLANNED, PAID, RECEIVED, OVERDUE");
+        }
+        const SQLite::Column amount = rows.getColumn(3);
+        if (amount.getType() != SQLITE_INTEGER && amount.getType() != SQLITE_FLOAT) {
+            findings.add(where, "amount is " + shown(amount) + ", not a number");
+        } else {
+            const double value = amount.getDouble();
+            if (!std::isfinite(value) || value <= 0.0 || value > numbers::kMaxAmount) {
+                findings.add(where, "amount " + numbers::shortest_text(value).toStdString() + " is not above 0 and at most " + largest_amount());
+            }
+        }
+        const SQLite::Column due = rows.getColumn(4);
+        if (!is_date(due)) {
+            findings.add(where, "due_date " + shown(due) + " is no date (YYYY-MM-DD)");
+        }
+        // The program leaves an unsettled row's paid date empty; the sums read
+        // empty text as no date too.
+        const SQLite::Column paid = rows.getColumn(5);
+        const bool paid_empty = paid.isNull() || (paid.getType() == SQLITE_TEXT && paid.getBytes() == 0);
+        if (!paid_empty && !is_date(paid)) {
+            findings.add(where, "paid_date " + shown(paid) + " is no date (YYYY-MM-DD)");
+        }
+        for (int column : {6, 7}) {
+            const SQLite::Column stamp = rows.getColumn(column);
+            if (!stamp.isNull() && !is_timestamp(stamp)) {
+                findings.add(where, std::string(rows.getColumnName(column)) + " " + shown(stamp) + " is no date");
+            }
+        }
+    }
+}
+
+void check_creation_dates(SQLite::Database& connection, const char* table, Findings& findings)
+{
+    SQLite::Statement rows(connection, std::string("SELECT id, created_at FROM ") + table + " ORDER BY id");
+    while (!findings.enough() && rows.executeStep()) {
+        const SQLite::Column stamp = rows.getColumn(1);
+        if (!stamp.isNull() && !is_timestamp(stamp)) {
+            findings.add(std::string(table) + " " + rows.getColumn(0).getString(),
+                         "created_at " + shown(stamp) + " is no date");
+        }
+    }
+}
+
+// Rows whose partner or category id leads to no row. The program switches
+// foreign keys on for every write, so it never leaves one behind.
+void check_references(SQLite::Database& connection, Findings& findings)
+{
+    for (const auto& table : store_sql::kTables) {
+        std::map<int, std::string> columns; // foreign key id -> the column holding it
+        SQLite::Statement keys(connection, std::string("PRAGMA foreign_key_list(\"") + table.name + "\")");
+        while (keys.executeStep()) {
+            columns[keys.getColumn("id").getInt()] = keys.getColumn("from").getString();
+        }
+        SQLite::Statement dangling(connection, std::string("PRAGMA foreign_key_check(\"") + table.name + "\")");
+        while (!findings.enough() && dangling.executeStep()) {
+            const std::string parent = dangling.getColumn(2).getString();
+            findings.add(std::string(table.name) + " " + dangling.getColumn(1).getString(),
+                         columns[dangling.getColumn(3).getInt()] + " leads to no row of " + parent);
+        }
+    }
+}
+
+void check_settings(SQLite::Database& connection, Findings& findings)
+{
+    struct Rule {
+        const char* key;
+        bool (*readable)(const QString&);
+        std::string expected;
+    };
+    const Rule rules[] = {
+        {"current_balance", [](const QString& v) { return numbers::parse_amount_within_limit(v).has_value(); },
+         "an amount of at most " + largest_amount() + " either way"},
+        {"soon_days", [](const QString& v) { return settings_values::parse_soon_days(v).has_value(); },
+         "a whole number from " + std::to_string(settings_values::kMinSoonDays) + " to " +
+             std::to_string(settings_values::kMaxSoonDays)},
+        {"language", [](const QString& v) { return is_known_language(v); }, "one of the program's languages"},
+        {"default_currency", [](const QString& v) { return CurrencyManager::is_valid_currency(v); },
+         "one of the program's currencies"},
+        {"ui_theme", [](const QString& v) { return settings_values::is_known_theme(v); }, "light or dark"},
+    };
+    for (const Rule& rule : rules) {
+        // A missing row is not an error: the program reads its default then.
+        const std::optional<QString> value = read_setting(connection, QString::fromLatin1(rule.key));
+        if (value && !rule.readable(*value)) {
+            findings.add(std::string("settings ") + rule.key, quoted(value->toStdString()) + " is not " + rule.expected);
+        }
+    }
+}
+
+} // namespace
+
+int Database::get_soon_days() const
+{
+    const QString text = get_setting(QStringLiteral("soon_days"), QStringLiteral("3"));
+    const auto days = settings_values::parse_soon_days(text);
+    if (!days) {
+        throw ConversionError("soon_days is not a whole number from " + std::to_string(settings_values::kMinSoonDays) +
+                              " to " + std::to_string(settings_values::kMaxSoonDays) + ": '" + text.toStdString() +
+                              "'");
+    }
+    return *days;
+}
+
+void Database::check_contents() const
+{
+    auto connection = get_connection();
+    Findings findings;
+    translating([&] {
+        connection->exec("BEGIN");
+        try {
+            check_settings(*connection, findings);
+            check_references(*connection, findings);
+            check_transactions(*connection, findings);
+            check_creation_dates(*connection, "partners", findings);
+            check_creation_dates(*connection, "categories", findings);
+            connection->exec("COMMIT");
+        } catch (...) {
+            store_detail::roll_back_quietly(*connection);
+            throw;
+        }
+    });
+    if (!findings.none()) {
+        const bool more = findings.more();
+        throw DataFileContentError("the file holds values Tillwise would never have written", findings.take(), more);
+    }
+}
+
+} // namespace tillwise

@@ -1,0 +1,24 @@
+#pragma once
+
+// The values the stored settings may take, as the program reads them: used to
+// check what a person types in Settings, what start-up finds, and what an
+// imported file holds.
+
+#include <QString>
+
+#include <optional>
+
+namespace tillwise::settings_values {
+
+// "Soon" is a due date within this many days from today.
+inline constexpr int kMinSoonDays = 1;
+inline constexpr int kMaxSoonDays = 3650;
+
+// The stored (or typed) soon-days text as a number: a whole number (blanks
+// around it allowed) from kMinSoonDays to kMaxSoonDays; nullopt otherwise.
+std::optional<int> parse_soon_days(const QString& text);
+
+// The themes the program stores: "light" and "dark".
+bool is_known_theme(const QString& name);
+
+} // namespace tillwise::settings_values
