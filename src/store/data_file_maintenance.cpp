@@ -2,21 +2,27 @@
 
 #include "store/database.h"
 #include "store/errors.h"
-#include "store/store_sql.h"
 #include "store/safe_file_copy.h"
+#include "store/store_sql.h"
+#include "util/clock.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tillwise {
 namespace {
@@ -27,7 +33,7 @@ namespace {
 constexpr std::array<const char*, 2> kRecoveryCompanions{"-journal", "-wal"};
 constexpr std::array<const char*, 3> kAllCompanions{"-journal", "-wal", "-shm"};
 
-constexpr const char* kNotOurFile = "not a Tillwise data file: it holds none of its tables";
+constexpr const char* kNotOurFile = "not a Tillwise data file: it holds no transactions table";
 
 QString with_suffix(const QString& path, const char* suffix)
 {
@@ -64,26 +70,24 @@ void check_database_file(const QString& path)
     try {
         SQLite::Database connection(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
         SQLite::Statement check(connection, "PRAGMA integrity_check");
-        std::string verdict;
-        if (check.executeStep()) {
-            verdict = check.getColumn(0).getString();
+        std::string report;
+        while (check.executeStep()) {
+            report += check.getColumn(0).getString() + "\n";
         }
         check.reset();
-        if (verdict != "ok") {
-            throw DatabaseError("database disk image is malformed (" + verdict + ")", SQLITE_CORRUPT, SQLITE_CORRUPT);
+        if (report != "ok\n") {
+            // The report can run to a hundred lines: it goes with the error
+            // for a details area, never into the message itself.
+            throw DatabaseError("database disk image is malformed", SQLITE_CORRUPT, SQLITE_CORRUPT, report);
         }
         // Another program's sound database would be set up as an empty data
-        // file beside its own tables and take the place of every record; a
-        // file without a single table of ours is not one of our files.
-        SQLite::Statement ours(connection, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        bool holds_ours = false;
-        while (!holds_ours && ours.executeStep()) {
-            const std::string name = ours.getColumn(0).getString();
-            for (const auto& table : store_sql::kTables) {
-                holds_ours = holds_ours || name == table.name;
-            }
-        }
-        if (!holds_ours) {
+        // file beside its own tables and take the place of every record. Our
+        // files always hold the transactions table; a file with settings or
+        // partners alone is no data file of ours either, and taking it in
+        // would silently replace every record with nothing.
+        SQLite::Statement ours(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        ours.bind(1, store_sql::kTransactionsTable);
+        if (!ours.executeStep()) {
             throw DatabaseError(kNotOurFile, SQLITE_NOTADB, SQLITE_NOTADB);
         }
         ours.reset();
@@ -125,6 +129,39 @@ private:
     bool placed_ = false;
 };
 
+// "-YYYYMMDD-HHMMSS", then "-2", "-3", ... for more copies within one second.
+const QRegularExpression& dated_suffix()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^-(\d{8}-\d{6})(?:-([2-9]|[1-9]\d{1,8}))?$)"));
+    return pattern;
+}
+
+struct DatedCopy {
+    QString name;
+    QString stamp;
+    int sequence;
+};
+
+// Only names of exactly our form count: any other file in the folder is never
+// listed, let alone removed.
+std::vector<DatedCopy> dated_copies_in(const QString& folder, const QString& safety_name)
+{
+    std::vector<DatedCopy> found;
+    const QStringList names =
+        QDir(folder).entryList({safety_name + QStringLiteral("-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const auto match = dated_suffix().match(name.mid(safety_name.size()));
+        if (match.hasMatch()) {
+            const QString sequence = match.captured(2);
+            found.push_back({name, match.captured(1), sequence.isEmpty() ? 1 : sequence.toInt()});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const DatedCopy& a, const DatedCopy& b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.sequence < b.sequence;
+    });
+    return found;
+}
+
 } // namespace
 
 DataFileMaintenance::DataFileMaintenance(Database& db) : db_(db) {}
@@ -137,6 +174,55 @@ QString DataFileMaintenance::data_file_path() const
 QString DataFileMaintenance::safety_copy_path() const
 {
     return db_.db_path() + QStringLiteral(".backup");
+}
+
+QString DataFileMaintenance::safety_copy_folder() const
+{
+    return QFileInfo(safety_copy_path()).absolutePath();
+}
+
+QString DataFileMaintenance::dated_copy_pattern() const
+{
+    return QFileInfo(safety_copy_path()).fileName() + QStringLiteral("-YYYYMMDD-HHMMSS");
+}
+
+QStringList DataFileMaintenance::dated_copies() const
+{
+    const QString folder = safety_copy_folder();
+    QStringList paths;
+    for (const DatedCopy& copy : dated_copies_in(folder, QFileInfo(safety_copy_path()).fileName())) {
+        paths << QDir(folder).filePath(copy.name);
+    }
+    return paths;
+}
+
+void DataFileMaintenance::make_safety_copies()
+{
+    safe_file::copy_file_preserving(db_.db_path(), safety_copy_path());
+
+    const QString folder = safety_copy_folder();
+    const QString safety_name = QFileInfo(safety_copy_path()).fileName();
+    const QString base = safety_name + QLatin1Char('-') + clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // The copy is created exclusively, so a name taken meanwhile (a second
+    // import within the same second) moves on to the next number.
+    for (int sequence = 1;; ++sequence) {
+        const QString name = sequence == 1 ? base : base + QLatin1Char('-') + QString::number(sequence);
+        try {
+            safe_file::copy_to_new_file(db_.db_path(), QDir(folder).filePath(name));
+            break;
+        } catch (const FileOperationError& error) {
+            if (error.error_number() != EEXIST || sequence >= 1000) {
+                throw;
+            }
+        }
+    }
+
+    std::vector<DatedCopy> copies = dated_copies_in(folder, safety_name);
+    const std::size_t kept = static_cast<std::size_t>(kDatedCopiesKept);
+    for (std::size_t i = 0; copies.size() > kept && i < copies.size() - kept; ++i) {
+        // An old copy that cannot go is no reason to refuse the import.
+        safe_file::discard(QDir(folder).filePath(copies[i].name));
+    }
 }
 
 void DataFileMaintenance::settle_data_file()
@@ -166,7 +252,10 @@ void DataFileMaintenance::export_to(const QString& target)
 bool DataFileMaintenance::import_from(const QString& source)
 {
     const QString data = safe_file::resolve_final_path(db_.db_path());
-    const bool source_is_data_file = safe_file::same_file(source, data);
+    if (safe_file::same_file(source, data)) {
+        throw FileOperationError(
+            (source + QStringLiteral(" and ") + db_.db_path() + QStringLiteral(" are the same file")).toStdString());
+    }
 
     settle_data_file();
 
@@ -180,22 +269,23 @@ bool DataFileMaintenance::import_from(const QString& source)
         }
     }
 
-    bool made_safety_copy = false;
-    if (safe_file::exists(db_.db_path())) {
-        safe_file::copy_file_preserving(db_.db_path(), safety_copy_path());
-        made_safety_copy = true;
-    }
-    if (source_is_data_file) {
-        throw FileOperationError(
-            (source + QStringLiteral(" and ") + db_.db_path() + QStringLiteral(" are the same file")).toStdString());
-    }
-
     grant_owner_read_write(staged.path());
     check_database_file(staged.path());
     {
+        // Checked once set up: an older file's rows are judged as the
+        // migrated file holds them, and the seeded settings are in place.
         Database set_up(staged.path(), db_.busy_timeout_ms());
+        set_up.check_contents();
     }
     staged.discard_companions();
+
+    // Only now that the chosen file has passed every check: a refused import
+    // leaves every file as it was, the safety copies included.
+    bool made_safety_copy = false;
+    if (safe_file::exists(db_.db_path())) {
+        make_safety_copies();
+        made_safety_copy = true;
+    }
 
     // With the old file's journal or log left beside the new file, the next
     // open would apply them to it. The data file was settled above, so what is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tillwise {
 
@@ -18,9 +19,22 @@ class DataFileMaintenance {
 public:
     explicit DataFileMaintenance(Database& db);
 
+    // Dated safety copies kept beside the latest one; the oldest go first.
+    static constexpr int kDatedCopiesKept = 10;
+
     QString data_file_path() const;
-    // The data file path followed by ".backup".
+    // The data file path followed by ".backup": the latest safety copy.
     QString safety_copy_path() const;
+    // The folder the safety copies are in (the data file's).
+    QString safety_copy_folder() const;
+    // What the dated copies are called (a file name, in safety_copy_folder()),
+    // for telling people where to find them: the safety copy's file name
+    // followed by "-YYYYMMDD-HHMMSS"
+    // ("tillwise.db.backup-YYYYMMDD-HHMMSS"); a second copy within the same
+    // second gets "-2", "-3", ... after it.
+    QString dated_copy_pattern() const;
+    // The dated copies there are, full paths, oldest first.
+    QStringList dated_copies() const;
 
     // When a crashed writer left a journal or write-ahead log beside the data
     // file, lets the store open and close the file once, which rolls the
@@ -32,22 +46,32 @@ public:
     void export_to(const QString& target);
 
     // Puts a copy of `source` in the data file's place:
-    //  1. settle the data file;
-    //  2. copy `source` (with a journal or log it has beside it) to a
+    //  1. refuse when `source` is the data file itself;
+    //  2. settle the data file;
+    //  3. copy `source` (with a journal or log it has beside it) to a
     //     temporary name in the data file's folder;
-    //  3. safety copy of the data file, when it exists, at safety_copy_path();
-    //  4. refuse when `source` is the data file itself;
-    //  5. check the temporary copy: not empty, SQLite's integrity check passes,
-    //     at least one of our tables, rollback journal mode; then let the store
-    //     set it up (create, migrate, seed);
+    //  4. check the temporary copy: not empty, SQLite's integrity check passes
+    //     (DatabaseError with the report in details()), it holds our
+    //     transactions table, rollback journal mode; let the store set it up
+    //     (create, migrate, seed); then check its contents
+    //     (DataFileContentError);
+    //  5. safety copy of the data file, when it exists: at safety_copy_path()
+    //     and at a new dated name, dropping dated copies beyond the last
+    //     kDatedCopiesKept;
     //  6. drop any journal, log or shared-memory file beside the data file and
     //     rename the temporary copy over it.
-    // Copying `source` before the safety copy is what makes importing the
-    // previous safety copy itself restore it, rather than import the data it
-    // was just overwritten with. Returns whether a safety copy was made.
+    // A refused file changes no file at all: nothing is copied before it has
+    // passed every check. Copying `source` before the safety copy is what
+    // makes importing the previous safety copy itself restore it, rather than
+    // import the data it was just overwritten with. Returns whether a safety
+    // copy was made.
     bool import_from(const QString& source);
 
 private:
+    // The latest safety copy and a new dated one; drops the oldest dated
+    // copies beyond kDatedCopiesKept.
+    void make_safety_copies();
+
     Database& db_;
 };
 

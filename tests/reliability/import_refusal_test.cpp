@@ -31,6 +31,16 @@ void make_flipped_copy(const QString& source, const QString& target)
     write_bytes(target, bytes);
 }
 
+// A small Tillwise file with one value spoiled by `sql`, as another program or
+// an editor could leave it: the schema's own checks are not in its way.
+void make_spoiled_copy(const QString& target, const std::string& sql)
+{
+    make_tillwise_file(target, QStringLiteral("Pokvarena firma"), 3);
+    RawFile raw(target);
+    raw.exec("PRAGMA ignore_check_constraints = ON");
+    raw.exec(sql);
+}
+
 class ImportedFiles : public ShellTest {
 protected:
     void SetUp() override
@@ -64,6 +74,24 @@ TEST_F(ImportedFiles, OnlySoundTillwiseFilesAreTakenIn)
         other.exec("CREATE TABLE transactions (ref TEXT PRIMARY KEY, booked TEXT, cents INTEGER)");
         other.exec("INSERT INTO transactions VALUES ('A-1', '2025-02-01', 1250)");
     }
+    {
+        // Our settings table alone: taken in, it would leave no record at all.
+        RawFile settings(path(QStringLiteral("settings_only.db")));
+        settings.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)");
+        settings.exec("INSERT INTO settings VALUES ('language', 'en')");
+    }
+    const std::pair<const char*, const char*> spoiled[] = {
+        {"text_amount.db", "UPDATE transactions SET amount = 'sto' WHERE id = 1"},
+        {"blob_amount.db", "UPDATE transactions SET amount = x'0102' WHERE id = 2"},
+        {"huge_amount.db", "UPDATE transactions SET amount = 1e308 WHERE id = 3"},
+        {"impossible_date.db", "UPDATE transactions SET due_date = '9999-99-99' WHERE id = 1"},
+        {"word_date.db", "UPDATE transactions SET status = 'PAID', paid_date = 'yesterday' WHERE id = 2"},
+        {"dangling_partner.db", "UPDATE transactions SET partner_id = 42 WHERE id = 3"},
+        {"text_balance.db", "UPDATE settings SET value = 'abc' WHERE key = 'current_balance'"},
+    };
+    for (const auto& [file, sql] : spoiled) {
+        make_spoiled_copy(path(QString::fromLatin1(file)), sql);
+    }
     make_older_tillwise_file(path(QStringLiteral("older.db")), 40);
     make_tillwise_file(path(QStringLiteral("newer.db")), QStringLiteral("Buduca firma"), 60);
     {
@@ -74,6 +102,7 @@ TEST_F(ImportedFiles, OnlySoundTillwiseFilesAreTakenIn)
         newer.exec("UPDATE transactions SET tags = 'kuca' WHERE id = 1");
     }
 
+    static constexpr const char* kImpossible = "values Tillwise would never have written";
     struct Case {
         const char* name;
         const char* file;
@@ -88,13 +117,25 @@ TEST_F(ImportedFiles, OnlySoundTillwiseFilesAreTakenIn)
         {"one flipped byte in a table page", "flipped.db", "malformed"},
         {"another program's database", "photos.db", "not a Tillwise data file"},
         {"another program's table of the same name", "ledger.db", "no such column"},
+        {"only our settings table", "settings_only.db", "not a Tillwise data file"},
+        {"an amount that is text", "text_amount.db", kImpossible},
+        {"an amount that is binary data", "blob_amount.db", kImpossible},
+        {"an amount of 1e308", "huge_amount.db", kImpossible},
+        {"a due date 9999-99-99", "impossible_date.db", kImpossible},
+        {"a paid date 'yesterday'", "word_date.db", kImpossible},
+        {"a partner that is not there", "dangling_partner.db", kImpossible},
         {"older Tillwise file", "older.db", nullptr, 40},
         {"newer Tillwise file with extra tables and columns", "newer.db", nullptr, 60},
+        // Refused after good imports: the safety copy they left stays as it is.
+        {"a start balance 'abc'", "text_balance.db", kImpossible},
     };
     auto& settings = go_to<SettingsScreen>(ScreenKey::settings);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray before = bytes_of(data_file());
+        const QStringList entries_before = folder_entries();
+        const QString safety_copy = data_file() + QStringLiteral(".backup");
+        const QByteArray safety_before = QFile::exists(safety_copy) ? bytes_of(safety_copy) : QByteArray();
         const QByteArray chosen = bytes_of(path(QString::fromLatin1(c.file)));
         ui_.clear();
         ui_.queue_answer(true);
@@ -112,6 +153,10 @@ TEST_F(ImportedFiles, OnlySoundTillwiseFilesAreTakenIn)
             EXPECT_TRUE(outcome.text.startsWith(QStringLiteral("Greška pri importu:\n"))) << outcome.text.toStdString();
             EXPECT_TRUE(outcome.text.contains(QString::fromLatin1(c.reason))) << outcome.text.toStdString();
             EXPECT_TRUE(bytes_of(data_file()) == before) << "the data file changed";
+            EXPECT_EQ(folder_entries(), entries_before) << "no safety copy is made for a refused file";
+            if (!safety_before.isEmpty()) {
+                EXPECT_TRUE(bytes_of(safety_copy) == safety_before) << "the safety copy changed";
+            }
         }
         EXPECT_TRUE(bytes_of(path(QString::fromLatin1(c.file))) == chosen) << "the chosen file is only read";
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();

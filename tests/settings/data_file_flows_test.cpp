@@ -322,7 +322,6 @@ TEST_F(DataFileFlowsTest, AFileTheStoreCannotSetUpNeverTakesTheDataFilesPlace)
     const QStringList entries_before = directory_entries();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove("tillwise.db.backup");
         ui_.clear();
         ui_.queue_answer(true);
         ui_.queue_file(path(c.file));
@@ -338,16 +337,7 @@ TEST_F(DataFileFlowsTest, AFileTheStoreCannotSetUpNeverTakesTheDataFilesPlace)
         EXPECT_EQ(bytes_of("tillwise.db"), data) << "the data file is exactly as it was";
         EXPECT_EQ(db().get_partners().at(0).name, "Mine");
         EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(' ').toStdString();
-        const bool copy_expected = QString(c.file) != "folder.db" && QString(c.file) != "gone.db";
-        if (copy_expected) {
-            EXPECT_EQ(bytes_of("tillwise.db.backup"), data) << "the safety copy is made all the same";
-        }
-        QStringList expected = entries_before;
-        if (copy_expected) {
-            expected << "tillwise.db.backup";
-        }
-        expected.sort();
-        EXPECT_EQ(directory_entries(), expected);
+        EXPECT_EQ(directory_entries(), entries_before) << "no safety copy either";
     }
 }
 
@@ -422,7 +412,7 @@ TEST_F(DataFileFlowsTest, ImportingTheSafetyCopyRestoresWhatItHeld)
     EXPECT_EQ(db().get_partners().at(0).name, "First");
 }
 
-TEST_F(DataFileFlowsTest, ImportingTheDataFileItselfIsRefusedAfterTheSafetyCopy)
+TEST_F(DataFileFlowsTest, ImportingTheDataFileItselfIsRefusedWithoutTouchingAFile)
 {
     open_screen();
     const QByteArray data = bytes_of("tillwise.db");
@@ -435,8 +425,7 @@ TEST_F(DataFileFlowsTest, ImportingTheDataFileItselfIsRefusedAfterTheSafetyCopy)
     EXPECT_TRUE(error.text.startsWith("Greška pri importu:\n")) << error.text.toStdString();
     EXPECT_TRUE(error.text.contains("are the same file")) << error.text.toStdString();
     EXPECT_EQ(bytes_of("tillwise.db"), data);
-    EXPECT_EQ(bytes_of("tillwise.db.backup"), data);
-    EXPECT_EQ(directory_entries(), (QStringList{"tillwise.db", "tillwise.db.backup"}));
+    EXPECT_EQ(directory_entries(), (QStringList{"tillwise.db"}));
 }
 
 TEST_F(DataFileFlowsTest, AReadOnlyBackupBecomesAWritableDataFile)
