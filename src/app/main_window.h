@@ -8,13 +8,14 @@
 
 namespace tillwise {
 
-class TillwiseApp;
-class Interactor;
+class Database;
 class DialogOpener;
+class Interactor;
+class Localization;
 
-// The program's top-level window. Screens and dialogs reach the application
-// object, the active theme colours, the text-styling hook, the message-box
-// interactor and the dialog seam through it (MainWindow::of).
+// The program's top-level window. Screens and dialogs find the active theme
+// colours, the text-styling hook, the catalogue, the message-box interactor
+// and the dialog seam through it (MainWindow::of).
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -26,15 +27,17 @@ public:
     // nullptr when there is none.
     static MainWindow* of(const QWidget* widget);
 
-    TillwiseApp* app() const { return app_; }
-    void set_app(TillwiseApp* app) { app_ = app; }
-
     const std::optional<ThemeColors>& theme_colors() const { return theme_colors_; }
     void set_theme_colors(std::optional<ThemeColors> colors) { theme_colors_ = std::move(colors); }
 
     // Empty until a theme has been applied.
     const TextThemeHook& text_theme_hook() const { return text_theme_hook_; }
     void set_text_theme_hook(TextThemeHook hook) { text_theme_hook_ = std::move(hook); }
+
+    // Not owned; nullptr until the shell has one. Dialogs opened without a
+    // catalogue of their own use this one.
+    Localization* localization() const { return localization_; }
+    void set_localization(Localization* localization) { localization_ = localization; }
 
     // Not owned. nullptr (the default) means the real QtInteractor.
     Interactor* interactor() const { return interactor_; }
@@ -49,11 +52,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TillwiseApp* app_ = nullptr;
     std::optional<ThemeColors> theme_colors_;
     TextThemeHook text_theme_hook_;
+    Localization* localization_ = nullptr;
     Interactor* interactor_ = nullptr;
     DialogOpener* dialog_opener_ = nullptr;
 };
+
+// Installs the theme `theme_name` for the application (see install_theme) and
+// leaves its colours and text hook on `root`.
+void apply_modern_theme(MainWindow& root, const QString& theme_name = QStringLiteral("light"));
+
+// The start-up theme step: the stored `ui_theme` (fallback "light") applied to `root`.
+void apply_stored_theme(MainWindow& root, const Database& db);
 
 } // namespace tillwise

@@ -1,14 +1,16 @@
 #include "app/screen.h"
 
-#include "app/main_window.h"
-#include "app/tillwise_app.h"
+#include "app/tillwise_application.h"
 #include "i18n/localization.h"
+#include "store/database.h"
 
 #include <QAbstractItemView>
+#include <QFrame>
 #include <QItemSelectionModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace tillwise {
 
@@ -62,55 +64,56 @@ std::optional<std::int64_t> topmost_selected_id(const QAbstractItemView* view, i
     return static_cast<std::int64_t>(id);
 }
 
-ScreenBase::ScreenBase(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization)
-    : parent_(parent), top_bar_(top_bar), db_(db)
+Screen::Screen(Database& db, Localization& localization, QWidget* parent)
+    : QWidget(parent), db_(db), localization_(localization)
 {
-    if (MainWindow* main = MainWindow::of(parent)) {
-        app_ = main->app();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    top_bar_area_ = new QFrame(this);
+    top_bar_area_->setObjectName(QStringLiteral("top_bar_frame"));
+    body_area_ = new QFrame(this);
+    body_area_->setObjectName(QStringLiteral("screen_frame"));
+    column->addWidget(top_bar_area_);
+    column->addSpacing(10);
+    column->addWidget(body_area_, 1);
+
+    connect(&db_.data_file(), &DataFile::changed, this, &Screen::on_data_changed);
+}
+
+Screen::~Screen() = default;
+
+void Screen::retire()
+{
+    retired_ = true;
+    disconnect(&db_.data_file(), nullptr, this, nullptr);
+}
+
+QString Screen::t(const QString& key) const
+{
+    return localization_.t(key);
+}
+
+void Screen::refresh_failed(const QString& message)
+{
+    report_unhandled_error(message.toUtf8().constData());
+}
+
+void Screen::on_data_changed()
+{
+    if (retired_) {
+        return;
     }
-    if (localization == nullptr && app_ != nullptr) {
-        localization = &app_->localization();
+    ++change_refreshes_;
+    // The write has happened; a screen that cannot show it yet must not turn
+    // the writer's action into a failure, nor let the failure into the signal.
+    try {
+        refresh();
+    } catch (const std::exception& error) {
+        refresh_failed(QString::fromUtf8(error.what()));
+    } catch (...) {
+        refresh_failed(QStringLiteral("unknown error"));
     }
-    if (localization == nullptr) {
-        own_localization_ = std::make_unique<Localization>(QStringLiteral("sr"));
-        localization = own_localization_.get();
-    }
-    localization_ = localization;
-}
-
-ScreenBase::~ScreenBase()
-{
-    // A screen that goes while its widgets are still shown (the application
-    // closing) takes them along, so no widget outlives the object its
-    // handlers call into.
-    delete body_.data();
-    delete bar_.data();
-}
-
-void ScreenBase::own_widgets(QWidget* body, QWidget* bar)
-{
-    Q_ASSERT(body != nullptr && bar != nullptr);
-    body_ = body;
-    bar_ = bar;
-    owns_widgets_ = true;
-}
-
-bool ScreenBase::alive() const
-{
-    // Both roots are registered non-null; a null pointer now means destroyed.
-    return owns_widgets_ && !body_.isNull() && !bar_.isNull();
-}
-
-void ScreenBase::ensure_alive() const
-{
-    if (!alive()) {
-        throw StaleScreenError();
-    }
-}
-
-QString ScreenBase::t(const QString& key, const QString& default_text) const
-{
-    return localization_->t(key, default_text);
 }
 
 } // namespace tillwise

@@ -29,7 +29,6 @@ constexpr int kSidebarWidth = 220;
 struct NavEntry {
     const char16_t* icon; // one pictograph and a space
     const char* text_key;
-    const char* default_text;
     const char* object_name;
 };
 
@@ -37,15 +36,15 @@ NavEntry nav_entry(ScreenKey key)
 {
     switch (key) {
     case ScreenKey::dashboard:
-        return {u"\U0001F4CA ", "dashboard", "Dashboard", "btn_dashboard"};
+        return {u"\U0001F4CA ", "dashboard", "btn_dashboard"};
     case ScreenKey::payments:
-        return {u"\U0001F4B0 ", "payments", "Plaćanja", "btn_payments"};
+        return {u"\U0001F4B0 ", "payments", "btn_payments"};
     case ScreenKey::categories:
-        return {u"\U0001F4C1 ", "categories_partners", "Kategorije & Partneri", "btn_categories"};
+        return {u"\U0001F4C1 ", "categories_partners", "btn_categories"};
     case ScreenKey::settings:
         break;
     }
-    return {u"\u2699\uFE0F ", "settings", "Podešavanja", "btn_settings"};
+    return {u"\u2699\uFE0F ", "settings", "btn_settings"};
 }
 
 // Ctrl+1 .. Ctrl+4 in the sidebar's order.
@@ -60,20 +59,6 @@ QFrame* new_frame(QWidget* parent, const char* object_name)
     auto* frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(object_name));
     return frame;
-}
-
-// Destroys what a screen left in one of the areas: its widgets, and the
-// layout (with any spacing) it put there, so the next screen starts afresh.
-void empty_area(QWidget* area)
-{
-    if (area == nullptr) {
-        return;
-    }
-    const auto children = area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children) {
-        delete child;
-    }
-    delete area->layout();
 }
 
 // Runs a command of the interface; a failure is reported and the event loop goes on.
@@ -119,17 +104,15 @@ void TillwiseApp::start_up()
     localization_ = std::make_unique<Localization>(db_->get_setting(QStringLiteral("language"), QStringLiteral("sr")));
 
     root_->setWindowTitle(
-        localization_->t(QStringLiteral("app_title"), QStringLiteral("Norvale Tillwise & Payments Tracker")));
+        localization_->t(QStringLiteral("app_title")));
     root_->resize(1200, 700);
     root_->setMinimumSize(1000, 600);
 
-    root_->set_app(this);
+    root_->set_localization(localization_.get());
 
     // Before the first screen reads the store, so it already shows swept statuses.
     db_->update_overdue_status();
 
-    current_screen_ = nullptr;
-    all_screens_.clear();
     create_ui();
     update_navigation_text();
     show_dashboard();
@@ -145,24 +128,22 @@ void TillwiseApp::tear_down()
     if (hourly_timer_ != nullptr) {
         hourly_timer_->stop();
     }
-    // Screens first: they may still hold widgets in the areas.
-    current_screen_ = nullptr;
-    all_screens_.clear();
+    // The pages follow the store's change signal; they go before the store.
     delete container_;
     nav_buttons_.clear();
-    if (root_ != nullptr && root_->app() == this) {
-        root_->set_app(nullptr);
+    if (root_ != nullptr && localization_ != nullptr && root_->localization() == localization_.get()) {
+        root_->set_localization(nullptr);
     }
 }
 
-std::vector<std::pair<ScreenKey, Screen*>> TillwiseApp::all_screens() const
+QWidget* TillwiseApp::top_bar_frame() const
 {
-    std::vector<std::pair<ScreenKey, Screen*>> out;
-    out.reserve(all_screens_.size());
-    for (const auto& [key, screen] : all_screens_) {
-        out.emplace_back(key, screen.get());
-    }
-    return out;
+    return current_screen_ != nullptr ? current_screen_->top_bar_area() : nullptr;
+}
+
+QWidget* TillwiseApp::screen_frame() const
+{
+    return current_screen_ != nullptr ? current_screen_->parent_area() : nullptr;
 }
 
 QLabel* TillwiseApp::title_label() const
@@ -215,7 +196,7 @@ void TillwiseApp::create_ui()
 
     nav_buttons_.clear();
 
-    // Content area: 5 on every side; the top bar above the screen area with 10 between.
+    // Content area: 5 on every side; it holds one page at a time.
     content_frame_ = new_frame(container_, "content_frame");
     auto* content_box = new QVBoxLayout;
     content_box->setContentsMargins(5, 5, 5, 5);
@@ -225,11 +206,6 @@ void TillwiseApp::create_ui()
     auto* content_layout = new QVBoxLayout(content_frame_);
     content_layout->setContentsMargins(0, 0, 0, 0);
     content_layout->setSpacing(0);
-    top_bar_frame_ = new_frame(content_frame_, "top_bar_frame");
-    content_layout->addWidget(top_bar_frame_);
-    content_layout->addSpacing(10);
-    screen_frame_ = new_frame(content_frame_, "screen_frame");
-    content_layout->addWidget(screen_frame_, 1);
 
     // Window-wide keys, owned by the container so that they go with the shell.
     for (const ScreenKey key : kScreenKeys) {
@@ -270,12 +246,12 @@ void TillwiseApp::update_navigation_text()
     for (const ScreenKey key : kScreenKeys) {
         const NavEntry entry = nav_entry(key);
         const QString text = QString::fromUtf16(entry.icon) +
-                             localization_->t(QLatin1String(entry.text_key), QString::fromUtf8(entry.default_text));
+                             localization_->t(QLatin1String(entry.text_key));
         // "&&": an ampersand in a translation is text, not a keyboard mnemonic.
         auto* button = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")), sidebar_);
         button->setAccessibleName(text);
         button->setToolTip(QStringLiteral("%1 (%2)").arg(
-            localization_->t(QLatin1String(entry.text_key), QString::fromUtf8(entry.default_text)),
+            localization_->t(QLatin1String(entry.text_key)),
             nav_sequence(key).toString(QKeySequence::NativeText)));
         button->setObjectName(QLatin1String(entry.object_name));
         // Fills the sidebar's width and never widens it.
@@ -300,10 +276,20 @@ void TillwiseApp::update_nav_highlight(ScreenKey active)
     }
 }
 
-void TillwiseApp::clear_screen()
+void TillwiseApp::retire_current_screen()
 {
-    empty_area(screen_frame_);
-    empty_area(top_bar_frame_);
+    if (current_screen_ == nullptr) {
+        return;
+    }
+    Screen* old = current_screen_;
+    current_screen_ = nullptr;
+    old->retire();
+    old->hide();
+    content_frame_->layout()->removeWidget(old);
+    // Later, not now: the switch may come from inside one of the old page's
+    // own handlers (a message box it shows runs the event loop, in which a
+    // navigation button can be pressed), which must be able to return.
+    old->deleteLater();
 }
 
 void TillwiseApp::show_screen(ScreenKey key)
@@ -312,54 +298,24 @@ void TillwiseApp::show_screen(ScreenKey key)
     if (factory == factories_.end() || !factory->second) {
         throw std::logic_error("no screen class for \"" + screen_key_text(key).toStdString() + "\"");
     }
-    clear_screen();
-    std::unique_ptr<Screen> screen = factory->second(screen_frame_, top_bar_frame_, *db_, localization_.get());
-    if (!screen) {
+    retire_current_screen();
+    Screen* screen = factory->second(*db_, *localization_, content_frame_);
+    if (screen == nullptr) {
         throw std::logic_error("the screen \"" + screen_key_text(key).toStdString() + "\" was not built");
     }
-    current_screen_ = screen.get();
-    const auto entry =
-        std::find_if(all_screens_.begin(), all_screens_.end(), [key](const auto& item) { return item.first == key; });
-    if (entry != all_screens_.end()) {
-        entry->second = std::move(screen); // keeps its place in the order
-    } else {
-        all_screens_.emplace_back(key, std::move(screen));
-    }
+    screen->setObjectName(QStringLiteral("screen_") + screen_key_text(key));
+    static_cast<QBoxLayout*>(content_frame_->layout())->addWidget(screen, 1);
+    screen->show();
+    current_screen_ = screen;
+    current_key_ = key;
     update_nav_highlight(key);
-}
-
-void TillwiseApp::notify_screens_refresh()
-{
-    if (current_screen_ != nullptr) {
-        current_screen_->refresh();
-    }
-    // By key, not by iterator: a refresh may run a nested event loop (a
-    // message box) in which the map can change.
-    std::vector<ScreenKey> keys;
-    for (const auto& item : all_screens_) {
-        keys.push_back(item.first);
-    }
-    for (const ScreenKey key : keys) {
-        const auto entry = std::find_if(all_screens_.begin(), all_screens_.end(),
-                                        [key](const auto& item) { return item.first == key; });
-        if (entry == all_screens_.end()) {
-            continue;
-        }
-        try {
-            entry->second->refresh();
-        } catch (...) {
-            // A remembered screen whose widgets are gone; nothing to update.
-        }
-    }
 }
 
 void TillwiseApp::periodic_update()
 {
     run_reporting_failure([this] {
         db_->update_overdue_status();
-        if (current_screen_ != nullptr) {
-            current_screen_->refresh();
-        }
+        db_->data_file().announce_change();
     });
     if (hourly_timer_ != nullptr) {
         hourly_timer_->start(hourly_interval_ms_);

@@ -8,8 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <utility>
-#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -21,14 +19,14 @@ class Database;
 class Localization;
 class MainWindow;
 
-using ScreenFactory = std::function<std::unique_ptr<Screen>(QWidget* screen_area, QWidget* top_bar, Database& db,
-                                                            Localization* localization)>;
+// Builds one screen page as a child of `parent`.
+using ScreenFactory = std::function<Screen*(Database& db, Localization& localization, QWidget* parent)>;
 // The class behind each key. main() passes the four real screens; tests pass their own.
 using ScreenFactories = std::map<ScreenKey, ScreenFactory>;
 
 // The application object: owns the store and the catalogue, the sidebar and
-// the content areas, switches screens, runs the hourly overdue sweep and the
-// refresh broadcast.
+// the content area, switches screens and runs the hourly overdue sweep. The
+// page on show refreshes itself from the data file's change signal.
 class TillwiseApp : public QObject {
     Q_OBJECT
 public:
@@ -44,22 +42,23 @@ public:
     Database& db() const { return *db_; }
     Localization& localization() const { return *localization_; }
 
+    // The page on show; nullptr before the first.
     Screen* current_screen() const { return current_screen_; }
-    // The last screen object built for each key, in first-insertion order.
-    std::vector<std::pair<ScreenKey, Screen*>> all_screens() const;
+    ScreenKey current_key() const { return current_key_; }
 
     QWidget* sidebar() const { return sidebar_; }
     QLabel* title_label() const;
+    // The frame that holds the page on show.
     QWidget* content_frame() const { return content_frame_; }
-    QWidget* top_bar_frame() const { return top_bar_frame_; }
-    QWidget* screen_frame() const { return screen_frame_; }
+    // The current page's top bar and body areas (nullptr before the first page).
+    QWidget* top_bar_frame() const;
+    QWidget* screen_frame() const;
     QPushButton* nav_button(ScreenKey key) const;
     QTimer* hourly_timer() const { return hourly_timer_; }
 
     void create_ui();
     void update_navigation_text();
     void update_nav_highlight(ScreenKey active);
-    void clear_screen();
 
     void show_screen(ScreenKey key);
     void show_dashboard() { show_screen(ScreenKey::dashboard); }
@@ -67,10 +66,8 @@ public:
     void show_categories_partners() { show_screen(ScreenKey::categories); }
     void show_settings() { show_screen(ScreenKey::settings); }
 
-    // Refreshes the current screen (its failure reaches the caller), then
-    // every remembered screen in map order (their failures are ignored).
-    void notify_screens_refresh();
-    // The hourly run: overdue sweep, refresh of the current screen, re-arm.
+    // The hourly run: overdue sweep, announced as a change of the data file
+    // (which refreshes the page on show), then re-arm.
     // A failure of either step is written to standard error and the next run
     // is armed all the same, so one bad moment does not end the cycle.
     void periodic_update();
@@ -81,20 +78,19 @@ private:
     ScreenFactories factories_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<Localization> localization_;
-    Screen* current_screen_ = nullptr;
-    std::vector<std::pair<ScreenKey, std::unique_ptr<Screen>>> all_screens_;
+    QPointer<Screen> current_screen_;
+    ScreenKey current_key_ = ScreenKey::dashboard;
     QPointer<QWidget> container_;
     QPointer<QWidget> sidebar_;
     QPointer<QLabel> title_label_;
     QPointer<QWidget> content_frame_;
-    QPointer<QWidget> top_bar_frame_;
-    QPointer<QWidget> screen_frame_;
     std::map<ScreenKey, QPointer<QPushButton>> nav_buttons_;
     QTimer* hourly_timer_ = nullptr;
     int hourly_interval_ms_;
 
     void start_up();
     void tear_down();
+    void retire_current_screen();
 };
 
 } // namespace tillwise

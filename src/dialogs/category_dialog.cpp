@@ -17,8 +17,8 @@ CategoryDialog::CategoryDialog(QWidget* parent, Database& db, std::optional<Cate
                                Localization* localization)
     : DialogFrame(parent, db, localization), category_(std::move(category))
 {
-    setup_window(category_ ? t(QStringLiteral("edit_category"), QStringLiteral("Izmena kategorije"))
-                           : t(QStringLiteral("new_category"), QStringLiteral("Nova kategorija")),
+    setup_window(category_ ? t(QStringLiteral("edit_category"))
+                           : t(QStringLiteral("new_category")),
                  450, 300, 400, 250);
     create_dialog();
     if (category_) {
@@ -36,16 +36,16 @@ void CategoryDialog::create_dialog()
     name_ = new QLineEdit;
     name_->setObjectName(QStringLiteral("name"));
     set_entry_width(name_, 40);
-    add_caption(fields, t(QStringLiteral("name"), QStringLiteral("Naziv")), true, name_);
+    add_caption(fields, t(QStringLiteral("name")), true, name_);
     fields->addWidget(name_, 0, Qt::AlignLeft);
     name_->setFocus();
 
-    add_caption(fields, t(QStringLiteral("type"), QStringLiteral("Tip")), false, nullptr);
+    add_caption(fields, t(QStringLiteral("type")), false, nullptr);
     scope_group_ =
         add_choice_row(fields, {
-                                   {t(QStringLiteral("income"), QStringLiteral("Prihod")), QStringLiteral("income")},
-                                   {t(QStringLiteral("expense"), QStringLiteral("Rashod")), QStringLiteral("expense")},
-                                   {t(QStringLiteral("both"), QStringLiteral("Oba")), QStringLiteral("both")},
+                                   {t(QStringLiteral("income")), QStringLiteral("income")},
+                                   {t(QStringLiteral("expense")), QStringLiteral("expense")},
+                                   {t(QStringLiteral("both")), QStringLiteral("both")},
                                });
     select_choice(scope_group_, QStringLiteral("both"));
 
@@ -77,24 +77,24 @@ void CategoryDialog::save_form()
 {
     const QString name = name_->text();
     if (name.isEmpty()) {
-        show_error(t(QStringLiteral("enter_category_name"), QStringLiteral("Unesite naziv kategorije.")));
+        show_error(t(QStringLiteral("enter_category_name")));
         return;
     }
     if (category_) {
         // The store cannot change a category; the user deletes and re-creates it.
-        interactor().show_info(this, t(QStringLiteral("info"), QStringLiteral("Info")),
-                               t(QStringLiteral("category_edit_not_supported"),
-                                 QStringLiteral("Izmena kategorija nije podržana. Obrišite i kreirajte novu.")));
+        interactor().show_info(this, t(QStringLiteral("info")),
+                               t(QStringLiteral("category_edit_not_supported")));
         reject();
         return;
     }
     try {
         db().add_category(name, scope_choice());
     } catch (const ConstraintError&) {
-        show_error(t(QStringLiteral("category_exists"), QStringLiteral("Kategorija sa tim nazivom već postoji.")));
+        show_error(t(QStringLiteral("category_exists")));
         return;
     }
     set_result(true);
+    db().data_file().announce_change();
     accept();
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/interactor.h"
 #include "app/main_window.h"
-#include "app/tillwise_app.h"
 #include "i18n/localization.h"
+#include "store/errors.h"
 #include "theme/theme.h"
 
 #include <QAbstractButton>
@@ -76,9 +76,7 @@ DialogFrame::DialogFrame(QWidget* parent, Database& db, Localization* localizati
 {
     if (localization == nullptr) {
         if (const MainWindow* main = MainWindow::of(parent)) {
-            if (TillwiseApp* app = main->app()) {
-                localization = &app->localization();
-            }
+            localization = main->localization();
         }
     }
     if (localization == nullptr) {
@@ -95,9 +93,9 @@ DialogFrame::DialogFrame(QWidget* parent, Database& db, Localization* localizati
 
 DialogFrame::~DialogFrame() = default;
 
-QString DialogFrame::t(const QString& key, const QString& default_text) const
+QString DialogFrame::t(const QString& key) const
 {
-    return localization_->t(key, default_text);
+    return localization_->t(key);
 }
 
 Interactor& DialogFrame::interactor() const
@@ -166,9 +164,9 @@ void DialogFrame::create_button_row()
     buttons->setSpacing(10);
     buttons->addStretch(1);
 
-    cancel_button_ = new QPushButton(t(QStringLiteral("cancel"), QStringLiteral("Otkaži")), row);
+    cancel_button_ = new QPushButton(t(QStringLiteral("cancel")), row);
     cancel_button_->setObjectName(QStringLiteral("cancel"));
-    save_button_ = new QPushButton(t(QStringLiteral("save"), QStringLiteral("Sačuvaj")), row);
+    save_button_ = new QPushButton(t(QStringLiteral("save")), row);
     save_button_->setObjectName(QStringLiteral("save"));
     for (QPushButton* button : {cancel_button_, save_button_}) {
         // Enter belongs to the dialog as a whole (it always saves), so no
@@ -216,17 +214,22 @@ QLabel* DialogFrame::add_caption(QVBoxLayout* fields, const QString& text, bool 
 
 void DialogFrame::show_error(const QString& text)
 {
-    interactor().show_error(this, t(QStringLiteral("error"), QStringLiteral("Greška")), text);
+    interactor().show_error(this, t(QStringLiteral("error")), text);
 }
 
 QString DialogFrame::failure_text(const std::exception& failure) const
 {
-    const QString message = QString::fromUtf8(failure.what());
-    if (message.toLower().contains(QLatin1String("database is locked"))) {
-        return t(QStringLiteral("database_locked"),
-                 QStringLiteral("Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi."));
+    if (const auto* database_error = dynamic_cast<const DatabaseError*>(&failure)) {
+        if (database_error->is_locked()) {
+            return t(QStringLiteral("database_locked"));
+        }
+        // The record the form edits was deleted meanwhile (in another window
+        // or program); the form keeps what the user typed.
+        if (dynamic_cast<const NotFoundError*>(database_error) != nullptr) {
+            return t(QStringLiteral("transaction_not_found"));
+        }
     }
-    return t(QStringLiteral("error"), QStringLiteral("Greška")) + QStringLiteral(":\n") + message;
+    return t(QStringLiteral("error")) + QStringLiteral(":\n") + QString::fromUtf8(failure.what());
 }
 
 QButtonGroup* DialogFrame::add_choice_row(QVBoxLayout* fields, const std::vector<std::pair<QString, QString>>& options)
@@ -325,7 +328,7 @@ void DialogFrame::keyPressEvent(QKeyEvent* event)
 
 void DialogFrame::apply_theme_to_dialog()
 {
-    dialog_background_ = theme_background(this).value_or(QString::fromLatin1(kFallbackBackground));
+    dialog_background_ = theme_background(this).value_or(role_colour(ColourRole::dialog_background));
     update_style_sheet();
 }
 
@@ -334,7 +337,7 @@ void DialogFrame::apply_theme_to_canvas(QScrollArea* canvas)
     if (canvas == nullptr) {
         return;
     }
-    canvas_background_ = theme_background(this).value_or(QString::fromLatin1(kFallbackBackground));
+    canvas_background_ = theme_background(this).value_or(role_colour(ColourRole::dialog_background));
     canvas->setFrameShape(QFrame::NoFrame);
     update_style_sheet();
 }

@@ -30,9 +30,6 @@ class Localization;
 class DialogFrame : public QDialog {
     Q_OBJECT
 public:
-    // Colour of the window and canvas when no theme can be read (the light BG).
-    static constexpr const char* kFallbackBackground = "#F8F9FA";
-
     ~DialogFrame() override;
 
     // True only after a Save that reached the store. (QDialog::result is the
@@ -66,7 +63,7 @@ protected:
     virtual void save_form() = 0;
 
     Database& db() const { return db_; }
-    QString t(const QString& key, const QString& default_text) const;
+    QString t(const QString& key) const;
     Interactor& interactor() const;
 
     void set_result(bool value) { result_ = value; }

@@ -27,8 +27,8 @@ PartnerDialog::PartnerDialog(QWidget* parent, Database& db, std::optional<Partne
                              Localization* localization)
     : DialogFrame(parent, db, localization), partner_(std::move(partner))
 {
-    setup_window(partner_ ? t(QStringLiteral("edit_partner"), QStringLiteral("Izmena partnera"))
-                          : t(QStringLiteral("new_partner"), QStringLiteral("Novi partner")),
+    setup_window(partner_ ? t(QStringLiteral("edit_partner"))
+                          : t(QStringLiteral("new_partner")),
                  500, 500, 450, 450);
     create_dialog();
     if (partner_) {
@@ -46,34 +46,34 @@ void PartnerDialog::create_dialog()
     name_ = new QLineEdit;
     name_->setObjectName(QStringLiteral("name"));
     set_entry_width(name_, 40);
-    add_caption(fields, t(QStringLiteral("name"), QStringLiteral("Naziv")), true, name_);
+    add_caption(fields, t(QStringLiteral("name")), true, name_);
     fields->addWidget(name_, 0, Qt::AlignLeft);
     name_->setFocus();
 
-    add_caption(fields, t(QStringLiteral("type"), QStringLiteral("Tip")), true, nullptr);
+    add_caption(fields, t(QStringLiteral("type")), true, nullptr);
     type_group_ =
         add_choice_row(fields, {
-                                   {t(QStringLiteral("customer"), QStringLiteral("Kupac")), QStringLiteral("customer")},
-                                   {t(QStringLiteral("vendor"), QStringLiteral("Dobavljač")), QStringLiteral("vendor")},
-                                   {t(QStringLiteral("other"), QStringLiteral("Ostalo")), QStringLiteral("other")},
+                                   {t(QStringLiteral("customer")), QStringLiteral("customer")},
+                                   {t(QStringLiteral("vendor")), QStringLiteral("vendor")},
+                                   {t(QStringLiteral("other")), QStringLiteral("other")},
                                });
     select_choice(type_group_, QStringLiteral("other"));
 
     phone_ = new QLineEdit;
     phone_->setObjectName(QStringLiteral("phone"));
     set_entry_width(phone_, 40);
-    add_caption(fields, t(QStringLiteral("phone"), QStringLiteral("Telefon")), false, phone_);
+    add_caption(fields, t(QStringLiteral("phone")), false, phone_);
     fields->addWidget(phone_, 0, Qt::AlignLeft);
 
     email_ = new QLineEdit;
     email_->setObjectName(QStringLiteral("email"));
     set_entry_width(email_, 40);
-    add_caption(fields, t(QStringLiteral("email"), QStringLiteral("Email")), false, email_);
+    add_caption(fields, t(QStringLiteral("email")), false, email_);
     fields->addWidget(email_, 0, Qt::AlignLeft);
 
     note_ = new DialogTextEdit(4, 40);
     note_->setObjectName(QStringLiteral("note"));
-    add_caption(fields, t(QStringLiteral("note"), QStringLiteral("Napomena")), false, note_);
+    add_caption(fields, t(QStringLiteral("note")), false, note_);
     fields->addWidget(note_);
     apply_theme_to_text(note_);
     connect(note_, &DialogTextEdit::enter_pressed, this, &PartnerDialog::save);
@@ -113,7 +113,7 @@ void PartnerDialog::save_form()
 {
     const QString name = name_->text();
     if (name.isEmpty()) {
-        show_error(t(QStringLiteral("enter_partner_name"), QStringLiteral("Unesite naziv partnera.")));
+        show_error(t(QStringLiteral("enter_partner_name")));
         return;
     }
     // Names are kept exactly as typed: the store tells names apart by every
@@ -128,6 +128,7 @@ void PartnerDialog::save_form()
         db().add_partner(name, type, phone, email, note);
     }
     set_result(true);
+    db().data_file().announce_change();
     accept();
 }
 

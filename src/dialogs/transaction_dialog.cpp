@@ -2,7 +2,6 @@
 
 #include "app/interactor.h"
 #include "app/main_window.h"
-#include "app/tillwise_app.h"
 #include "dialogs/dialog_text_edit.h"
 #include "store/database.h"
 #include "util/dates.h"
@@ -25,29 +24,51 @@ namespace {
 const QString kIn = QStringLiteral("IN");
 const QString kOut = QStringLiteral("OUT");
 
-QComboBox* make_name_list(const QStringList& names)
+// A list of names, each carrying its record's id; the first, empty entry
+// (no id) stands for "none".
+template <typename Records> QComboBox* make_name_list(const Records& records)
 {
     auto* combo = new QComboBox;
     combo->setEditable(false);
     // Width of 40 characters, however long the names are.
     combo->setMinimumContentsLength(40);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // The first, empty entry stands for "none".
     combo->addItem(QString());
-    combo->addItems(names);
+    for (const auto& record : records) {
+        combo->addItem(record.name, QVariant::fromValue<qlonglong>(record.id));
+    }
     return combo;
 }
 
-// Shows `name` in the list. A name the list does not hold (renamed or deleted
-// since the list was read) is added, so the form still shows the record's choice.
-void show_name(QComboBox* combo, const QString& name)
+// Shows the record `id` (named `name`) in the list. One the list does not
+// hold (added since the list was read) is added, so the form still shows the
+// record's choice.
+void show_name(QComboBox* combo, std::int64_t id, const QString& name)
 {
-    int index = combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int index = combo->findData(QVariant::fromValue<qlonglong>(id));
     if (index < 0) {
-        combo->addItem(name);
+        combo->addItem(name, QVariant::fromValue<qlonglong>(id));
         index = combo->count() - 1;
     }
     combo->setCurrentIndex(index);
+}
+
+// The id the list has chosen, if that record still exists: a partner or
+// category deleted since the form was built is dropped, and the transaction
+// goes without it.
+template <typename Records> std::optional<std::int64_t> chosen_existing_id(const QComboBox* combo, const Records& fresh)
+{
+    const QVariant value = combo->currentData();
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    const std::int64_t id = value.toLongLong();
+    for (const auto& record : fresh) {
+        if (record.id == id) {
+            return id;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> absent_if_empty(const QString& text)
@@ -61,8 +82,8 @@ TransactionDialog::TransactionDialog(QWidget* parent, Database& db, std::optiona
                                      Localization* localization)
     : DialogFrame(parent, db, localization), transaction_(std::move(transaction))
 {
-    setup_window(transaction_ ? t(QStringLiteral("edit_transaction"), QStringLiteral("Izmena transakcije"))
-                              : t(QStringLiteral("new_transaction"), QStringLiteral("Novi unos")),
+    setup_window(transaction_ ? t(QStringLiteral("edit_transaction"))
+                              : t(QStringLiteral("new_transaction")),
                  550, 650, 500, 600);
     create_dialog();
     if (transaction_) {
@@ -78,11 +99,11 @@ void TransactionDialog::create_dialog()
     QVBoxLayout* fields = create_scrollable_body();
 
     // Direction
-    add_caption(fields, t(QStringLiteral("type"), QStringLiteral("Tip")), true, nullptr);
+    add_caption(fields, t(QStringLiteral("type")), true, nullptr);
     direction_group_ =
         add_choice_row(fields, {
-                                   {t(QStringLiteral("inflow"), QStringLiteral("ULAZ (novac dolazi)")), kIn},
-                                   {t(QStringLiteral("outflow"), QStringLiteral("IZLAZ (novac odlazi)")), kOut},
+                                   {t(QStringLiteral("inflow")), kIn},
+                                   {t(QStringLiteral("outflow")), kOut},
                                });
     inflow_ = qobject_cast<QRadioButton*>(direction_group_->buttons().at(0));
     outflow_ = qobject_cast<QRadioButton*>(direction_group_->buttons().at(1));
@@ -97,7 +118,7 @@ void TransactionDialog::create_dialog()
     amount_ = new QLineEdit;
     amount_->setObjectName(QStringLiteral("amount"));
     set_entry_width(amount_, 20);
-    add_caption(fields, t(QStringLiteral("amount"), QStringLiteral("Iznos")), true, amount_);
+    add_caption(fields, t(QStringLiteral("amount")), true, amount_);
     auto* amount_row = new QWidget;
     auto* amount_layout = new QHBoxLayout(amount_row);
     amount_layout->setContentsMargins(5, 0, 5, 0);
@@ -116,42 +137,32 @@ void TransactionDialog::create_dialog()
     due_date_ = new QLineEdit(dates::today());
     due_date_->setObjectName(QStringLiteral("due_date"));
     set_entry_width(due_date_, 20);
-    add_caption(fields, t(QStringLiteral("date_due_header"), QStringLiteral("Datum dospeća")), true, due_date_);
+    add_caption(fields, t(QStringLiteral("date_due_header")), true, due_date_);
     fields->addWidget(due_date_, 0, Qt::AlignLeft);
-    auto* hint = new QLabel(t(QStringLiteral("date_format"), QStringLiteral("Format: YYYY-MM-DD")));
+    auto* hint = new QLabel(t(QStringLiteral("date_format")));
     hint->setObjectName(QStringLiteral("dateFormatHint"));
     hint->setFont(QFont(QStringLiteral("Arial"), 8));
     fields->addWidget(hint, 0, Qt::AlignLeft);
 
-    const std::vector<PartnerRecord> partners = db().get_partners();
-    QStringList partner_names;
-    for (const PartnerRecord& partner : partners) {
-        partner_names << partner.name;
-    }
-    partner_ = make_name_list(partner_names);
+    partner_ = make_name_list(db().get_partners());
     partner_->setObjectName(QStringLiteral("partner"));
-    add_caption(fields, t(QStringLiteral("partner"), QStringLiteral("Partner")), false, partner_);
+    add_caption(fields, t(QStringLiteral("partner")), false, partner_);
     fields->addWidget(partner_, 0, Qt::AlignLeft);
 
     description_ = new DialogTextEdit(2, 50);
     description_->setObjectName(QStringLiteral("description"));
-    add_caption(fields, t(QStringLiteral("description"), QStringLiteral("Opis")), false, description_);
+    add_caption(fields, t(QStringLiteral("description")), false, description_);
     fields->addWidget(description_);
     apply_theme_to_text(description_);
 
-    const std::vector<CategoryRecord> categories = db().get_categories();
-    QStringList category_names;
-    for (const CategoryRecord& category : categories) {
-        category_names << category.name;
-    }
-    category_ = make_name_list(category_names);
+    category_ = make_name_list(db().get_categories());
     category_->setObjectName(QStringLiteral("category"));
-    add_caption(fields, t(QStringLiteral("category"), QStringLiteral("Kategorija")), false, category_);
+    add_caption(fields, t(QStringLiteral("category")), false, category_);
     fields->addWidget(category_, 0, Qt::AlignLeft);
 
     note_ = new DialogTextEdit(2, 50);
     note_->setObjectName(QStringLiteral("note"));
-    add_caption(fields, t(QStringLiteral("note"), QStringLiteral("Napomena")), false, note_);
+    add_caption(fields, t(QStringLiteral("note")), false, note_);
     fields->addWidget(note_);
     apply_theme_to_text(note_);
 
@@ -168,11 +179,11 @@ void TransactionDialog::load_transaction_data()
     due_date_->setText(record.due_date);
     set_direction_choice(record.direction);
     amount_->setText(numbers::shortest_text(record.amount));
-    if (record.partner_name && !record.partner_name->isEmpty()) {
-        show_name(partner_, *record.partner_name);
+    if (record.partner_id && record.partner_name && !record.partner_name->isEmpty()) {
+        show_name(partner_, *record.partner_id, *record.partner_name);
     }
-    if (record.category_name && !record.category_name->isEmpty()) {
-        show_name(category_, *record.category_name);
+    if (record.category_id && record.category_name && !record.category_name->isEmpty()) {
+        show_name(category_, *record.category_id, *record.category_name);
     }
     if (record.description && !record.description->isEmpty()) {
         description_->setPlainText(*record.description);
@@ -196,21 +207,21 @@ void TransactionDialog::save_form()
 {
     const QString due_date = due_date_->text();
     if (due_date.isEmpty()) {
-        show_error(t(QStringLiteral("enter_due_date"), QStringLiteral("Unesite datum dospeća.")));
+        show_error(t(QStringLiteral("enter_due_date")));
         return;
     }
     if (!dates::is_valid_date_text(due_date)) {
-        show_error(t(QStringLiteral("invalid_date"), QStringLiteral("Nevalidan format datuma. Koristite YYYY-MM-DD")));
+        show_error(t(QStringLiteral("invalid_date")));
         return;
     }
     const QString amount_text = amount_->text();
     if (amount_text.isEmpty()) {
-        show_error(t(QStringLiteral("enter_amount"), QStringLiteral("Unesite iznos.")));
+        show_error(t(QStringLiteral("enter_amount")));
         return;
     }
     const std::optional<double> parsed = numbers::parse_amount(amount_text);
     if (!parsed) {
-        show_error(t(QStringLiteral("invalid_amount"), QStringLiteral("Unesite validan iznos (broj).")));
+        show_error(t(QStringLiteral("invalid_amount")));
         return;
     }
     double amount = *parsed;
@@ -218,43 +229,24 @@ void TransactionDialog::save_form()
         // Amounts are stored positive; a minus sign means the other direction.
         amount = std::fabs(amount);
         set_direction_choice(direction_choice() == kIn ? kOut : kIn);
-        const QString text = t(QStringLiteral("negative_amount_detected"),
-                               QStringLiteral("Negativan iznos detektovan. Tip je automatski promenjen. Iznos: {0}"))
+        const QString text = t(QStringLiteral("negative_amount_detected"))
                                  .replace(QStringLiteral("{0}"), numbers::format_grouped(amount));
-        interactor().show_info(this, t(QStringLiteral("info"), QStringLiteral("Info")), text);
+        interactor().show_info(this, t(QStringLiteral("info")), text);
     } else if (amount == 0) {
-        show_error(t(QStringLiteral("amount_not_zero"), QStringLiteral("Iznos mora biti različit od nule.")));
+        show_error(t(QStringLiteral("amount_not_zero")));
         return;
     }
 
-    // Names are mapped back through a fresh read: the partner or category may
-    // have gone since the form was built, and then the transaction goes without it.
-    const QString partner_name = partner_->currentText();
-    std::optional<std::int64_t> partner_id;
-    if (!partner_name.isEmpty()) {
-        for (const PartnerRecord& partner : db().get_partners()) {
-            if (partner.name == partner_name) {
-                partner_id = partner.id;
-                break;
-            }
-        }
-    }
-    const QString category_name = category_->currentText();
-    std::optional<std::int64_t> category_id;
-    if (!category_name.isEmpty()) {
-        for (const CategoryRecord& category : db().get_categories()) {
-            if (category.name == category_name) {
-                category_id = category.id;
-                break;
-            }
-        }
-    }
+    const std::optional<std::int64_t> partner_id =
+        partner_->currentIndex() > 0 ? chosen_existing_id(partner_, db().get_partners()) : std::nullopt;
+    const std::optional<std::int64_t> category_id =
+        category_->currentIndex() > 0 ? chosen_existing_id(category_, db().get_categories()) : std::nullopt;
 
     const QString description = description_->toPlainText().trimmed();
     const QString note = note_->toPlainText().trimmed();
-    if (partner_name.isEmpty() && description.isEmpty()) {
+    if (partner_->currentText().isEmpty() && description.isEmpty()) {
         show_error(
-            t(QStringLiteral("enter_description_or_partner"), QStringLiteral("Unesite opis ili izaberite partnera.")));
+            t(QStringLiteral("enter_description_or_partner")));
         return;
     }
 
@@ -268,17 +260,7 @@ void TransactionDialog::save_form()
                              absent_if_empty(description), absent_if_empty(note));
     }
     set_result(true);
-
-    // The write has happened: a screen that fails to reload must not turn
-    // the Save into a failure.
-    try {
-        if (const MainWindow* main = MainWindow::of(parentWidget())) {
-            if (TillwiseApp* app = main->app()) {
-                app->notify_screens_refresh();
-            }
-        }
-    } catch (...) {
-    }
+    db().data_file().announce_change();
     accept();
 }
 

@@ -123,16 +123,16 @@ TranslationTable Localization::get_default_translations() const
     return builtin_translations(QStringLiteral("en"));
 }
 
-QString Localization::t(const QString& key, const QString& default_text) const
+QString Localization::t(const QString& key) const
 {
     const auto it = translations_.constFind(key);
     if (it != translations_.constEnd()) {
         return it.value();
     }
-    if (!default_text.isEmpty()) {
-        return default_text;
-    }
-    return key;
+    // The Serbian table is the one place for every default text.
+    const TranslationTable& defaults = builtin_translations(QStringLiteral("sr"));
+    const auto fallback = defaults.constFind(key);
+    return fallback != defaults.constEnd() ? fallback.value() : key;
 }
 
 void Localization::set_language(const QString& code)

@@ -36,8 +36,9 @@ public:
     // A copy of the built-in table of the current language (English for
     // codes outside LANGUAGES).
     TranslationTable get_default_translations() const;
-    // The catalogue's text for `key`; else `default_text` when not empty; else the key.
-    QString t(const QString& key, const QString& default_text = QString()) const;
+    // The catalogue's text for `key`; else the built-in Serbian text (the
+    // default of every text); else the key itself.
+    QString t(const QString& key) const;
     void set_language(const QString& code);
     QString get_language() const { return language_; }
 

@@ -61,7 +61,7 @@ bool table_exists(SQLite::Database& connection, const std::string& name)
 } // namespace
 
 Database::Database(QString db_path, int busy_timeout_ms)
-    : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms)
+    : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms), data_file_(std::make_unique<DataFile>())
 {
     init_database();
 }
@@ -70,6 +70,7 @@ Database::~Database() = default;
 
 std::unique_ptr<SQLite::Database> Database::get_connection() const
 {
+    ++connections_opened_;
     return translating([&] {
         auto connection = std::make_unique<SQLite::Database>(
             sqlite_file_name(db_path_), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busy_timeout_ms_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/data_file.h"
 #include "store/errors.h"
 #include "store/records.h"
 
@@ -32,6 +33,12 @@ public:
 
     const QString& db_path() const { return db_path_; }
     int busy_timeout_ms() const { return busy_timeout_ms_; }
+
+    // The file's change signal (see DataFile).
+    DataFile& data_file() const { return *data_file_; }
+    // How many connections this object has opened so far: every operation
+    // opens one, so this counts the trips to the file (tests, benchmarks).
+    long long connections_opened() const { return connections_opened_; }
 
     // --- file, schema and settings ---------------------------------------
     std::unique_ptr<SQLite::Database> get_connection() const;
@@ -102,6 +109,8 @@ public:
 private:
     QString db_path_;
     int busy_timeout_ms_;
+    std::unique_ptr<DataFile> data_file_;
+    mutable long long connections_opened_ = 0;
 };
 
 }  // namespace tillwise

@@ -19,6 +19,9 @@ public:
     // SQLite's primary and extended result codes (0 when not from SQLite).
     int code() const noexcept { return code_; }
     int extended_code() const noexcept { return extended_code_; }
+    // Another connection holds the file (SQLITE_BUSY or SQLITE_LOCKED): worth
+    // trying again in a moment.
+    bool is_locked() const noexcept { return code_ == 5 || code_ == 6; }
     // What lies behind a short what(), one finding a line (a damaged file's
     // integrity report, say); empty when what() says it all. It can be long:
     // it is for a details area, never for the message line itself.

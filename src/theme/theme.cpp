@@ -1,7 +1,5 @@
 #include "theme/theme.h"
 
-#include "app/main_window.h"
-#include "store/database.h"
 #include "theme/theme_style.h"
 
 #include <QAbstractScrollArea>
@@ -225,7 +223,7 @@ QFont interface_font(int point_size, bool bold)
     return font;
 }
 
-void apply_modern_theme(MainWindow& root, const QString& theme_name)
+ThemeColors install_theme(const QString& theme_name)
 {
     ThemeStyle& style = base_style();
 
@@ -265,8 +263,12 @@ void apply_modern_theme(MainWindow& root, const QString& theme_name)
         widget->update();
     }
 
-    root.set_theme_colors(ThemeColors{tokens, theme_name});
-    root.set_text_theme_hook([tokens](QAbstractScrollArea* text) { apply_text_theme(text, tokens); });
+    return ThemeColors{tokens, theme_name};
+}
+
+TextThemeHook text_theme_hook(const ThemeColors& colors)
+{
+    return [tokens = colors.tokens](QAbstractScrollArea* text) { apply_text_theme(text, tokens); };
 }
 
 void apply_text_theme(QAbstractScrollArea* text, const TokenMap& tokens)
@@ -287,9 +289,68 @@ void apply_text_theme(QAbstractScrollArea* text, const ThemeColors& colors)
     apply_text_theme(text, colors.tokens);
 }
 
-void apply_stored_theme(MainWindow& root, const Database& db)
+namespace {
+
+RowColours background_only(const char* background)
 {
-    apply_modern_theme(root, db.get_setting(QStringLiteral("ui_theme"), QStringLiteral("light")));
+    return RowColours{QColor(QLatin1String(background)), std::nullopt};
+}
+
+RowColours background_and_text(const char* background, const char* foreground)
+{
+    return RowColours{QColor(QLatin1String(background)), QColor(QLatin1String(foreground))};
+}
+
+} // namespace
+
+QString role_colour(ColourRole role)
+{
+    switch (role) {
+    case ColourRole::hint_text:
+        return QStringLiteral("#6B7280");
+    case ColourRole::danger_text:
+        return QStringLiteral("#B91C1C");
+    case ColourRole::plain_background:
+        return QStringLiteral("#FFFFFF");
+    case ColourRole::plain_text:
+        return QStringLiteral("#111827");
+    case ColourRole::dialog_background:
+        break;
+    }
+    return QStringLiteral("#F8F9FA");
+}
+
+std::map<QString, RowColours> zebra_colours(const ThemeColors* colors)
+{
+    if (colors == nullptr) {
+        return {};
+    }
+    const QString odd = QStringLiteral("odd");
+    const QString even = QStringLiteral("even");
+    const auto card = colors->tokens.constFind(QStringLiteral("CARD"));
+    if (card == colors->tokens.constEnd() || !QColor(*card).isValid()) {
+        return {{odd, background_only("#FFFFFF")}, {even, background_only("#F9FAFB")}};
+    }
+    return {{odd, RowColours{QColor(*card), std::nullopt}},
+            {even, background_only(colors->is_dark() ? "#152030" : "#F9FAFB")}};
+}
+
+std::map<QString, RowColours> status_colours(const ThemeColors* colors)
+{
+    if (colors != nullptr && colors->is_dark()) {
+        return {
+            {QStringLiteral("OVERDUE"), background_and_text("#7F1D1D", "#FCA5A5")},
+            {QStringLiteral("PLANNED"), background_and_text("#78350F", "#FCD34D")},
+            {QStringLiteral("PAID"), background_and_text("#064E3B", "#6EE7B7")},
+            {QStringLiteral("RECEIVED"), background_and_text("#064E3B", "#6EE7B7")},
+        };
+    }
+    return {
+        {QStringLiteral("OVERDUE"), background_and_text("#FEE2E2", "#991B1B")},
+        {QStringLiteral("PLANNED"), background_and_text("#FEF3C7", "#92400E")},
+        {QStringLiteral("PAID"), background_and_text("#D1FAE5", "#065F46")},
+        {QStringLiteral("RECEIVED"), background_and_text("#D1FAE5", "#065F46")},
+    };
 }
 
 void set_style_role(QWidget* widget, const QString& role)

@@ -1,18 +1,19 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QMap>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <optional>
 
 class QAbstractScrollArea;
 class QWidget;
 
 namespace tillwise {
 
-class Database;
-class MainWindow;
 
 // Token name ("BG", "CARD", ...) -> colour "#RRGGBB".
 using TokenMap = QMap<QString, QString>;
@@ -42,15 +43,39 @@ ScrollbarColours scrollbar_colours(const QString& theme_name);
 // Colours one multi-line text widget (QTextEdit / QPlainTextEdit).
 using TextThemeHook = std::function<void(QAbstractScrollArea*)>;
 
-// Installs a theme: the flat base style, the default font, the main window's
-// background, every style role, and leaves ThemeColors and the text hook on
-// the main window. Unknown names take the light tokens and keep their name.
-void apply_modern_theme(MainWindow& root, const QString& theme_name = QStringLiteral("light"));
+// Installs a theme for the whole application: the flat base style, the
+// default font, the palette (tool tips included) and the style sheet with
+// every style role. Unknown names take the light tokens and keep their name.
+// Returns the colours the windows keep to colour what the sheet cannot reach.
+ThemeColors install_theme(const QString& theme_name = QStringLiteral("light"));
 void apply_text_theme(QAbstractScrollArea* text, const TokenMap& tokens);
 void apply_text_theme(QAbstractScrollArea* text, const ThemeColors& colors);
+// The hook that colours a multi-line text for `colors`.
+TextThemeHook text_theme_hook(const ThemeColors& colors);
 
-// The start-up theme step: the stored `ui_theme` (fallback "light") applied to `root`.
-void apply_stored_theme(MainWindow& root, const Database& db);
+// ---- colours outside the tokens ----------------------------------------------
+// Fixed colours the interface uses the same way in every theme.
+enum class ColourRole {
+    hint_text,          // small print under a control (the restart note)
+    danger_text,        // the warning above a destructive action
+    plain_background,   // a text pane when the theme's hook fails
+    plain_text,
+    dialog_background,  // a dialog opened outside a themed main window
+};
+QString role_colour(ColourRole role);
+
+// ---- list row colours --------------------------------------------------------
+struct RowColours {
+    std::optional<QColor> background;
+    std::optional<QColor> foreground;
+};
+// Zebra stripes, keyed "odd" and "even": the CARD token and a faint second
+// stripe of the theme (a fixed light pair when the tokens are unreadable),
+// nothing at all without a theme.
+std::map<QString, RowColours> zebra_colours(const ThemeColors* colors);
+// Status colours, keyed by the stored status ("OVERDUE", "PLANNED", "PAID",
+// "RECEIVED"): the dark theme's or, for any other theme or none, the light one's.
+std::map<QString, RowColours> status_colours(const ThemeColors* colors);
 
 // Style roles are a dynamic property "styleRole" matched by the generated
 // style sheet: "Card" (frames), "CardTitle", "KPI", "Subtle" (labels),

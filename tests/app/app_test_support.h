@@ -47,29 +47,18 @@ inline std::string key_name(ScreenKey key)
     return screen_key_text(key).toStdString();
 }
 
-inline void add_to_area(QWidget* area, QWidget* child)
-{
-    if (area->layout() == nullptr) {
-        auto* layout = new QVBoxLayout(area);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    static_cast<QBoxLayout*>(area->layout())->addWidget(child);
-}
-
-// A screen built the way the real ones are: a body into the screen area, a
-// bar into the top bar area, both registered with ScreenBase.
-class ProbeScreen : public ScreenBase {
+// A page built the way the real ones are: a bar into its top bar area and a
+// body into its body area.
+class ProbeScreen : public Screen {
 public:
-    ProbeScreen(QWidget* area, QWidget* top_bar, Database& db, Localization* localization, ScreenKey key,
-                ScreenLog& log)
-        : ScreenBase(area, top_bar, db, localization), key_(key), log_(log), serial_(log.next_serial++)
+    ProbeScreen(Database& db, Localization& localization, QWidget* parent, ScreenKey key, ScreenLog& log)
+        : Screen(db, localization, parent), key_(key), log_(log), serial_(log.next_serial++)
     {
-        body_ = new QLabel(QString::fromStdString(name()), area);
+        body_ = new QLabel(QString::fromStdString(name()), parent_area());
         body_->setObjectName(QStringLiteral("probe_body"));
-        bar_ = new QLabel(QString::fromStdString(name()), top_bar);
-        add_to_area(area, body_);
-        add_to_area(top_bar, bar_);
-        own_widgets(body_, bar_);
+        bar_ = new QLabel(QString::fromStdString(name()), top_bar_area());
+        place_in_area(parent_area(), body_);
+        place_in_area(top_bar_area(), bar_);
         log_.events.push_back("build " + name());
         if (log_.on_build) {
             log_.on_build(key_, serial_);
@@ -78,7 +67,6 @@ public:
 
     void refresh() override
     {
-        ensure_alive();
         if (log_.on_refresh) {
             log_.on_refresh(key_, serial_);
         }
@@ -105,8 +93,8 @@ inline ScreenFactories probe_factories(ScreenLog& log)
 {
     ScreenFactories factories;
     for (const ScreenKey key : kScreenKeys) {
-        factories[key] = [&log, key](QWidget* area, QWidget* top_bar, Database& db, Localization* localization) {
-            return std::make_unique<ProbeScreen>(area, top_bar, db, localization, key, log);
+        factories[key] = [&log, key](Database& db, Localization& localization, QWidget* parent) -> Screen* {
+            return new ProbeScreen(db, localization, parent, key, log);
         };
     }
     return factories;

@@ -75,11 +75,14 @@ protected:
         }
         return out;
     }
-    Strings map_order() const
+    // Pages let go are deleted once their handlers have returned.
+    static void delete_retired_pages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // Every page that exists, by name.
+    Strings pages() const
     {
         Strings out;
-        for (const auto& [key, screen] : app->all_screens()) {
-            out.push_back(static_cast<ProbeScreen*>(screen)->name());
+        for (const ProbeScreen* page : root.findChildren<ProbeScreen*>()) {
+            out.push_back(page->name());
         }
         return out;
     }
@@ -102,19 +105,19 @@ TEST_F(Shell, FirstStartInAnEmptyDirectory)
 {
     start();
     EXPECT_TRUE(QFile::exists(path("tillwise.db")));
-    EXPECT_EQ(root.app(), app.get());
+    EXPECT_EQ(root.localization(), &app->localization());
     ASSERT_TRUE(root.theme_colors().has_value());
     EXPECT_EQ(root.theme_colors()->theme_name, "light");
     EXPECT_TRUE(static_cast<bool>(root.text_theme_hook()));
     EXPECT_EQ(app->localization().get_language(), "sr");
     EXPECT_EQ(root.windowTitle(), "Norvale Tillwise & Payments Tracker");
 
-    // Exactly one screen, the dashboard, built once, and it found the application.
+    // Exactly one screen, the dashboard, built once with the application's catalogue.
     EXPECT_EQ(log.events, Strings{"build dashboard#1"});
     ASSERT_NE(current(), nullptr);
-    EXPECT_EQ(map_order(), Strings{"dashboard#1"});
-    EXPECT_EQ(current()->app(), app.get());
+    EXPECT_EQ(pages(), Strings{"dashboard#1"});
     EXPECT_EQ(&current()->localization(), &app->localization());
+    EXPECT_EQ(&current()->db(), &app->db());
 
     EXPECT_EQ(button_texts(), (QStringList{kDashboardIcon + "Dashboard", kPaymentsIcon + "Plaćanja",
                                            kCategoriesIcon + "Kategorije & Partneri", kSettingsIcon + "Podešavanja"}));
@@ -188,10 +191,10 @@ TEST_F(Shell, StoredThemeAndLanguageApplyAtStart)
     EXPECT_NE(zh.t("payments"), "Plaćanja");
 }
 
-TEST_F(Shell, TextsComeFromTheCatalogueWithTheCallSiteDefaults)
+TEST_F(Shell, TextsComeFromTheCatalogueWithTheSerbianDefaults)
 {
     // A translation file replaces the Serbian table; keys it lacks fall back
-    // to the texts written at the call sites.
+    // to the built-in Serbian texts.
     write_file(path("translations_sr.json"), R"({"dashboard": "Pregled", "app_title": "Moj naslov"})");
     start();
     EXPECT_EQ(root.windowTitle(), "Moj naslov");
@@ -239,7 +242,7 @@ TEST_F(Shell, AFileThatIsNotADatabaseStopsTheStartAndStaysUntouched)
     write_file(path("tillwise.db"), garbage);
     EXPECT_THROW(start(), DatabaseError);
     EXPECT_EQ(read_file(path("tillwise.db")), garbage);
-    EXPECT_EQ(root.app(), nullptr);
+    EXPECT_EQ(root.localization(), nullptr);
     EXPECT_TRUE(root.findChildren<QWidget*>().isEmpty());
     EXPECT_EQ(log.events, Strings{});
 }
@@ -248,27 +251,29 @@ TEST_F(Shell, ADataFileThatCannotBeOpenedStopsTheStart)
 {
     ASSERT_TRUE(QDir(dir_path()).mkdir("tillwise.db"));
     EXPECT_THROW(start(), DatabaseError);
-    EXPECT_EQ(root.app(), nullptr);
+    EXPECT_EQ(root.localization(), nullptr);
 }
 
 TEST_F(Shell, ALaterStartUpFailureLeavesNoApplicationBehind)
 {
     log.on_build = [](ScreenKey, int) { throw std::runtime_error("dashboard cannot be built"); };
     EXPECT_THROW(start(), std::runtime_error);
-    EXPECT_EQ(root.app(), nullptr);
+    EXPECT_EQ(root.localization(), nullptr);
     EXPECT_TRUE(root.findChildren<QPushButton*>().isEmpty());
     EXPECT_TRUE(root.findChildren<QLabel*>().isEmpty());
 }
 
 // ---- switching, broadcast, language -------------------------------------------
 
-TEST_F(Shell, EverySwitchBuildsANewScreenAndTheMapKeepsFirstInsertionOrder)
+TEST_F(Shell, EverySwitchBuildsANewPageAndLetsTheOldOneGo)
 {
     start();
     QPointer<QLabel> first_body = current()->body();
 
     click(ScreenKey::payments);
-    EXPECT_TRUE(first_body.isNull()) << "the dashboard's widgets are destroyed by the switch";
+    EXPECT_FALSE(first_body->isVisibleTo(&root)) << "the dashboard's page leaves the window at once";
+    delete_retired_pages();
+    EXPECT_TRUE(first_body.isNull()) << "and goes, widgets and all, once its handlers have returned";
     click(ScreenKey::settings);
     click(ScreenKey::payments);
     EXPECT_EQ(current()->name(), "payments#4");
@@ -278,58 +283,44 @@ TEST_F(Shell, EverySwitchBuildsANewScreenAndTheMapKeepsFirstInsertionOrder)
     QPointer<QLabel> shown_body = current()->body();
     click(ScreenKey::payments);
     EXPECT_EQ(current()->name(), "payments#5");
+    delete_retired_pages();
     EXPECT_TRUE(shown_body.isNull());
     EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav"}));
 
     click(ScreenKey::categories);
     click(ScreenKey::dashboard);
-    EXPECT_EQ(map_order(), (Strings{"dashboard#7", "payments#5", "settings#3", "categories#6"}));
+    delete_retired_pages();
+    EXPECT_EQ(pages(), Strings{"dashboard#7"});
     EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav"}));
-
-    // Only the current screen's widgets remain in the two areas.
-    EXPECT_EQ(app->screen_frame()->findChildren<QLabel*>().size(), 1);
-    EXPECT_EQ(app->top_bar_frame()->findChildren<QLabel*>().size(), 1);
+    EXPECT_EQ(app->content_frame()->findChildren<Screen*>().size(), 1);
     EXPECT_EQ(log.events.size(), 7u);
 }
 
-TEST_F(Shell, BroadcastRefreshesTheCurrentScreenThenEveryEntryAndSkipsStaleOnes)
+TEST_F(Shell, AnAnnouncedChangeRefreshesOnlyThePageOnShowOnce)
 {
     start();
     click(ScreenKey::settings);
     click(ScreenKey::payments);
     click(ScreenKey::categories);
-    ASSERT_EQ(map_order(), (Strings{"dashboard#1", "settings#2", "payments#3", "categories#4"}));
-
-    Strings attempts;
-    log.on_refresh = [&](ScreenKey key, int serial) {
-        attempts.push_back(testing::key_name(key) + "#" + std::to_string(serial));
-    };
     log.events.clear();
-    {
-        StderrCapture err;
-        app->notify_screens_refresh();
-        EXPECT_EQ(err.text(), "") << "stale screens are skipped quietly";
-    }
-    // Stale screens fail before they touch anything; the current one refreshes twice.
-    EXPECT_EQ(log.events, (Strings{"refresh categories#4", "refresh categories#4"}));
-    EXPECT_EQ(current()->refreshes(), 2);
-    EXPECT_EQ(attempts, (Strings{"categories#4", "categories#4"}));
 
-    for (const auto& [key, screen] : app->all_screens()) {
-        auto* probe = static_cast<ProbeScreen*>(screen);
-        EXPECT_EQ(probe->alive(), probe == current()) << probe->name();
-        if (probe != current()) {
-            EXPECT_THROW(probe->refresh(), StaleScreenError);
-        }
-    }
+    // The old pages are let go but not yet deleted: they must stay silent.
+    app->db().data_file().announce_change();
+    EXPECT_EQ(log.events, Strings{"refresh categories#4"});
+    EXPECT_EQ(current()->refreshes(), 1);
 }
 
-TEST_F(Shell, TheCurrentScreensRefreshErrorReachesTheBroadcastsCaller)
+TEST_F(Shell, ARefreshThatFailsAfterAChangeIsReportedAndTheProgramGoesOn)
 {
     start();
     click(ScreenKey::payments);
     log.on_refresh = [](ScreenKey, int) { throw std::runtime_error("database is locked"); };
-    EXPECT_THROW(app->notify_screens_refresh(), std::runtime_error);
+    StderrCapture err;
+    EXPECT_NO_THROW(app->db().data_file().announce_change());
+    EXPECT_EQ(testing::lines_of(err.text()), Strings{"tillwise: error: database is locked"});
+    log.on_refresh = nullptr;
+    click(ScreenKey::settings);
+    EXPECT_EQ(current()->name(), "settings#3");
 }
 
 TEST_F(Shell, RefreshLocalizationRebuildsTheButtonsAndRefreshesTheCurrentScreen)

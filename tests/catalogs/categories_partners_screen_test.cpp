@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "support/scripted_dialog_opener.h"
 #include "support/scripted_interactor.h"
+#include "support/screen_host.h"
 #include "support/temp_dir.h"
 #include "ui/categories_partners/catalog_list_model.h"
 
@@ -38,11 +39,6 @@ protected:
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
         window_.set_interactor(&ui_);
         window_.set_dialog_opener(&dialogs_);
-        auto* layout = new QVBoxLayout(&window_);
-        top_bar_ = new QWidget(&window_);
-        area_ = new QWidget(&window_);
-        layout->addWidget(top_bar_);
-        layout->addWidget(area_, 1);
         window_.resize(1000, 600);
         window_.show();
     }
@@ -55,7 +51,9 @@ protected:
     CategoriesPartnersScreen& open_screen()
     {
         localization_.emplace(QStringLiteral("sr"));
-        screen_ = std::make_unique<CategoriesPartnersScreen>(area_, top_bar_, *db_, &*localization_);
+        screen_ = testing::mount_screen<CategoriesPartnersScreen>(window_, *db_, *localization_);
+        area_ = screen_->parent_area();
+        top_bar_ = screen_->top_bar_area();
         QApplication::processEvents(); // lays the new widgets out, as the event loop would
         return *screen_;
     }
@@ -319,11 +317,18 @@ TEST_F(CategoriesPartnersScreenTest, DeletingCategoriesActsOnTheTopmostSelectedR
     EXPECT_EQ(names, (QStringList{"Gorivo", "Nabavka", "Ostalo", "Plata", "Porez", "Prodaja", "Troškovi"}));
 }
 
-TEST_F(CategoriesPartnersScreenTest, ARefreshAfterTheWidgetsAreGoneFailsCleanly)
+// A change announced by anyone (another screen's dialog, an import) shows in both lists.
+TEST_F(CategoriesPartnersScreenTest, AnAnnouncedChangeRefreshesBothLists)
 {
     open_screen();
-    delete w().tabs.data();
-    EXPECT_THROW(screen_->refresh(), StaleScreenError);
+    const int partners = w().partners_view->model()->rowCount();
+    const int categories = w().categories_view->model()->rowCount();
+    db().add_partner(QStringLiteral("Nova firma"));
+    db().add_category(QStringLiteral("Hrana"), QStringLiteral("expense"));
+    EXPECT_EQ(w().partners_view->model()->rowCount(), partners);
+    db().data_file().announce_change();
+    EXPECT_EQ(w().partners_view->model()->rowCount(), partners + 1);
+    EXPECT_EQ(w().categories_view->model()->rowCount(), categories + 1);
 }
 
 } // namespace

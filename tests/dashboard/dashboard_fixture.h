@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "support/scripted_dialog_opener.h"
 #include "support/scripted_interactor.h"
+#include "support/screen_host.h"
 #include "support/temp_dir.h"
 #include "ui/common/screen_common.h"
 #include "ui/dashboard/dashboard_screen.h"
@@ -51,11 +52,6 @@ protected:
         // A short busy timeout keeps the locked-file cases quick.
         db_ = std::make_unique<Database>(path(QStringLiteral("tillwise.db")), 200);
         window_ = std::make_unique<MainWindow>();
-        auto* layout = new QVBoxLayout(window_.get());
-        top_bar_ = new QWidget(window_.get());
-        area_ = new QWidget(window_.get());
-        layout->addWidget(top_bar_);
-        layout->addWidget(area_, 1);
         window_->set_interactor(&interactor_);
         window_->set_dialog_opener(&opener_);
         window_->resize(1200, 700);
@@ -78,8 +74,10 @@ protected:
 
     DashboardScreen& build(Localization* localization = nullptr)
     {
-        screen_ = std::make_unique<DashboardScreen>(area_, top_bar_, *db_,
-                                                    localization != nullptr ? localization : &*localization_);
+        screen_ = mount_screen<DashboardScreen>(*window_, *db_,
+                                                localization != nullptr ? *localization : *localization_);
+        area_ = screen_->parent_area();
+        top_bar_ = screen_->top_bar_area();
         window_->show();
         QApplication::processEvents();
         return *screen_;

@@ -64,7 +64,7 @@ TEST_F(DashboardScreenTest, BuildsTopBarKeyFiguresListsAndChart)
     EXPECT_EQ(period->itemText(1), "30 dana");
     EXPECT_EQ(period->itemText(2), "90 dana");
     EXPECT_EQ(period->itemText(3), "Custom");
-    EXPECT_EQ(screen.period_var(), "Ovaj mesec");
+    EXPECT_EQ(screen.period_var(), PeriodOption::this_month);
     EXPECT_TRUE(screen.search_entry()->text().isEmpty());
     EXPECT_EQ(screen.currency_label()->text(), "RSD");
     EXPECT_TRUE(screen.currency_label()->font().bold());
@@ -167,24 +167,25 @@ TEST_F(DashboardScreenTest, TitlesUseTheirOwnDefaultsWithoutACatalogueText)
     DashboardScreen& screen = build(&empty);
 
     struct Case {
-        QString label;
+        PeriodOption period;
         int days;
         QString net;
         QString projection;
         QString chart;
     };
     const Case cases[] = {
-        {"Ovaj mesec", 31, "Neto ovog meseca", "Projekcija ovog meseca", "Projekcija ovog meseca"},
-        {"30 dana", 30, "Neto u narednih 30 dana", "Projekcija za 30 dana", "Projekcija narednih 30 dana"},
-        {"90 dana", 90, "Neto u narednih 90 dana", "Projekcija za 90 dana", "Projekcija za 90 dana"},
-        {"Custom", 3, "Neto (3 dana)", "Projekcija (3 dana)", "Projekcija (3 dana)"},
-        {"Sledeće nedelje", 7, "Neto (7 dana)", "Projekcija (7 dana)", "Projekcija narednih 30 dana"},
+        {PeriodOption::this_month, 31, "Neto ovog meseca", "Projekcija ovog meseca", "Projekcija ovog meseca"},
+        {PeriodOption::days_30, 30, "Neto u narednih 30 dana", "Projekcija narednih 30 dana",
+         "Projekcija narednih 30 dana"},
+        {PeriodOption::days_90, 90, "Neto u narednih 90 dana", "Projekcija za 90 dana", "Projekcija za 90 dana"},
+        {PeriodOption::custom, 3, "Neto (3 dana)", "Projekcija (3 dana)", "Projekcija (3 dana)"},
+        {PeriodOption::none, 7, "Neto (7 dana)", "Projekcija (7 dana)", "Projekcija narednih 30 dana"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label.toStdString());
-        EXPECT_EQ(screen.get_net_title_for_period(c.label, c.days), c.net);
-        EXPECT_EQ(screen.get_projection_title_for_period(c.label, c.days), c.projection);
-        EXPECT_EQ(screen.get_chart_title_for_period(c.label, c.days), c.chart);
+        SCOPED_TRACE(static_cast<int>(c.period));
+        EXPECT_EQ(screen.get_net_title_for_period(c.period, c.days), c.net);
+        EXPECT_EQ(screen.get_projection_title_for_period(c.period, c.days), c.projection);
+        EXPECT_EQ(screen.get_chart_title_for_period(c.period, c.days), c.chart);
     }
 }
 
@@ -236,40 +237,44 @@ TEST_F(DashboardScreenTest, ThisMonthCoversTheWholeCalendarMonth)
     }
 }
 
-// A label that names no option (here: the catalogue changed under an open
-// screen) gives 7 days for the figures and 30 for the chart.
-TEST_F(DashboardScreenTest, UnrecognisedPeriodLabelFallsBackToSevenAndThirtyDays)
+// The chosen period is the list's item data, not its text: a catalogue
+// changed under an open screen keeps the period, and its titles follow the
+// new catalogue.
+TEST_F(DashboardScreenTest, ACatalogueChangedUnderTheScreenKeepsTheChosenPeriod)
 {
-    add("2024-03-22", "IN", 10); // today + 7
-    add("2024-03-23", "IN", 20); // today + 8
+    add("2024-03-22", "IN", 10); // this month
+    add("2024-04-02", "IN", 20); // next month
     DashboardScreen& screen = build();
     localization_->set_language(QStringLiteral("en"));
     screen.refresh();
 
-    EXPECT_EQ(screen.period_var(), "Ovaj mesec");
-    EXPECT_EQ(screen.kpi_net_7().title_label->text(), "Net (7 days)");
-    EXPECT_EQ(screen.kpi_projection().title_label->text(), "Projection (7 days)");
+    EXPECT_EQ(screen.period_var(), PeriodOption::this_month);
+    EXPECT_EQ(screen.kpi_net_7().title_label->text(), "Net This Month");
+    EXPECT_EQ(screen.kpi_projection().title_label->text(), "Projection This Month");
     EXPECT_EQ(screen.kpi_projection().value_label->text(), "10.00 din");
-    EXPECT_EQ(screen.chart_label()->text(), localization_->t("projection_30_days"));
-    const QStringList lines = chart_lines();
-    ASSERT_EQ(lines.size(), 31 + 3);
-    EXPECT_TRUE(lines.at(32).startsWith("2024-04-14 | "));
-    EXPECT_TRUE(lines.at(32).contains("30.00 din"));
+    ASSERT_EQ(chart_lines().size(), 31 + 3);
 }
 
-// Two options with the same text: the earlier one decides.
-TEST_F(DashboardScreenTest, EqualOptionTextsResolveToTheEarlierOption)
+// Two options with the same text are still two options: each gives its own period.
+TEST_F(DashboardScreenTest, EqualOptionTextsStillGiveTheirOwnPeriods)
 {
     write_catalogue(path("translations_sr.json"), R"({"days_30": "Isto", "days_90": "Isto"})");
     Localization same(QStringLiteral("sr"));
     add("2024-04-14", "IN", 5); // inside 30 days
     add("2024-05-01", "IN", 7); // inside 90 days only
     DashboardScreen& screen = build(&same);
-    choose_period(2);
-    EXPECT_EQ(screen.period_var(), "Isto");
+    choose_period(1);
+    EXPECT_EQ(screen.period_var(), PeriodOption::days_30);
     EXPECT_EQ(screen.kpi_net_7().title_label->text(), "Neto u narednih 30 dana");
     EXPECT_EQ(screen.kpi_projection().value_label->text(), "5.00 din");
     EXPECT_EQ(chart_lines().size(), 31 + 3);
+
+    choose_period(2);
+    EXPECT_EQ(screen.period_combo()->currentText(), "Isto");
+    EXPECT_EQ(screen.period_var(), PeriodOption::days_90);
+    EXPECT_EQ(screen.kpi_net_7().title_label->text(), "Neto u narednih 90 dana");
+    EXPECT_EQ(screen.kpi_projection().value_label->text(), "12.00 din");
+    EXPECT_EQ(chart_lines().size(), 91 + 3);
 }
 
 TEST_F(DashboardScreenTest, EmptyFileShowsStartBalanceAndZeroNet)
@@ -466,15 +471,21 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
     EXPECT_EQ(screen.kpi_projection().value_label->text(), "98.50 din");
 }
 
-// Once the shell has destroyed the widgets, refresh fails without touching them.
-TEST_F(DashboardScreenTest, RefreshOfAStaleScreenFailsCleanly)
+// Every announced change refreshes the page once; a retired page stays as it was.
+TEST_F(DashboardScreenTest, AnnouncedChangesRefreshThePageUntilItIsRetired)
 {
     DashboardScreen& screen = build();
-    for (QWidget* area : {area_, top_bar_}) {
-        qDeleteAll(area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    }
-    EXPECT_FALSE(screen.alive());
-    EXPECT_THROW(screen.refresh(), StaleScreenError);
+    add("2024-03-16", "IN", 100.0, "RSD", QStringLiteral("Invoice"));
+    EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 0);
+    db_->data_file().announce_change();
+    EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
+    EXPECT_EQ(screen.change_refreshes(), 1);
+
+    screen.retire();
+    add("2024-03-17", "IN", 50.0, "RSD", QStringLiteral("Second invoice"));
+    db_->data_file().announce_change();
+    EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
+    EXPECT_EQ(screen.change_refreshes(), 1);
 }
 
 // A soon_days that is no whole number stops the refresh with a conversion failure.

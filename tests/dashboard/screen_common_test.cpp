@@ -1,7 +1,11 @@
 #include "app/main_window.h"
 #include "i18n/localization.h"
 #include "theme/theme.h"
+#include "support/temp_dir.h"
 #include "ui/common/screen_common.h"
+
+#include <QComboBox>
+#include <QFile>
 
 #include <QAbstractItemModelTester>
 #include <QTreeView>
@@ -104,16 +108,34 @@ TEST(ScreenCommon, TopmostSelectedIdIsTheSmallestSelectedRow)
     EXPECT_EQ(topmost_selected_id(&view), std::optional<std::int64_t>(20));
 }
 
-TEST(ScreenCommon, PeriodRecognitionIsExactAndFirstMatchWins)
+class ScreenCommonFiles : public TempDirTest {
+protected:
+    void write_file(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+// The period list carries each option as its item data, so two options that
+// a translation spells alike are still told apart.
+TEST_F(ScreenCommonFiles, PeriodChoiceCarriesItsOptionWhateverItsText)
 {
-    const Localization serbian(QStringLiteral("sr"));
-    EXPECT_EQ(recognise_period("Ovaj mesec", serbian), PeriodOption::this_month);
-    EXPECT_EQ(recognise_period("30 dana", serbian), PeriodOption::days_30);
-    EXPECT_EQ(recognise_period("90 dana", serbian), PeriodOption::days_90);
-    EXPECT_EQ(recognise_period("Custom", serbian), PeriodOption::custom);
-    EXPECT_EQ(recognise_period("ovaj mesec", serbian), PeriodOption::none);
-    EXPECT_EQ(recognise_period("30 dana ", serbian), PeriodOption::none);
-    EXPECT_EQ(recognise_period("", serbian), PeriodOption::none);
+    write_file(path("translations_sr.json"), R"({"days_30": "Mesec", "days_90": "Mesec", "this_month": "Mesec"})");
+    const Localization alike(QStringLiteral("sr"));
+    QComboBox combo;
+    fill_period_choice(&combo, alike);
+    ASSERT_EQ(combo.count(), 4);
+    const PeriodOption expected[] = {PeriodOption::this_month, PeriodOption::days_30, PeriodOption::days_90,
+                                     PeriodOption::custom};
+    for (int i = 0; i < combo.count(); ++i) {
+        combo.setCurrentIndex(i);
+        EXPECT_EQ(chosen_period(&combo), expected[i]) << i;
+    }
+    EXPECT_EQ(combo.itemText(2), "Mesec");
+    combo.setCurrentIndex(-1);
+    EXPECT_EQ(chosen_period(&combo), PeriodOption::none);
 }
 
 } // namespace

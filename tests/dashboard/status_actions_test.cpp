@@ -1,7 +1,10 @@
 #include "dashboard_fixture.h"
 
 #include "app/tillwise_app.h"
+#include "support/real_screens.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 
 #include <sqlite3.h>
@@ -262,98 +265,82 @@ TEST_F(StatusActionsTest, RetrySucceedsOnceTheLockIsReleased)
     EXPECT_EQ(stored(id).status, "PAID");
 }
 
-// Failures after the write (here: the refresh) are reported; the phrase test ignores case.
-TEST_F(StatusActionsTest, GuardTellsLockedFromOtherFailures)
+// A failure that is not a lock is named in the status error; the store's
+// error kind, not its wording, tells a lock (see the retry tests above).
+TEST_F(StatusActionsTest, GuardNamesFailuresThatAreNotLocks)
 {
-    struct Case {
-        std::string message;
-        QString text;
-    };
-    const Case cases[] = {
-        {"DATABASE IS LOCKED (from a refresh)", "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi."},
-        {"disk I/O error", "Greška pri ažuriranju statusa: disk I/O error"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        interactor_.clear();
-        const auto id = add("2024-03-20", "IN", 100);
-        StatusActionContext context;
-        context.widget = area_;
-        context.db = db_.get();
-        context.localization = &*localization_;
-        context.selected_id = [id] { return std::optional<std::int64_t>(id); };
-        context.refresh = [&] { throw std::runtime_error(c.message); };
-        mark_as_paid(context);
+    const auto id = add("2024-03-20", "IN", 100);
+    build();
+    select(id);
+    // The data file is gone and a folder stands in its place: it cannot be opened.
+    ASSERT_TRUE(QFile::rename(path("tillwise.db"), path("kept.db")));
+    ASSERT_TRUE(QDir(dir_path()).mkdir("tillwise.db"));
+    QTest::mouseClick(screen_->paid_button(), Qt::LeftButton);
 
-        const auto call = interactor_.single_call();
-        EXPECT_EQ(call.kind, Kind::error);
-        EXPECT_EQ(call.title, "Greška");
-        EXPECT_EQ(call.text, c.text);
-        EXPECT_EQ(stored(id).status, "RECEIVED"); // the write stays
-    }
+    const auto call = interactor_.single_call();
+    EXPECT_EQ(call.kind, Kind::error);
+    EXPECT_EQ(call.title, "Greška");
+    EXPECT_EQ(call.text, "Greška pri ažuriranju statusa: unable to open database file");
+    ASSERT_TRUE(QDir(dir_path()).rmdir("tillwise.db"));
+    ASSERT_TRUE(QFile::rename(path("kept.db"), path("tillwise.db")));
+    EXPECT_EQ(stored(id).status, "PLANNED");
 }
 
 TEST_F(StatusActionsTest, PlannedHasNoGuard)
 {
     const auto id = add("2024-03-20", "IN", 100);
     StatusActionContext context;
-    context.widget = area_;
+    context.widget = window_.get();
     context.db = db_.get();
     context.localization = &*localization_;
     context.selected_id = [id] { return std::optional<std::int64_t>(id); };
-    context.refresh = [] { throw std::runtime_error("refresh failed"); };
     interactor_.queue_answer(true);
-    EXPECT_THROW(mark_as_planned(context), std::runtime_error);
+    ASSERT_TRUE(QFile::rename(path("tillwise.db"), path("kept.db")));
+    ASSERT_TRUE(QDir(dir_path()).mkdir("tillwise.db"));
+    EXPECT_THROW(mark_as_planned(context), DatabaseError);
     EXPECT_TRUE(interactor_.calls_of(Kind::error).empty());
+    ASSERT_TRUE(QDir(dir_path()).rmdir("tillwise.db"));
+    ASSERT_TRUE(QFile::rename(path("kept.db"), path("tillwise.db")));
 }
 
-// A screen the shell remembers but no longer shows: its refresh fails cleanly,
-// and an action's broadcast reaches the other screens all the same.
-class CountingScreen : public Screen {
-public:
-    explicit CountingScreen(int& refreshes) : refreshes_(refreshes) {}
-    void refresh() override { ++refreshes_; }
-
-private:
-    int& refreshes_;
-};
-
-TEST_F(StatusActionsTest, ActionBroadcastsThroughTheShell)
+// Through the shell: one click writes once, announces once and refreshes the
+// dashboard once, opening the data file no more often than one refresh and
+// the action's own lookup and write.
+TEST_F(StatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheShell)
 {
-    int other_refreshes = 0;
     MainWindow root;
     root.set_interactor(&interactor_);
     const QString db_path = path("shell.db");
     Database(db_path).add_transaction("2024-03-20", "OUT", 100);
     ScreenFactories factories{
-        {ScreenKey::dashboard,
-         [](QWidget* area, QWidget* bar, Database& db, Localization* l) -> std::unique_ptr<Screen> {
-             return std::make_unique<DashboardScreen>(area, bar, db, l);
-         }},
-        {ScreenKey::settings,
-         [&other_refreshes](QWidget*, QWidget*, Database&, Localization*) -> std::unique_ptr<Screen> {
-             return std::make_unique<CountingScreen>(other_refreshes);
-         }},
+        {ScreenKey::dashboard, real_screen<DashboardScreen>()},
+        {ScreenKey::settings, real_screen<SettingsScreen>()},
     };
     TillwiseApp app(&root, std::move(factories), db_path);
     root.show();
-    auto* first = dynamic_cast<DashboardScreen*>(app.current_screen());
-    ASSERT_NE(first, nullptr);
-
     app.show_settings();
-    EXPECT_FALSE(first->alive());
-    EXPECT_THROW(first->refresh(), StaleScreenError);
     app.show_dashboard();
-
     auto* dashboard = dynamic_cast<DashboardScreen*>(app.current_screen());
     ASSERT_NE(dashboard, nullptr);
     QApplication::processEvents();
+
+    const long long before_refresh = app.db().connections_opened();
+    dashboard->refresh();
+    const long long one_refresh = app.db().connections_opened() - before_refresh;
+
     click_row(dashboard->transactions_tree(), 0);
-    const int before = other_refreshes;
+    const long long before_action = app.db().connections_opened();
+    const int announced = app.db().data_file().changes_announced();
+    const int refreshed = dashboard->change_refreshes();
     QTest::mouseClick(dashboard->paid_button(), Qt::LeftButton);
+    const long long action_opens = app.db().connections_opened() - before_action;
+
     EXPECT_TRUE(interactor_.calls().empty());
-    EXPECT_EQ(other_refreshes, before + 1);
     EXPECT_EQ(app.db().get_transactions().at(0).status, "PAID");
+    EXPECT_EQ(app.db().data_file().changes_announced(), announced + 1);
+    EXPECT_EQ(dashboard->change_refreshes(), refreshed + 1);
+    // The lookup of the chosen row and the write itself, then one refresh.
+    EXPECT_EQ(action_opens, one_refresh + 2);
 }
 
 } // namespace

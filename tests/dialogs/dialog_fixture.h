@@ -45,7 +45,7 @@ protected:
     ScriptedInteractor& boxes() { return boxes_; }
 
     // A catalogue whose file holds no texts, so every text shown is the
-    // Serbian default written where it is looked up.
+    // Serbian default: the built-in Serbian table's text.
     Localization& defaults_only()
     {
         if (!defaults_) {

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WindowCase{"transaction", false, "Novi unos", {550, 650}, {500, 600}, true},
                       WindowCase{"transaction", true, "Izmena transakcije", {550, 650}, {500, 600}, true},
                       WindowCase{"partner", false, "Novi partner", {500, 500}, {450, 450}, true},
-                      WindowCase{"partner", true, "Izmena partnera", {500, 500}, {450, 450}, true},
+                      WindowCase{"partner", true, "Izmeni partnera", {500, 500}, {450, 450}, true},
                       WindowCase{"category", false, "Nova kategorija", {450, 300}, {400, 250}, false},
                       WindowCase{"category", true, "Izmena kategorije", {450, 300}, {400, 250}, false}),
     [](const auto& info) { return std::string(info.param.which) + (info.param.existing ? "Edit" : "New"); });

@@ -1,6 +1,5 @@
-// The dialogs inside the running shell: the catalogue they borrow, the
-// refresh broadcast after a saved transaction, and the modal run through the
-// dialog seam.
+// The dialogs inside the running shell: the catalogue they borrow, the one
+// change a save announces, and the modal run through the dialog seam.
 #include "dialog_fixture.h"
 
 #include "app/tillwise_app.h"
@@ -22,7 +21,10 @@ namespace {
 
 class CountingScreen final : public Screen {
 public:
-    CountingScreen(int& refreshes, bool& fail) : refreshes_(refreshes), fail_(fail) {}
+    CountingScreen(Database& db, Localization& localization, QWidget* parent, int& refreshes, bool& fail)
+        : Screen(db, localization, parent), refreshes_(refreshes), fail_(fail)
+    {
+    }
     void refresh() override
     {
         ++refreshes_;
@@ -43,8 +45,8 @@ protected:
     {
         ScreenFactories factories;
         for (ScreenKey key : kScreenKeys) {
-            factories[key] = [this](QWidget*, QWidget*, Database&, Localization*) {
-                return std::make_unique<CountingScreen>(refreshes_, fail_);
+            factories[key] = [this](Database& db, Localization& localization, QWidget* parent) -> Screen* {
+                return new CountingScreen(db, localization, parent, refreshes_, fail_);
             };
         }
         app_ = std::make_unique<TillwiseApp>(&main_window(), std::move(factories), QStringLiteral("tillwise.db"));
@@ -60,7 +62,7 @@ protected:
     bool fail_ = false;
 };
 
-TEST_F(DialogShellTest, SavedTransactionBroadcastsARefreshAndItsFailureIsIgnored)
+TEST_F(DialogShellTest, ASaveAnnouncesOneChangeWhoseRefreshFailureIsNotTheSaves)
 {
     start_app();
     for (const bool fail : {false, true}) {
@@ -71,10 +73,12 @@ TEST_F(DialogShellTest, SavedTransactionBroadcastsARefreshAndItsFailureIsIgnored
         QTest::keyClicks(dialog.amount_edit(), QStringLiteral("10"));
         QTest::keyClicks(dialog.description_edit(), QStringLiteral("Bread"));
         const int before = refreshes_;
+        const int announced = app_->db().data_file().changes_announced();
 
         QTest::mouseClick(dialog.save_button(), Qt::LeftButton);
 
-        EXPECT_GE(refreshes_, before + 1);
+        EXPECT_EQ(refreshes_, before + 1);
+        EXPECT_EQ(app_->db().data_file().changes_announced(), announced + 1);
         EXPECT_TRUE(dialog.result_flag());
         EXPECT_FALSE(dialog.isVisible());
     }
@@ -82,7 +86,7 @@ TEST_F(DialogShellTest, SavedTransactionBroadcastsARefreshAndItsFailureIsIgnored
     EXPECT_EQ(app_->db().get_transactions().size(), 2u);
 }
 
-TEST_F(DialogShellTest, CancelledOrRefusedDialogsBroadcastNothing)
+TEST_F(DialogShellTest, CancelledOrRefusedDialogsAnnounceNothing)
 {
     start_app();
     TransactionDialog dialog(app_->screen_frame(), app_->db(), std::nullopt, nullptr);

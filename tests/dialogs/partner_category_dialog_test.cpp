@@ -90,7 +90,7 @@ TEST_F(PartnerDialogTest, EditLoadsThePartnerAndWritesAllFiveValuesBack)
                                      std::nullopt, QStringLiteral("old friend"));
     auto dialog = open(partner_named(QStringLiteral("Ana")));
 
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Izmena partnera"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Izmeni partnera"));
     EXPECT_EQ(dialog->name_edit()->text(), QStringLiteral("Ana"));
     EXPECT_EQ(dialog->type_choice(), QStringLiteral("customer"));
     EXPECT_EQ(dialog->phone_edit()->text(), QStringLiteral("011 22"));

@@ -548,11 +548,11 @@ TEST(BuiltinTables, TranslationsAreNotCopiesOfOneAnother)
 TEST(BuiltinTables, SerbianCatalogueOutranksTheCallSiteDefault)
 {
     const Localization serbian("sr");
-    EXPECT_EQ(serbian.t("search", "x"), "Pretraži");
-    EXPECT_EQ(serbian.t("edit_transaction", "x"), "Izmena transakcije");
-    EXPECT_EQ(serbian.t("projection_30_days", "Projekcija za 30 dana"), "Projekcija narednih 30 dana");
-    EXPECT_EQ(serbian.t("partner", "PARTNER"), "Partner");
-    EXPECT_EQ(serbian.t("all", "Sve"), "Svi");
+    EXPECT_EQ(serbian.t("search"), "Pretraži");
+    EXPECT_EQ(serbian.t("edit_transaction"), "Izmena transakcije");
+    EXPECT_EQ(serbian.t("projection_30_days"), "Projekcija narednih 30 dana");
+    EXPECT_EQ(serbian.t("partner"), "Partner");
+    EXPECT_EQ(serbian.t("all"), "Svi");
 }
 
 TEST(BuiltinTables, RestartNoteNamesTheLanguageInEachLanguage)
@@ -563,8 +563,8 @@ TEST(BuiltinTables, RestartNoteNamesTheLanguageInEachLanguage)
     };
     for (const char* code : kCodes) {
         const Localization loc(QString::fromUtf8(code));
-        const QString language = loc.t("language", "Jezik");
-        const QString note = loc.t("note_restart_required", "x {0}").replace("{0}", language);
+        const QString language = loc.t("language");
+        const QString note = loc.t("note_restart_required").replace("{0}", language);
         EXPECT_TRUE(note.contains(language)) << code;
         EXPECT_FALSE(note.contains("{0}")) << code;
         if (expected.count(code)) {

@@ -51,7 +51,7 @@ TEST_F(LocalizationTest, WithoutFileEachLanguageGetsItsBuiltInTable)
         EXPECT_EQ(loc.translations().size(), 166);
     }
     EXPECT_EQ(Localization().get_language(), "sr");
-    EXPECT_EQ(Localization().t("save", "x"), "Sačuvaj");
+    EXPECT_EQ(Localization().t("save"), "Sačuvaj");
 }
 
 TEST_F(LocalizationTest, UnknownCodeFallsBackToEnglishButKeepsTheCode)
@@ -60,24 +60,24 @@ TEST_F(LocalizationTest, UnknownCodeFallsBackToEnglishButKeepsTheCode)
     EXPECT_EQ(loc.get_language(), "fr");
     EXPECT_EQ(loc.translations(), builtin_translations("en"));
     EXPECT_EQ(loc.get_default_translations(), builtin_translations("en"));
-    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save");
+    EXPECT_EQ(loc.t("save"), "Save");
 
     // A file of that code is still read.
     write_file("translations_fr.json", R"({"save": "Enregistrer"})");
     const Localization with_file("fr");
-    EXPECT_EQ(with_file.t("save", "Sačuvaj"), "Enregistrer");
+    EXPECT_EQ(with_file.t("save"), "Enregistrer");
     EXPECT_EQ(with_file.translations().size(), 1);
 }
 
-TEST_F(LocalizationTest, LookupFallsBackToDefaultThenKey)
+TEST_F(LocalizationTest, LookupFallsBackToTheSerbianTextThenKey)
 {
-    write_file("translations_en.json", R"({"save": "Store", "blank": ""})");
+    write_file("translations_en.json", R"({"save": "Store", "delete": ""})");
     const Localization loc("en");
-    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Store");
+    EXPECT_EQ(loc.t("save"), "Store");
     // An empty text in the catalogue is shown as it is, not replaced by the default.
-    EXPECT_EQ(loc.t("blank", "Default"), "");
-    EXPECT_EQ(loc.t("missing", "Podrazumevano"), "Podrazumevano");
-    EXPECT_EQ(loc.t("missing", ""), "missing");
+    EXPECT_EQ(loc.t("delete"), "");
+    // A key the file lacks shows the built-in Serbian text, the one default of every text.
+    EXPECT_EQ(loc.t("cancel"), "Otkaži");
     EXPECT_EQ(loc.t("missing"), "missing");
 }
 
@@ -86,11 +86,11 @@ TEST_F(LocalizationTest, FileReplacesTheBuiltInTableWhole)
     write_file("translations_de.json", R"({"save": "Sichern", "payments": "Zahlungsverkehr 💰", "cancel": "X {0}"})");
     const Localization loc("de");
     EXPECT_EQ(loc.translations().size(), 3);
-    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Sichern");
-    EXPECT_EQ(loc.t("payments", "Plaćanja"), "Zahlungsverkehr 💰");
-    EXPECT_EQ(loc.t("cancel", "Otkaži"), "X {0}");
+    EXPECT_EQ(loc.t("save"), "Sichern");
+    EXPECT_EQ(loc.t("payments"), "Zahlungsverkehr 💰");
+    EXPECT_EQ(loc.t("cancel"), "X {0}");
     // Keys the file lacks show the Serbian default of the call, not the German built-in text.
-    EXPECT_EQ(loc.t("delete", "Obriši"), "Obriši");
+    EXPECT_EQ(loc.t("delete"), "Obriši");
     EXPECT_EQ(loc.get_default_translations(), builtin_translations("de"));
 }
 
@@ -98,8 +98,8 @@ TEST_F(LocalizationTest, KeyGivenTwiceTakesTheLaterText)
 {
     write_file("translations_sr.json", R"({"save": "prvi", "cancel": "C", "save": "drugi", "save": "treci"})");
     const Localization loc("sr");
-    EXPECT_EQ(loc.t("save", "Sačuvaj"), "treci");
-    EXPECT_EQ(loc.t("cancel", "Otkaži"), "C");
+    EXPECT_EQ(loc.t("save"), "treci");
+    EXPECT_EQ(loc.t("cancel"), "C");
     EXPECT_EQ(loc.translations().size(), 2);
 }
 
@@ -110,14 +110,14 @@ TEST_F(LocalizationTest, MembersThatAreNotTextsAreLeftOut)
                    "date": true, "amount": "later text", "amount": 7})");
     const Localization loc("sr");
     EXPECT_EQ(loc.translations().size(), 1);
-    EXPECT_EQ(loc.t("save", "Sačuvaj"), "S");
-    EXPECT_EQ(loc.t("cancel", "Otkaži"), "Otkaži");
-    EXPECT_EQ(loc.t("delete", "Obriši"), "Obriši");
-    EXPECT_EQ(loc.t("edit", "Izmeni"), "Izmeni");
-    EXPECT_EQ(loc.t("search", "Pretraži"), "Pretraži");
-    EXPECT_EQ(loc.t("date", "Datum"), "Datum");
+    EXPECT_EQ(loc.t("save"), "S");
+    EXPECT_EQ(loc.t("cancel"), "Otkaži");
+    EXPECT_EQ(loc.t("delete"), "Obriši");
+    EXPECT_EQ(loc.t("edit"), "Izmeni");
+    EXPECT_EQ(loc.t("search"), "Pretraži");
+    EXPECT_EQ(loc.t("date"), "Datum");
     // The later member counts even when it is not a text.
-    EXPECT_EQ(loc.t("amount", "Iznos"), "Iznos");
+    EXPECT_EQ(loc.t("amount"), "Iznos");
 }
 
 // Every one of these files leaves the catalogue empty, so the whole interface
@@ -152,15 +152,15 @@ TEST_F(LocalizationTest, UnreadableFilesGiveAnEmptyCatalogue)
     };
     // The same content without the fault does load, so each case fails for its own reason.
     write_file("translations_sr.json", valid);
-    ASSERT_EQ(Localization("sr").t("save", "Sačuvaj"), "Spremi");
+    ASSERT_EQ(Localization("sr").t("save"), "Spremi");
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_file("translations_sr.json", c.bytes);
         const Localization loc("sr");
         EXPECT_TRUE(loc.translations().isEmpty());
-        EXPECT_EQ(loc.t("save", "Sačuvaj"), "Sačuvaj");
-        EXPECT_EQ(loc.t("app_title", "Norvale Tillwise & Payments Tracker"), "Norvale Tillwise & Payments Tracker");
+        EXPECT_EQ(loc.t("save"), "Sačuvaj");
+        EXPECT_EQ(loc.t("app_title"), "Norvale Tillwise & Payments Tracker");
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(LocalizationTest, EntriesThatAreNotRegularFilesGiveAnEmptyCatalogue)
 {
     ASSERT_TRUE(QDir().mkdir("translations_en.json"));
     EXPECT_TRUE(Localization("en").translations().isEmpty());
-    EXPECT_EQ(Localization("en").t("save", "Sačuvaj"), "Sačuvaj");
+    EXPECT_EQ(Localization("en").t("save"), "Sačuvaj");
 
     // A link pointing nowhere is still an entry of that name.
     ASSERT_EQ(::symlink("nowhere.json", "translations_de.json"), 0);
@@ -181,17 +181,17 @@ TEST_F(LocalizationTest, EntriesThatAreNotRegularFilesGiveAnEmptyCatalogue)
     // A link to a regular file is read like the file itself.
     write_file("real.json", R"({"save": "Guardar ya"})");
     ASSERT_EQ(::symlink("real.json", "translations_zh.json"), 0);
-    EXPECT_EQ(Localization("zh").t("save", "Sačuvaj"), "Guardar ya");
+    EXPECT_EQ(Localization("zh").t("save"), "Guardar ya");
 }
 
 TEST_F(LocalizationTest, FileIsLookedUpInTheWorkingDirectoryOnly)
 {
     ASSERT_TRUE(QDir().mkdir("elsewhere"));
     write_file("elsewhere/translations_en.json", R"({"save": "wrong"})");
-    EXPECT_EQ(Localization("en").t("save", "Sačuvaj"), "Save");
+    EXPECT_EQ(Localization("en").t("save"), "Save");
 
     ASSERT_TRUE(QDir::setCurrent(path("elsewhere")));
-    EXPECT_EQ(Localization("en").t("save", "Sačuvaj"), "wrong");
+    EXPECT_EQ(Localization("en").t("save"), "wrong");
 }
 
 // A stored language code is outside input; it must never lead the file name
@@ -212,12 +212,12 @@ TEST_F(LocalizationTest, CodesThatAreNotBareNamesAreNotLookedUpAsFiles)
         SCOPED_TRACE(code);
         const Localization loc(QString::fromUtf8(code));
         EXPECT_EQ(loc.get_language(), code);
-        EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save");
+        EXPECT_EQ(loc.t("save"), "Save");
     }
 
     // A code with a dot inside is an ordinary bare name.
     write_file("translations_sr.v2.json", planted);
-    EXPECT_EQ(Localization("sr.v2").t("save", "Sačuvaj"), "planted");
+    EXPECT_EQ(Localization("sr.v2").t("save"), "planted");
 }
 
 TEST_F(LocalizationTest, SetLanguageSwitchesOnlyToListedCodes)
@@ -238,16 +238,16 @@ TEST_F(LocalizationTest, SetLanguageSwitchesOnlyToListedCodes)
 TEST_F(LocalizationTest, SetLanguageWithTheCurrentCodeReadsTheFileAgain)
 {
     Localization loc("en");
-    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save");
+    EXPECT_EQ(loc.t("save"), "Save");
 
     write_file("translations_en.json", R"({"save": "Keep"})");
-    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save"); // nothing is read behind the caller's back
+    EXPECT_EQ(loc.t("save"), "Save"); // nothing is read behind the caller's back
     loc.set_language("en");
-    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Keep");
+    EXPECT_EQ(loc.t("save"), "Keep");
 
     ASSERT_TRUE(QFile::remove("translations_en.json"));
     loc.load_translations();
-    EXPECT_EQ(loc.t("save", "Sačuvaj"), "Save");
+    EXPECT_EQ(loc.t("save"), "Save");
 }
 
 TEST_F(LocalizationTest, CataloguesLoadIndependently)
@@ -256,8 +256,8 @@ TEST_F(LocalizationTest, CataloguesLoadIndependently)
     const Localization first("sr");
     write_file("translations_sr.json", "{");
     const Localization second("sr");
-    EXPECT_EQ(first.t("save", "Sačuvaj"), "Iz fajla");
-    EXPECT_EQ(second.t("save", "Sačuvaj"), "Sačuvaj");
+    EXPECT_EQ(first.t("save"), "Iz fajla");
+    EXPECT_EQ(second.t("save"), "Sačuvaj");
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "payments_fixture.h"
+#include "support/real_screens.h"
+
+#include <QPointer>
 
 #include "app/tillwise_app.h"
 
@@ -44,7 +47,7 @@ TEST_F(PaymentsActionsTest, PaidSettlesByDirectionWithTodaysDate)
         expect_refreshed();
     }
     EXPECT_TRUE(interactor_.calls().empty());
-    EXPECT_EQ(column(PaymentsScreen::col_status).at(row_of("Fuel")), "Plaćeno");
+    EXPECT_EQ(column(PaymentsScreen::status_column).at(row_of("Fuel")), "Plaćeno");
 }
 
 TEST_F(PaymentsActionsTest, OnlyTheTopmostOfSeveralSelectedRowsChanges)
@@ -239,16 +242,14 @@ TEST_F(PaymentsActionsTest, NewEntryOpensAnEmptyDialogAndRefreshesAfterASave)
 
 // ---- inside the shell ---------------------------------------------------------------------
 
-TEST_F(PaymentsFixture, RememberedPaymentsScreenIsIgnoredByTheBroadcastOnceStale)
+TEST_F(PaymentsFixture, InTheShellAnActionRefreshesOnlyThePageOnShowOnce)
 {
     add_month();
     db_.reset(); // the shell opens the data file itself
 
     MainWindow root;
     root.set_interactor(&interactor_);
-    const ScreenFactory payments = [](QWidget* area, QWidget* bar, Database& db, Localization* localization) {
-        return std::make_unique<PaymentsScreen>(area, bar, db, localization);
-    };
+    const ScreenFactory payments = real_screen<PaymentsScreen>();
     TillwiseApp app(&root,
                     {{ScreenKey::dashboard, payments},
                      {ScreenKey::payments, payments},
@@ -256,18 +257,13 @@ TEST_F(PaymentsFixture, RememberedPaymentsScreenIsIgnoredByTheBroadcastOnceStale
                      {ScreenKey::settings, payments}},
                     path(QStringLiteral("tillwise.db")));
     app.show_payments();
-    auto* stale = dynamic_cast<PaymentsScreen*>(app.current_screen());
-    ASSERT_NE(stale, nullptr);
-    EXPECT_EQ(stale->app(), &app);
+    QPointer<PaymentsScreen> earlier = dynamic_cast<PaymentsScreen*>(app.current_screen());
+    ASSERT_FALSE(earlier.isNull());
     app.show_categories_partners();
     auto* current = dynamic_cast<PaymentsScreen*>(app.current_screen());
     ASSERT_NE(current, nullptr);
-    ASSERT_FALSE(stale->alive());
+    ASSERT_TRUE(earlier->retired());
 
-    EXPECT_THROW(stale->refresh(), StaleScreenError);
-    EXPECT_NO_THROW(app.notify_screens_refresh());
-
-    // A status action broadcasts; the stale screen's failure stays out of sight.
     QTreeView* tree = current->transactions_tree();
     tree->selectionModel()->select(tree->model()->index(0, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -275,6 +271,12 @@ TEST_F(PaymentsFixture, RememberedPaymentsScreenIsIgnoredByTheBroadcastOnceStale
     current->mark_as_paid();
     EXPECT_TRUE(interactor_.calls().empty());
     EXPECT_EQ(app.db().get_transaction_by_id(first)->paid_date, "2025-03-15");
+    EXPECT_EQ(current->change_refreshes(), 1);
+    if (!earlier.isNull()) {
+        EXPECT_EQ(earlier->change_refreshes(), 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(earlier.isNull());
 }
 
 } // namespace

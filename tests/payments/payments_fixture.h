@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "support/scripted_dialog_opener.h"
 #include "support/scripted_interactor.h"
+#include "support/screen_host.h"
 #include "support/temp_dir.h"
 #include "ui/common/screen_common.h"
 #include "ui/payments/payments_screen.h"
@@ -47,11 +48,6 @@ protected:
         db_ = std::make_unique<Database>(path(QStringLiteral("tillwise.db")), 200);
         window_ = std::make_unique<MainWindow>();
         window_->resize(1200, 700);
-        auto* layout = new QVBoxLayout(window_.get());
-        top_bar_ = new QWidget(window_.get());
-        screen_area_ = new QWidget(window_.get());
-        layout->addWidget(top_bar_);
-        layout->addWidget(screen_area_, 1);
         window_->set_interactor(&interactor_);
         window_->set_dialog_opener(&opener_);
     }
@@ -79,19 +75,10 @@ protected:
 
     PaymentsScreen& build()
     {
-        screen_ = std::make_unique<PaymentsScreen>(screen_area_, top_bar_, *db_, &localization());
+        screen_ = mount_screen<PaymentsScreen>(*window_, *db_, localization());
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         return *screen_;
-    }
-
-    // The shell's screen switch: every widget of both areas goes.
-    void clear_areas()
-    {
-        for (QWidget* area : {screen_area_, top_bar_}) {
-            const auto children = area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-            qDeleteAll(children);
-        }
     }
 
     // ---- a month of transactions around the fixed day -----------------------------
@@ -156,7 +143,7 @@ protected:
         }
         return cells;
     }
-    QStringList descriptions() const { return column(PaymentsScreen::col_opis); }
+    QStringList descriptions() const { return column(PaymentsScreen::description_column); }
 
     int row_of(const char* description) const
     {
@@ -169,6 +156,10 @@ protected:
     {
         const int target = combo->findText(text, Qt::MatchExactly);
         ASSERT_GE(target, 0) << "no option " << text.toStdString();
+        choose_index(combo, target);
+    }
+    static void choose_index(QComboBox* combo, int target)
+    {
         while (combo->currentIndex() != target) {
             const int before = combo->currentIndex();
             QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
@@ -182,7 +173,7 @@ protected:
         QTreeView* tree = screen_->transactions_tree();
         const int row = row_of(description);
         ASSERT_GE(row, 0) << description << " is not listed";
-        const QModelIndex index = tree->model()->index(row, PaymentsScreen::col_opis);
+        const QModelIndex index = tree->model()->index(row, PaymentsScreen::description_column);
         tree->scrollTo(index);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, add ? Qt::ControlModifier : Qt::NoModifier,
                           tree->visualRect(index).center());
@@ -202,8 +193,6 @@ protected:
     std::unique_ptr<Database> db_;
     std::unique_ptr<Localization> localization_;
     std::unique_ptr<MainWindow> window_;
-    QWidget* top_bar_ = nullptr;
-    QWidget* screen_area_ = nullptr;
     ScriptedInteractor interactor_;
     ScriptedDialogOpener opener_;
     std::unique_ptr<PaymentsScreen> screen_;

@@ -85,7 +85,7 @@ TEST_F(PaymentsLayoutTest, BuildsFiltersListActionsAndDetailsWithTheCatalogueTex
     EXPECT_EQ(screen.currency_label()->text(), "RSD");
 }
 
-TEST_F(PaymentsLayoutTest, CategoryListKeepsItsOwnDefaultForAllWhenTheCatalogueLacksIt)
+TEST_F(PaymentsLayoutTest, EveryAllEntryShowsTheSerbianDefaultWhenTheCatalogueLacksIt)
 {
     QFile file(path(QStringLiteral("translations_sr.json")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -93,9 +93,8 @@ TEST_F(PaymentsLayoutTest, CategoryListKeepsItsOwnDefaultForAllWhenTheCatalogueL
     file.close();
     PaymentsScreen& screen = build();
 
-    EXPECT_EQ(screen.category_combo()->itemText(0), "Sve");
-    for (QComboBox* combo :
-         {screen.type_combo(), screen.status_combo(), screen.due_filter_combo(), screen.partner_combo()}) {
+    for (QComboBox* combo : {screen.type_combo(), screen.status_combo(), screen.due_filter_combo(),
+                             screen.category_combo(), screen.partner_combo()}) {
         EXPECT_EQ(combo->itemText(0), "Svi");
     }
 }
@@ -297,18 +296,28 @@ TEST_F(PaymentsFixture, ThisMonthEndsOnTheLastDayOfDecember)
     EXPECT_EQ(filter.date_to, "2024-12-31");
 }
 
-TEST_F(PaymentsFixture, OfTwoEqualStatusTranslationsTheLaterOneDecides)
+// A translation may spell two options alike; each still filters as itself.
+TEST_F(PaymentsFixture, TwoEqualStatusTranslationsStillFilterAsThemselves)
 {
     QFile file(path(QStringLiteral("translations_sr.json")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"planned": "Otvoreno", "overdue": "Otvoreno"})");
+    file.write(R"({"planned": "Otvoreno", "overdue": "Otvoreno", "all": "Sve"})");
     file.close();
     add_month();
     PaymentsScreen& screen = build();
+    QComboBox* status = screen.status_combo();
+    ASSERT_EQ(status->itemText(1), "Otvoreno");
+    ASSERT_EQ(status->itemText(6), "Otvoreno");
 
-    choose(screen.status_combo(), QStringLiteral("Otvoreno")); // the first of the two equal options
+    choose_index(status, 6);
     EXPECT_EQ(screen.get_filters().status, "OVERDUE");
     EXPECT_EQ(descriptions(), QStringList({"Rent march"}));
+
+    choose_index(status, 1);
+    EXPECT_EQ(screen.get_filters().status, "PLANNED");
+    const QStringList planned = descriptions();
+    EXPECT_FALSE(planned.isEmpty());
+    EXPECT_FALSE(planned.contains("Rent march"));
 }
 
 TEST_F(PaymentsFixture, ADeletedCategoryOrPartnerNoLongerNarrowsTheList)
@@ -460,14 +469,19 @@ TEST_F(PaymentsFixture, RefreshEmptiesTheDetailsAndTheSelection)
     EXPECT_EQ(descriptions(), kThisMonth);
 }
 
-TEST_F(PaymentsFixture, StaleScreenFailsCleanlyOnceItsWidgetsAreGone)
+// A page the shell has let go no longer follows the data file: a change
+// announced afterwards leaves its list as it was.
+TEST_F(PaymentsFixture, RetiredScreenNoLongerFollowsTheDataFile)
 {
     add_month();
     PaymentsScreen& screen = build();
-    clear_areas();
-    EXPECT_FALSE(screen.alive());
-    EXPECT_THROW(screen.refresh(), StaleScreenError);
-    EXPECT_THROW(screen.get_filters(), StaleScreenError);
+    const QStringList before = descriptions();
+    screen.retire();
+    db().add_transaction(kToday.toString(Qt::ISODate), "IN", 5.0, "RSD", std::nullopt, std::nullopt,
+                         QStringLiteral("Late arrival"));
+    db().data_file().announce_change();
+    EXPECT_EQ(descriptions(), before);
+    EXPECT_EQ(screen.change_refreshes(), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/tillwise_app.h"
+#include "support/real_screens.h"
 #include "dialogs/dialog_text_edit.h"
 #include "store/database.h"
 #include "support/scripted_interactor.h"
@@ -310,24 +311,6 @@ protected:
         app_.reset(); // screens and store go before the window they live in
         window_.reset();
         TempDirTest::TearDown();
-    }
-
-    static ScreenFactories real_screens()
-    {
-        ScreenFactories factories;
-        factories[ScreenKey::dashboard] = [](QWidget* area, QWidget* bar, Database& db, Localization* l) {
-            return std::make_unique<DashboardScreen>(area, bar, db, l);
-        };
-        factories[ScreenKey::payments] = [](QWidget* area, QWidget* bar, Database& db, Localization* l) {
-            return std::make_unique<PaymentsScreen>(area, bar, db, l);
-        };
-        factories[ScreenKey::categories] = [](QWidget* area, QWidget* bar, Database& db, Localization* l) {
-            return std::make_unique<CategoriesPartnersScreen>(area, bar, db, l);
-        };
-        factories[ScreenKey::settings] = [](QWidget* area, QWidget* bar, Database& db, Localization* l) {
-            return std::make_unique<SettingsScreen>(area, bar, db, l);
-        };
-        return factories;
     }
 
     void start_program()

@@ -4,6 +4,7 @@
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "support/scripted_interactor.h"
+#include "support/screen_host.h"
 #include "support/temp_dir.h"
 #include "ui/settings/settings_screen.h"
 
@@ -42,11 +43,6 @@ protected:
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
         localization_.emplace(QStringLiteral("sr"));
         window_.set_interactor(&ui_);
-        auto* layout = new QVBoxLayout(&window_);
-        top_bar_ = new QWidget(&window_);
-        area_ = new QWidget(&window_);
-        layout->addWidget(top_bar_);
-        layout->addWidget(area_, 1);
         window_.resize(1200, 700);
     }
 
@@ -58,7 +54,9 @@ protected:
 
     SettingsScreen& open_screen()
     {
-        screen_ = std::make_unique<SettingsScreen>(area_, top_bar_, *db_, &*localization_);
+        screen_ = mount_screen<SettingsScreen>(window_, *db_, *localization_);
+        area_ = screen_->parent_area();
+        top_bar_ = screen_->top_bar_area();
         return *screen_;
     }
     const SettingsScreen::Widgets& w() const { return screen_->widgets(); }

@@ -1,4 +1,5 @@
 #include "settings_fixture.h"
+#include "support/real_screens.h"
 
 #include "app/tillwise_app.h"
 #include "util/clock.h"
@@ -259,11 +260,17 @@ TEST_F(SettingsScreenTest, TrackingStartDateIsOnlyShown)
     EXPECT_EQ(w().soon_days_entry->isReadOnly(), false);
 }
 
-TEST_F(SettingsScreenTest, RefreshOfAScreenWhoseWidgetsAreGoneFailsCleanly)
+// Choices are read from their item data: a stored code the lists do not
+// offer is shown as an entry of its own and refused on save, whatever its text.
+TEST_F(SettingsScreenTest, AStoredCodeTheListsDoNotOfferIsShownAndRefused)
 {
+    db().set_setting("default_currency", "XYZ");
     open_screen();
-    delete area_->findChild<QScrollArea*>();
-    EXPECT_THROW(screen_->refresh(), StaleScreenError);
+    EXPECT_EQ(w().currency_combo->currentData().toString(), "XYZ");
+    EXPECT_TRUE(w().currency_combo->currentText().endsWith("(XYZ)"));
+    w().save_currency_button->click();
+    EXPECT_EQ(ui_.single_call().text, "Nevalidna valuta.");
+    EXPECT_EQ(db().get_setting("default_currency"), "XYZ");
 }
 
 // ---- the theme, through the real shell -------------------------------------------
@@ -271,6 +278,7 @@ TEST_F(SettingsScreenTest, RefreshOfAScreenWhoseWidgetsAreGoneFailsCleanly)
 // Stands in for the screens this test does not look at.
 class QuietScreen : public Screen {
 public:
+    QuietScreen(Database& db, Localization& localization, QWidget* parent) : Screen(db, localization, parent) {}
     void refresh() override { ++refreshes; }
     int refreshes = 0;
 };
@@ -281,15 +289,14 @@ protected:
     {
         TempDirTest::SetUp();
         window_.set_interactor(&ui_);
-        auto quiet = [](QWidget*, QWidget*, Database&, Localization*) { return std::make_unique<QuietScreen>(); };
+        auto quiet = [](Database& db, Localization& localization, QWidget* parent) -> Screen* {
+            return new QuietScreen(db, localization, parent);
+        };
         ScreenFactories factories{
             {ScreenKey::dashboard, quiet},
             {ScreenKey::payments, quiet},
             {ScreenKey::categories, quiet},
-            {ScreenKey::settings,
-             [](QWidget* area, QWidget* bar, Database& db, Localization* localization) {
-                 return std::make_unique<SettingsScreen>(area, bar, db, localization);
-             }},
+            {ScreenKey::settings, testing::real_screen<SettingsScreen>()},
         };
         app_ = std::make_unique<TillwiseApp>(&window_, std::move(factories), QStringLiteral("tillwise.db"));
         window_.show();

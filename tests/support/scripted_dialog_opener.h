@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialog_opener.h"
+#include "store/database.h"
 
 #include <functional>
 #include <vector>
@@ -8,8 +9,9 @@
 namespace tillwise::testing {
 
 // Dialog seam for screen tests: records what was opened and runs a scripted
-// outcome instead of a modal window. An outcome may write to the store (as a
-// real Save would) and answers the result flag; none queued answers false.
+// outcome instead of a modal window. An outcome may write to the store and
+// answers the result flag; as a real Save does, a true answer announces the
+// change on the data file. None queued answers false.
 class ScriptedDialogOpener final : public DialogOpener {
 public:
     enum class Kind { transaction, partner, category };
@@ -52,7 +54,11 @@ private:
         }
         auto outcome = std::move(outcomes_.front());
         outcomes_.erase(outcomes_.begin());
-        return outcome(db);
+        const bool saved = outcome(db);
+        if (saved) {
+            db.data_file().announce_change();
+        }
+        return saved;
     }
 
     std::vector<Outcome> outcomes_;

@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "support/scripted_dialog_opener.h"
 #include "support/scripted_interactor.h"
+#include "support/screen_host.h"
 #include "support/temp_dir.h"
 #include "ui/categories_partners/categories_partners_screen.h"
 
@@ -31,11 +32,6 @@ protected:
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
         window_.set_interactor(&boxes_);
         window_.set_dialog_opener(&dialogs_);
-        auto* layout = new QVBoxLayout(&window_);
-        top_bar_ = new QWidget(&window_);
-        area_ = new QWidget(&window_);
-        layout->addWidget(top_bar_);
-        layout->addWidget(area_, 1);
         window_.resize(1000, 600);
         window_.show();
     }
@@ -77,7 +73,7 @@ TEST_F(CatalogSorting, PartnerHeadingsSortBothWaysAndEditTakesTheRowSeenOnTop)
     db_->add_partner(QStringLiteral("Ana"), QStringLiteral("customer"), QStringLiteral("1"));
     db_->add_partner(QStringLiteral("Cvijeta"), QStringLiteral("other"), QStringLiteral("2"));
     localization_.emplace(QStringLiteral("sr"));
-    screen_ = std::make_unique<CategoriesPartnersScreen>(area_, top_bar_, *db_, &*localization_);
+    screen_ = mount_screen<CategoriesPartnersScreen>(window_, *db_, *localization_);
     QApplication::processEvents();
     QTreeView* view = screen_->widgets().partners_view;
 

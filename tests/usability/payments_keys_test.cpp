@@ -43,7 +43,7 @@ protected:
     {
         const QAbstractItemModel* model = screen_->transactions_tree()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, PaymentsScreen::col_opis).data().toString() == QString::fromUtf8(description)) {
+            if (model->index(row, PaymentsScreen::description_column).data().toString() == QString::fromUtf8(description)) {
                 return row;
             }
         }
@@ -52,7 +52,7 @@ protected:
     void click_visible_row(int row, bool twice = false)
     {
         QTreeView* tree = screen_->transactions_tree();
-        const QPoint at = tree->visualRect(tree->model()->index(row, PaymentsScreen::col_opis)).center();
+        const QPoint at = tree->visualRect(tree->model()->index(row, PaymentsScreen::description_column)).center();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         if (twice) {
             QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);

@@ -54,7 +54,7 @@ protected:
 
     void click_visible_row(int row)
     {
-        const QPoint at = tree()->visualRect(tree()->model()->index(row, PaymentsScreen::col_opis)).center();
+        const QPoint at = tree()->visualRect(tree()->model()->index(row, PaymentsScreen::description_column)).center();
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 };
@@ -77,8 +77,8 @@ TEST_F(PaymentsSorting, AHeadingClickSortsByValueAndASecondClickReverses)
         int column;
         Key key;
     } cases[] = {
-        {"amount", PaymentsScreen::col_iznos, [](const TransactionRecord& r) { return QVariant(r.amount); }},
-        {"due date", PaymentsScreen::col_datum, [](const TransactionRecord& r) { return QVariant(r.due_date); }},
+        {"amount", PaymentsScreen::amount_column, [](const TransactionRecord& r) { return QVariant(r.amount); }},
+        {"due date", PaymentsScreen::date_column, [](const TransactionRecord& r) { return QVariant(r.due_date); }},
     };
     open();
     for (const auto& c : cases) {
@@ -106,13 +106,13 @@ TEST_F(PaymentsSorting, AHeadingClickSortsByValueAndASecondClickReverses)
     }
     // Fixed expectations for the amount column, so a wrong comparison cannot
     // hide behind a wrong key.
-    click_heading(PaymentsScreen::col_iznos);
+    click_heading(PaymentsScreen::amount_column);
     if (tree()->header()->sortIndicatorOrder() != Qt::AscendingOrder) {
-        click_heading(PaymentsScreen::col_iznos);
+        click_heading(PaymentsScreen::amount_column);
     }
     QStringList amounts;
     for (int row = 0; row < tree()->model()->rowCount(); ++row) {
-        amounts << tree()->model()->index(row, PaymentsScreen::col_iznos).data().toString();
+        amounts << tree()->model()->index(row, PaymentsScreen::amount_column).data().toString();
     }
     EXPECT_EQ(amounts,
               QStringList({"20.00", "45.00", "60.00", "80.00", "250.00", "500.00", "1,234.50"}));
@@ -123,7 +123,7 @@ TEST_F(PaymentsSorting, StatusActionsAndEditActOnTheRowSeenOnTopAfterASort)
     open();
     const std::int64_t store_top = store_ids().front();
     const QString store_top_status = db_->get_transaction_by_id(store_top)->status;
-    click_heading(PaymentsScreen::col_iznos); // ascending: the 20.00 fee on top
+    click_heading(PaymentsScreen::amount_column); // ascending: the 20.00 fee on top
     const std::int64_t top = visible_ids().front();
     ASSERT_EQ(top, id_of("Tomorrow fee"));
     ASSERT_NE(top, store_top);
@@ -136,7 +136,7 @@ TEST_F(PaymentsSorting, StatusActionsAndEditActOnTheRowSeenOnTopAfterASort)
     EXPECT_EQ(other->status, store_top_status);
 
     // The refresh that followed kept the sort.
-    EXPECT_EQ(tree()->header()->sortIndicatorSection(), int(PaymentsScreen::col_iznos));
+    EXPECT_EQ(tree()->header()->sortIndicatorSection(), int(PaymentsScreen::amount_column));
     EXPECT_EQ(visible_ids().front(), id_of("Tomorrow fee"));
 
     click_visible_row(1);
@@ -148,7 +148,7 @@ TEST_F(PaymentsSorting, StatusActionsAndEditActOnTheRowSeenOnTopAfterASort)
 TEST_F(PaymentsSorting, ZebraStripesFollowTheVisiblePosition)
 {
     open();
-    click_heading(PaymentsScreen::col_iznos);
+    click_heading(PaymentsScreen::amount_column);
     const QAbstractItemModel* model = tree()->model();
     ASSERT_GE(model->rowCount(), 4);
     bool moved = false;

@@ -45,15 +45,7 @@ protected:
         TempDirTest::TearDown();
     }
 
-    ScreenKey current_key() const
-    {
-        for (const auto& [key, screen] : app_->all_screens()) {
-            if (screen == app_->current_screen()) {
-                return key;
-            }
-        }
-        throw std::logic_error("no current screen");
-    }
+    ScreenKey current_key() const { return app_->current_key(); }
 
     MainWindow root_;
     ScreenLog log_;

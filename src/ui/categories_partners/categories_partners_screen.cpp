@@ -5,6 +5,7 @@
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "ui/categories_partners/catalog_list_model.h"
+#include "ui/common/screen_common.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,28 +25,6 @@ namespace {
 
 constexpr int kPadding = 5;
 
-struct CodeLabel {
-    const char* code;
-    const char* default_text; // the key is the code itself
-};
-constexpr CodeLabel kPartnerTypes[] = {{"customer", "Kupac"}, {"vendor", "Dobavljač"}, {"other", "Ostalo"}};
-constexpr CodeLabel kCategoryScopes[] = {{"income", "Prihod"}, {"expense", "Rashod"}, {"both", "Oba"}};
-
-template <std::size_t N>
-QString code_label(const Localization& localization, const QString& code, const CodeLabel (&known)[N])
-{
-    const QString looked_up = localization.t(code, code);
-    if (looked_up != code) {
-        return looked_up;
-    }
-    for (const CodeLabel& entry : known) {
-        if (code == QLatin1String(entry.code)) {
-            return localization.t(code, QString::fromUtf8(entry.default_text));
-        }
-    }
-    return code;
-}
-
 QString or_dash(const std::optional<QString>& text)
 {
     return text && !text->isEmpty() ? *text : QStringLiteral("-");
@@ -55,12 +34,7 @@ QTreeView* make_list(QWidget* parent, CatalogListModel* model, std::initializer_
                      const QString& accessible_name)
 {
     auto* view = new QTreeView(parent);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
     view->setAllColumnsShowFocus(true);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setAccessibleName(accessible_name);
     model->setParent(view);
@@ -74,10 +48,7 @@ QTreeView* make_list(QWidget* parent, CatalogListModel* model, std::initializer_
     // turning sorting on would reorder the list before any click.
     view->header()->setSortIndicator(-1, Qt::AscendingOrder);
     view->setSortingEnabled(true);
-    int column = 0;
-    for (int width : widths) {
-        view->header()->resizeSection(column++, width);
-    }
+    set_up_list_view(view, widths);
     return view;
 }
 
@@ -93,13 +64,11 @@ QHBoxLayout* button_row(QVBoxLayout* page)
 
 } // namespace
 
-CategoriesPartnersScreen::CategoriesPartnersScreen(QWidget* parent, QWidget* top_bar, Database& db,
-                                                   Localization* localization)
-    : ScreenBase(parent, top_bar, db, localization)
+CategoriesPartnersScreen::CategoriesPartnersScreen(Database& db, Localization& localization, QWidget* parent)
+    : Screen(db, localization, parent)
 {
     create_top_bar();
     create_categories_partners_screen();
-    own_widgets(w_.body, w_.bar);
     refresh_partners();
     refresh_categories();
 }
@@ -111,7 +80,7 @@ void CategoriesPartnersScreen::create_top_bar()
     auto* bar = new QWidget(top_bar_area());
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(kPadding, 0, kPadding, 0);
-    auto* title = new QLabel(t(QStringLiteral("catalogs"), QStringLiteral("Šifrarnici")), bar);
+    auto* title = new QLabel(t(QStringLiteral("catalogs")), bar);
     // Its own style sheet, so the window's label font does not win over it.
     title->setStyleSheet(QStringLiteral("font-family: \"Arial\"; font-size: 12pt; font-weight: bold;"));
     layout->addWidget(title);
@@ -124,8 +93,8 @@ void CategoriesPartnersScreen::create_top_bar()
 void CategoriesPartnersScreen::create_categories_partners_screen()
 {
     auto* tabs = new QTabWidget(parent_area());
-    tabs->addTab(create_partners_tab(), t(QStringLiteral("partners"), QStringLiteral("Partneri")));
-    tabs->addTab(create_categories_tab(), t(QStringLiteral("categories"), QStringLiteral("Kategorije")));
+    tabs->addTab(create_partners_tab(), t(QStringLiteral("partners")));
+    tabs->addTab(create_categories_tab(), t(QStringLiteral("categories")));
     tabs->setCurrentIndex(0);
     place_in_area(parent_area(), tabs);
     w_.tabs = tabs;
@@ -141,20 +110,20 @@ QWidget* CategoriesPartnersScreen::create_partners_tab()
 
     QHBoxLayout* row = button_row(layout);
     auto* add =
-        new QPushButton(QStringLiteral("+ ") + t(QStringLiteral("new_partner"), QStringLiteral("Novi partner")), page);
-    auto* edit = new QPushButton(t(QStringLiteral("edit_icon"), QStringLiteral("✏️ Izmeni")), page);
-    auto* remove = new QPushButton(t(QStringLiteral("delete_icon"), QStringLiteral("🗑 Obriši")), page);
+        new QPushButton(QStringLiteral("+ ") + t(QStringLiteral("new_partner")), page);
+    auto* edit = new QPushButton(t(QStringLiteral("edit_icon")), page);
+    auto* remove = new QPushButton(t(QStringLiteral("delete_icon")), page);
     row->addWidget(add);
     row->addWidget(edit);
     row->addWidget(remove);
     row->addStretch(1);
 
     partners_model_ = new CatalogListModel(
-        {t(QStringLiteral("name"), QStringLiteral("Naziv")), t(QStringLiteral("type"), QStringLiteral("Tip")),
-         t(QStringLiteral("phone"), QStringLiteral("Telefon")), t(QStringLiteral("email"), QStringLiteral("Email")),
-         t(QStringLiteral("note"), QStringLiteral("Napomena"))});
+        {t(QStringLiteral("name")), t(QStringLiteral("type")),
+         t(QStringLiteral("phone")), t(QStringLiteral("email")),
+         t(QStringLiteral("note"))});
     QTreeView* view = make_list(page, partners_model_, {150, 100, 120, 150, 200},
-                                t(QStringLiteral("partners"), QStringLiteral("Partneri")));
+                                t(QStringLiteral("partners")));
     layout->addWidget(view, 1);
 
     QObject::connect(add, &QPushButton::clicked, page, [this] { new_partner(); });
@@ -176,16 +145,16 @@ QWidget* CategoriesPartnersScreen::create_categories_tab()
 
     QHBoxLayout* row = button_row(layout);
     auto* add = new QPushButton(
-        QStringLiteral("+ ") + t(QStringLiteral("new_category"), QStringLiteral("Nova kategorija")), page);
-    auto* remove = new QPushButton(t(QStringLiteral("delete_icon"), QStringLiteral("🗑 Obriši")), page);
+        QStringLiteral("+ ") + t(QStringLiteral("new_category")), page);
+    auto* remove = new QPushButton(t(QStringLiteral("delete_icon")), page);
     row->addWidget(add);
     row->addWidget(remove);
     row->addStretch(1);
 
     categories_model_ = new CatalogListModel(
-        {t(QStringLiteral("name"), QStringLiteral("Naziv")), t(QStringLiteral("type"), QStringLiteral("Tip"))});
+        {t(QStringLiteral("name")), t(QStringLiteral("type"))});
     QTreeView* view =
-        make_list(page, categories_model_, {200, 150}, t(QStringLiteral("categories"), QStringLiteral("Kategorije")));
+        make_list(page, categories_model_, {200, 150}, t(QStringLiteral("categories")));
     layout->addWidget(view, 1);
 
     QObject::connect(add, &QPushButton::clicked, page, [this] { new_category(); });
@@ -198,24 +167,22 @@ QWidget* CategoriesPartnersScreen::create_categories_tab()
 
 QString CategoriesPartnersScreen::partner_type_label(const QString& code) const
 {
-    return code_label(localization(), code, kPartnerTypes);
+    return localization().t(code);
 }
 
 QString CategoriesPartnersScreen::category_scope_label(const QString& code) const
 {
-    return code_label(localization(), code, kCategoryScopes);
+    return localization().t(code);
 }
 
 void CategoriesPartnersScreen::refresh()
 {
-    ensure_alive();
     refresh_partners();
     refresh_categories();
 }
 
 void CategoriesPartnersScreen::refresh_partners()
 {
-    ensure_alive();
     std::vector<CatalogListModel::Row> rows;
     for (const PartnerRecord& partner : db().get_partners()) {
         rows.push_back({partner.id,
@@ -227,7 +194,6 @@ void CategoriesPartnersScreen::refresh_partners()
 
 void CategoriesPartnersScreen::refresh_categories()
 {
-    ensure_alive();
     std::vector<CatalogListModel::Row> rows;
     for (const CategoryRecord& category : db().get_categories()) {
         rows.push_back({category.id, {category.name, category_scope_label(category.type_scope)}});
@@ -237,9 +203,8 @@ void CategoriesPartnersScreen::refresh_categories()
 
 void CategoriesPartnersScreen::new_partner()
 {
-    if (dialog_opener_for(parent_area()).open_partner_dialog(parent_area(), db(), std::nullopt, &localization())) {
-        refresh_partners();
-    }
+    // A Save announces itself; the refresh follows from the data file's signal.
+    dialog_opener_for(parent_area()).open_partner_dialog(parent_area(), db(), std::nullopt, &localization());
 }
 
 void CategoriesPartnersScreen::edit_partner()
@@ -255,9 +220,7 @@ void CategoriesPartnersScreen::edit_partner()
     if (found == partners.end()) {
         return;
     }
-    if (dialog_opener_for(parent_area()).open_partner_dialog(parent_area(), db(), *found, &localization())) {
-        refresh_partners();
-    }
+    dialog_opener_for(parent_area()).open_partner_dialog(parent_area(), db(), *found, &localization());
 }
 
 void CategoriesPartnersScreen::delete_partner()
@@ -267,20 +230,17 @@ void CategoriesPartnersScreen::delete_partner()
         return;
     }
     if (!interactor_for(w_.body).ask_yes_no(
-            w_.body, t(QStringLiteral("confirm"), QStringLiteral("Potvrda")),
-            t(QStringLiteral("confirm_delete_partner"),
-              QStringLiteral("Da li ste sigurni da želite da obrišete ovog partnera?")))) {
+            w_.body, t(QStringLiteral("confirm")),
+            t(QStringLiteral("confirm_delete_partner")))) {
         return;
     }
     db().delete_partner(*id);
-    refresh_partners();
+    db().data_file().announce_change();
 }
 
 void CategoriesPartnersScreen::new_category()
 {
-    if (dialog_opener_for(parent_area()).open_category_dialog(parent_area(), db(), std::nullopt, &localization())) {
-        refresh_categories();
-    }
+    dialog_opener_for(parent_area()).open_category_dialog(parent_area(), db(), std::nullopt, &localization());
 }
 
 void CategoriesPartnersScreen::delete_category()
@@ -290,13 +250,12 @@ void CategoriesPartnersScreen::delete_category()
         return;
     }
     if (!interactor_for(w_.body).ask_yes_no(
-            w_.body, t(QStringLiteral("confirm"), QStringLiteral("Potvrda")),
-            t(QStringLiteral("confirm_delete_category"),
-              QStringLiteral("Da li ste sigurni da želite da obrišete ovu kategoriju?")))) {
+            w_.body, t(QStringLiteral("confirm")),
+            t(QStringLiteral("confirm_delete_category")))) {
         return;
     }
     db().delete_category(*id);
-    refresh_categories();
+    db().data_file().announce_change();
 }
 
 } // namespace tillwise

@@ -2,7 +2,6 @@
 
 #include "app/screen.h"
 
-#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -14,13 +13,14 @@ namespace tillwise {
 class CatalogListModel;
 
 // Partners and categories on two tabbed pages, partners first.
-class CategoriesPartnersScreen : public ScreenBase {
+class CategoriesPartnersScreen : public Screen {
+    Q_OBJECT
 public:
     // Columns of the two lists ("Naziv", "Tip", "Telefon", "Email", "Napomena").
     enum PartnerColumn { partner_name, partner_type, partner_phone, partner_email, partner_note };
     enum CategoryColumn { category_name, category_scope };
 
-    CategoriesPartnersScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization);
+    CategoriesPartnersScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
     ~CategoriesPartnersScreen() override;
 
     // The partner list, then the category list.
@@ -42,17 +42,17 @@ public:
     QString category_scope_label(const QString& code) const;
 
     struct Widgets {
-        QPointer<QWidget> body;
-        QPointer<QWidget> bar;
-        QPointer<QLabel> title;
-        QPointer<QTabWidget> tabs;
-        QPointer<QPushButton> new_partner_button;
-        QPointer<QPushButton> edit_partner_button;
-        QPointer<QPushButton> delete_partner_button;
-        QPointer<QTreeView> partners_view;
-        QPointer<QPushButton> new_category_button;
-        QPointer<QPushButton> delete_category_button;
-        QPointer<QTreeView> categories_view;
+        QWidget* body = nullptr;
+        QWidget* bar = nullptr;
+        QLabel* title = nullptr;
+        QTabWidget* tabs = nullptr;
+        QPushButton* new_partner_button = nullptr;
+        QPushButton* edit_partner_button = nullptr;
+        QPushButton* delete_partner_button = nullptr;
+        QTreeView* partners_view = nullptr;
+        QPushButton* new_category_button = nullptr;
+        QPushButton* delete_category_button = nullptr;
+        QTreeView* categories_view = nullptr;
     };
     const Widgets& widgets() const { return w_; }
 

@@ -3,9 +3,9 @@
 #include "app/interactor.h"
 #include "app/main_window.h"
 #include "app/screen.h"
-#include "app/tillwise_app.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "store/errors.h"
 #include "theme/theme.h"
 #include "util/clock.h"
 #include "util/dates.h"
@@ -36,24 +36,31 @@ namespace tillwise {
 QStringList period_option_texts(const Localization& localization)
 {
     return {
-        localization.t(QStringLiteral("this_month"), QStringLiteral("Ovaj mesec")),
-        localization.t(QStringLiteral("days_30"), QStringLiteral("30 dana")),
-        localization.t(QStringLiteral("days_90"), QStringLiteral("90 dana")),
-        localization.t(QStringLiteral("custom"), QStringLiteral("Custom")),
+        localization.t(QStringLiteral("this_month")),
+        localization.t(QStringLiteral("days_30")),
+        localization.t(QStringLiteral("days_90")),
+        localization.t(QStringLiteral("custom")),
     };
 }
 
-PeriodOption recognise_period(const QString& label, const Localization& localization)
+void fill_period_choice(QComboBox* combo, const Localization& localization)
 {
     static constexpr PeriodOption kOrder[] = {PeriodOption::this_month, PeriodOption::days_30, PeriodOption::days_90,
                                               PeriodOption::custom};
     const QStringList texts = period_option_texts(localization);
     for (int i = 0; i < texts.size(); ++i) {
-        if (label == texts.at(i)) {
-            return kOrder[i];
-        }
+        combo->addItem(texts.at(i), QVariant::fromValue(static_cast<int>(kOrder[i])));
     }
-    return PeriodOption::none;
+}
+
+PeriodOption chosen_period(const QComboBox* combo)
+{
+    if (combo == nullptr || combo->currentIndex() < 0) {
+        return PeriodOption::none;
+    }
+    bool ok = false;
+    const int value = combo->currentData().toInt(&ok);
+    return ok ? static_cast<PeriodOption>(value) : PeriodOption::none;
 }
 
 // ---- row texts -------------------------------------------------------------------
@@ -61,24 +68,24 @@ PeriodOption recognise_period(const QString& label, const Localization& localiza
 QString direction_text(const QString& direction, const Localization& localization)
 {
     if (direction == QLatin1String("IN")) {
-        return localization.t(QStringLiteral("direction_in"), QStringLiteral("ULAZ"));
+        return localization.t(QStringLiteral("direction_in"));
     }
-    return localization.t(QStringLiteral("direction_out"), QStringLiteral("IZLAZ"));
+    return localization.t(QStringLiteral("direction_out"));
 }
 
 QString status_text(const QString& status, const Localization& localization)
 {
     if (status == QLatin1String("PLANNED")) {
-        return localization.t(QStringLiteral("planned"), QStringLiteral("Planirano"));
+        return localization.t(QStringLiteral("planned"));
     }
     if (status == QLatin1String("PAID")) {
-        return localization.t(QStringLiteral("paid"), QStringLiteral("Plaćeno"));
+        return localization.t(QStringLiteral("paid"));
     }
     if (status == QLatin1String("RECEIVED")) {
-        return localization.t(QStringLiteral("received"), QStringLiteral("Naplaćeno"));
+        return localization.t(QStringLiteral("received"));
     }
     if (status == QLatin1String("OVERDUE")) {
-        return localization.t(QStringLiteral("overdue"), QStringLiteral("Kasni"));
+        return localization.t(QStringLiteral("overdue"));
     }
     return status;
 }
@@ -87,73 +94,22 @@ QString status_text(const QString& status, const Localization& localization)
 
 namespace {
 
-const std::optional<ThemeColors>* theme_colors_of(const QWidget* widget)
+const ThemeColors* theme_colors_of(const QWidget* widget)
 {
     const MainWindow* main = MainWindow::of(widget);
-    if (main == nullptr || !main->theme_colors().has_value()) {
-        return nullptr;
-    }
-    return &main->theme_colors();
-}
-
-// A token that is missing or is no colour at all counts as unreadable.
-QColor token_colour(const ThemeColors& colors, const QString& token)
-{
-    const QColor colour(colors.at(token));
-    if (!colour.isValid()) {
-        throw std::invalid_argument("not a colour: " + colors.at(token).toStdString());
-    }
-    return colour;
-}
-
-RowColours background_only(const QColor& background)
-{
-    return RowColours{background, std::nullopt};
-}
-
-RowColours pair(const char* background, const char* foreground)
-{
-    return RowColours{QColor(QLatin1String(background)), QColor(QLatin1String(foreground))};
+    return main != nullptr && main->theme_colors().has_value() ? &*main->theme_colors() : nullptr;
 }
 
 } // namespace
 
 std::map<QString, RowColours> zebra_colours_for(const QWidget* widget)
 {
-    const auto* colors = theme_colors_of(widget);
-    if (colors == nullptr) {
-        return {};
-    }
-    const QString odd = QStringLiteral("odd");
-    const QString even = QStringLiteral("even");
-    try {
-        const QColor card = token_colour(**colors, QStringLiteral("CARD"));
-        const char* even_colour = (*colors)->is_dark() ? "#152030" : "#F9FAFB";
-        return {{odd, background_only(card)}, {even, background_only(QColor(QLatin1String(even_colour)))}};
-    } catch (...) {
-        return {{odd, background_only(QColor(QStringLiteral("#FFFFFF")))},
-                {even, background_only(QColor(QStringLiteral("#F9FAFB")))}};
-    }
+    return zebra_colours(theme_colors_of(widget));
 }
 
 std::map<QString, RowColours> status_colours_for(const QWidget* widget)
 {
-    const auto* colors = theme_colors_of(widget);
-    const bool dark = colors != nullptr && (*colors)->is_dark();
-    if (dark) {
-        return {
-            {QStringLiteral("OVERDUE"), pair("#7F1D1D", "#FCA5A5")},
-            {QStringLiteral("PLANNED"), pair("#78350F", "#FCD34D")},
-            {QStringLiteral("PAID"), pair("#064E3B", "#6EE7B7")},
-            {QStringLiteral("RECEIVED"), pair("#064E3B", "#6EE7B7")},
-        };
-    }
-    return {
-        {QStringLiteral("OVERDUE"), pair("#FEE2E2", "#991B1B")},
-        {QStringLiteral("PLANNED"), pair("#FEF3C7", "#92400E")},
-        {QStringLiteral("PAID"), pair("#D1FAE5", "#065F46")},
-        {QStringLiteral("RECEIVED"), pair("#D1FAE5", "#065F46")},
-    };
+    return status_colours(theme_colors_of(widget));
 }
 
 // ---- list model ------------------------------------------------------------------
@@ -305,6 +261,23 @@ TransactionSortProxy* show_sortable(QTreeView* view, TransactionTableModel* mode
     return proxy;
 }
 
+void set_up_list_view(QTreeView* view, std::initializer_list<int> column_widths)
+{
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    // Every row has the same height, which keeps scrolling through tens of
+    // thousands of rows cheap.
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->header()->setStretchLastSection(false);
+    int column = 0;
+    for (const int width : column_widths) {
+        view->header()->resizeSection(column++, width);
+    }
+}
+
 // ---- keyboard ------------------------------------------------------------------------
 
 QString shortcut_tooltip(const QString& label, const QKeySequence& sequence)
@@ -374,13 +347,13 @@ SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localizatio
     row->setSpacing(0);
 
     auto* search_label =
-        new QLabel(localization.t(QStringLiteral("search"), QStringLiteral("Pretraži")) + QLatin1Char(':'), bar.frame);
+        new QLabel(localization.t(QStringLiteral("search")) + QLatin1Char(':'), bar.frame);
     row->addWidget(search_label);
     row->addSpacing(5 + 5);
 
     bar.search_entry = new QLineEdit(bar.frame);
     bar.search_entry->setFixedWidth(character_width(bar.search_entry, 30));
-    bar.search_entry->setAccessibleName(localization.t(QStringLiteral("search"), QStringLiteral("Pretraži")));
+    bar.search_entry->setAccessibleName(localization.t(QStringLiteral("search")));
     search_label->setBuddy(bar.search_entry);
     {
         const QKeySequence find(Qt::CTRL | Qt::Key_F);
@@ -392,28 +365,28 @@ SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localizatio
             entry->selectAll();
         });
         entry->setToolTip(
-            shortcut_tooltip(localization.t(QStringLiteral("search"), QStringLiteral("Pretraži")), find));
+            shortcut_tooltip(localization.t(QStringLiteral("search")), find));
     }
     row->addWidget(bar.search_entry);
     row->addSpacing(5 + 10);
 
     auto* period_label =
-        new QLabel(localization.t(QStringLiteral("period"), QStringLiteral("Period")) + QLatin1Char(':'), bar.frame);
+        new QLabel(localization.t(QStringLiteral("period")) + QLatin1Char(':'), bar.frame);
     row->addWidget(period_label);
     row->addSpacing(5 + 5);
 
     bar.period_combo = new QComboBox(bar.frame);
     bar.period_combo->setEditable(false);
-    bar.period_combo->addItems(period_option_texts(localization));
+    fill_period_choice(bar.period_combo, localization);
     bar.period_combo->setCurrentIndex(0);
     bar.period_combo->setFixedWidth(character_width(bar.period_combo, 15));
-    bar.period_combo->setAccessibleName(localization.t(QStringLiteral("period"), QStringLiteral("Period")));
+    bar.period_combo->setAccessibleName(localization.t(QStringLiteral("period")));
     period_label->setBuddy(bar.period_combo);
     row->addWidget(bar.period_combo);
     row->addSpacing(5 + 10);
 
     auto* currency_caption =
-        new QLabel(localization.t(QStringLiteral("currency"), QStringLiteral("Valuta")) + QLatin1Char(':'), bar.frame);
+        new QLabel(localization.t(QStringLiteral("currency")) + QLatin1Char(':'), bar.frame);
     row->addWidget(currency_caption);
     row->addSpacing(5 + 5);
 
@@ -424,10 +397,10 @@ SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localizatio
 
     row->addStretch(1);
     bar.new_entry_button = new QPushButton(
-        QStringLiteral("+ ") + localization.t(QStringLiteral("new_entry"), QStringLiteral("Novi unos")), bar.frame);
+        QStringLiteral("+ ") + localization.t(QStringLiteral("new_entry")), bar.frame);
     set_style_role(bar.new_entry_button, QStringLiteral("Primary"));
     add_click_shortcut(bar.new_entry_button, QKeySequence(Qt::CTRL | Qt::Key_N),
-                       localization.t(QStringLiteral("new_entry"), QStringLiteral("Novi unos")));
+                       localization.t(QStringLiteral("new_entry")));
     row->addSpacing(10);
     row->addWidget(bar.new_entry_button);
 
@@ -458,29 +431,21 @@ void write_settled_status(Database& db, std::int64_t id, const QString& status)
     }
 }
 
-void refresh_after_change(const StatusActionContext& context)
+// The one announcement of a status change; whatever shows the data refreshes from it.
+void announce_change(const StatusActionContext& context)
 {
-    if (context.refresh) {
-        context.refresh();
-    }
-    if (context.app != nullptr) {
-        context.app->notify_screens_refresh();
-    }
+    context.db->data_file().announce_change();
 }
 
-void show_update_failure(const StatusActionContext& context, const QString& message)
+void show_update_failure(const StatusActionContext& context, const std::exception& error)
 {
     const Localization& l = *context.localization;
-    const QString title = l.t(QStringLiteral("error"), QStringLiteral("Greška"));
-    QString text;
-    if (message.toLower().contains(QLatin1String("database is locked"))) {
-        text = l.t(QStringLiteral("database_locked"),
-                   QStringLiteral("Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi."));
-    } else {
-        text = l.t(QStringLiteral("error_updating_status"), QStringLiteral("Greška pri ažuriranju statusa")) +
-               QStringLiteral(": ") + message;
-    }
-    interactor_for(context.widget).show_error(context.widget, title, text);
+    const auto* database_error = dynamic_cast<const DatabaseError*>(&error);
+    const QString text = database_error != nullptr && database_error->is_locked()
+                             ? l.t(QStringLiteral("database_locked"))
+                             : l.t(QStringLiteral("error_updating_status")) + QStringLiteral(": ") +
+                                   QString::fromUtf8(error.what());
+    interactor_for(context.widget).show_error(context.widget, l.t(QStringLiteral("error")), text);
 }
 
 // Paid and received differ only in the direction check and the target status.
@@ -496,23 +461,22 @@ void settle(const StatusActionContext& context, bool incoming_only)
         if (!transaction) {
             interactor_for(context.widget)
                 .show_error(
-                    context.widget, l.t(QStringLiteral("error"), QStringLiteral("Greška")),
-                    l.t(QStringLiteral("transaction_not_found"), QStringLiteral("Transakcija nije pronađena.")));
+                    context.widget, l.t(QStringLiteral("error")),
+                    l.t(QStringLiteral("transaction_not_found")));
             return;
         }
         const bool incoming = transaction->direction == QLatin1String("IN");
         if (incoming_only && !incoming) {
             interactor_for(context.widget)
-                .show_warning(context.widget, l.t(QStringLiteral("warning"), QStringLiteral("Upozorenje")),
-                              l.t(QStringLiteral("only_in_transactions"),
-                                  QStringLiteral("Ova opcija je dostupna samo za ULAZ transakcije.")));
+                .show_warning(context.widget, l.t(QStringLiteral("warning")),
+                              l.t(QStringLiteral("only_in_transactions")));
             return;
         }
         const QString target = (incoming_only || incoming) ? QStringLiteral("RECEIVED") : QStringLiteral("PAID");
         write_settled_status(*context.db, *id, target);
-        refresh_after_change(context);
+        announce_change(context);
     } catch (const std::exception& error) {
-        show_update_failure(context, QString::fromUtf8(error.what()));
+        show_update_failure(context, error);
     }
 }
 
@@ -536,9 +500,8 @@ void mark_as_planned(const StatusActionContext& context)
     }
     const Localization& l = *context.localization;
     if (!interactor_for(context.widget)
-             .ask_yes_no(context.widget, l.t(QStringLiteral("confirm"), QStringLiteral("Potvrda")),
-                         l.t(QStringLiteral("mark_planned_confirm"),
-                             QStringLiteral("Označiti transakciju kao planiranu (neplaćenu)?")))) {
+             .ask_yes_no(context.widget, l.t(QStringLiteral("confirm")),
+                         l.t(QStringLiteral("mark_planned_confirm")))) {
         return;
     }
     const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
@@ -551,7 +514,7 @@ void mark_as_planned(const StatusActionContext& context)
     }
     const QString status = (*due < clock::today()) ? QStringLiteral("OVERDUE") : QStringLiteral("PLANNED");
     context.db->update_transaction_status(*id, status, std::nullopt);
-    refresh_after_change(context);
+    announce_change(context);
 }
 
 } // namespace tillwise

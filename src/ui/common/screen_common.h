@@ -5,6 +5,7 @@
 // search/period top bar and the three status actions.
 
 #include "store/records.h"
+#include "theme/theme.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -32,15 +34,16 @@ namespace tillwise {
 
 class Database;
 class Localization;
-class TillwiseApp;
 
 // ---- period choice -----------------------------------------------------------
 enum class PeriodOption { this_month, days_30, days_90, custom, none };
 
 // Translations of this_month, days_30, days_90, custom, in that order.
 QStringList period_option_texts(const Localization& localization);
-// Exact text equality with the current translations, first match wins; none otherwise.
-PeriodOption recognise_period(const QString& label, const Localization& localization);
+// Adds the four periods in that order, each carrying its PeriodOption as item data.
+void fill_period_choice(QComboBox* combo, const Localization& localization);
+// The PeriodOption the list has chosen; none when nothing is chosen.
+PeriodOption chosen_period(const QComboBox* combo);
 
 // ---- row texts -------------------------------------------------------------------
 // direction_in / direction_out translation.
@@ -49,14 +52,9 @@ QString direction_text(const QString& direction, const Localization& localizatio
 QString status_text(const QString& status, const Localization& localization);
 
 // ---- row colours -----------------------------------------------------------------
-struct RowColours {
-    std::optional<QColor> background;
-    std::optional<QColor> foreground;
-};
-// Zebra colours ("odd", "even") for the theme the main window of `widget`
-// carries: dark / other name / unreadable / none.
+// The theme's zebra and status colours (see theme.h) for the theme the main
+// window of `widget` carries.
 std::map<QString, RowColours> zebra_colours_for(const QWidget* widget);
-// Status colours ("OVERDUE", "PLANNED", "PAID", "RECEIVED"), dark or otherwise.
 std::map<QString, RowColours> status_colours_for(const QWidget* widget);
 
 // ---- list model ------------------------------------------------------------------
@@ -123,6 +121,11 @@ TransactionSortProxy* show_sortable(QTreeView* view, TransactionTableModel* mode
 // Heading-click sorting on, starting from the model's own order.
 void enable_heading_sort(QTreeView* view);
 
+// The set-up every list of records shares: no tree decoration, rows of one
+// height, whole-row extended selection, no editing, and these fixed column
+// widths from the left with no stretched last column.
+void set_up_list_view(QTreeView* view, std::initializer_list<int> column_widths);
+
 // ---- keyboard ------------------------------------------------------------------------
 // A shortcut that clicks `button` while its window is active; it lives as long
 // as the button, and the button's tooltip names it ("label (Ctrl+N)").
@@ -159,10 +162,10 @@ struct StatusActionContext {
     QWidget* widget = nullptr; // for message boxes (and the main window lookup)
     Database* db = nullptr;
     const Localization* localization = nullptr;
-    TillwiseApp* app = nullptr;                               // may be null: no broadcast then
     std::function<std::optional<std::int64_t>()> selected_id; // topmost selected row's id
-    std::function<void()> refresh;                            // the screen's own refresh
 };
+// A status written is announced on the data file's change signal, which
+// refreshes whatever shows the data.
 void mark_as_paid(const StatusActionContext& context);
 void mark_as_received(const StatusActionContext& context);
 // No guard: failures propagate to the caller (and from there to the event loop).

@@ -80,19 +80,17 @@ private:
 struct Column {
     const char* id;
     const char* key;
-    const char* default_text;
     int width;
 };
 
 constexpr Column kUrgentColumns[] = {
-    {"Datum", "date", "Datum", 100},    {"Partner", "partner_desc", "Partner/Opis", 150},
-    {"Tip", "type", "Tip", 60},         {"Iznos", "amount", "Iznos", 100},
-    {"Status", "status", "Status", 80},
+    {"Datum", "date", 100}, {"Partner", "partner_desc", 150}, {"Tip", "type", 60},
+    {"Iznos", "amount", 100}, {"Status", "status", 80},
 };
 
 constexpr Column kDueColumns[] = {
-    {"Datum", "date", "Datum", 100}, {"Partner", "partner", "Partner", 120}, {"Opis", "description", "Opis", 150},
-    {"Tip", "type", "Tip", 60},      {"Iznos", "amount", "Iznos", 100},      {"Status", "status", "Status", 80},
+    {"Datum", "date", 100}, {"Partner", "partner", 120}, {"Opis", "description", 150},
+    {"Tip", "type", 60},    {"Iznos", "amount", 100},    {"Status", "status", 80},
 };
 
 template <std::size_t N>
@@ -103,17 +101,11 @@ QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localiz
     QStringList headings;
     for (const Column& column : columns) {
         ids << QString::fromUtf8(column.id);
-        headings << localization.t(QString::fromUtf8(column.key), QString::fromUtf8(column.default_text));
+        headings << localization.t(QString::fromUtf8(column.key));
     }
     auto* model = new TransactionTableModel(ids, headings, tree);
     show_sortable(tree, model);
-    tree->setRootIsDecorated(false);
-    tree->setItemsExpandable(false);
-    tree->setUniformRowHeights(true);
-    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree->header()->setStretchLastSection(false);
+    set_up_list_view(tree, {});
     for (std::size_t i = 0; i < N; ++i) {
         tree->header()->resizeSection(static_cast<int>(i), columns[i].width);
     }
@@ -159,29 +151,18 @@ QLabel* card_title(QWidget* card, const QString& text)
 
 } // namespace
 
-DashboardScreen::DashboardScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization)
-    : ScreenBase(parent, top_bar, db, localization)
+DashboardScreen::DashboardScreen(Database& db, Localization& localization, QWidget* parent)
+    : Screen(db, localization, parent)
 {
-    try {
-        create_top_bar();
-        create_dashboard();
-    } catch (...) {
-        // The widgets call back into this object; without it they must go too.
-        delete body_.data();
-        delete top_bar_frame_.data();
-        throw;
-    }
+    create_top_bar();
+    create_dashboard();
 }
 
-DashboardScreen::~DashboardScreen()
-{
-    delete body_.data();
-    delete top_bar_frame_.data();
-}
+DashboardScreen::~DashboardScreen() = default;
 
-QString DashboardScreen::period_var() const
+PeriodOption DashboardScreen::period_var() const
 {
-    return period_combo_ != nullptr ? period_combo_->currentText() : QString();
+    return chosen_period(period_combo_);
 }
 
 void DashboardScreen::create_top_bar()
@@ -232,7 +213,7 @@ void DashboardScreen::create_dashboard()
     auto* kpi_layout = new QHBoxLayout(kpi_row);
     kpi_layout->setContentsMargins(0, 0, 0, 0);
     kpi_layout->setSpacing(0);
-    kpi_balance_ = create_kpi_card(kpi_row, t(QStringLiteral("balance_today"), QStringLiteral("Stanje danas")),
+    kpi_balance_ = create_kpi_card(kpi_row, t(QStringLiteral("balance_today")),
                                    QStringLiteral("0"));
     kpi_net_7_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
     kpi_projection_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
@@ -256,7 +237,7 @@ void DashboardScreen::create_dashboard()
 
     // Urgent card.
     QFrame* urgent_card = card_frame(left, 16);
-    const QString urgent_title = t(QStringLiteral("urgent_top5"), QStringLiteral("Hitno (Top 5)"));
+    const QString urgent_title = t(QStringLiteral("urgent_top5"));
     card_title(urgent_card, urgent_title);
     urgent_tree_ =
         build_list(new RowsHighTreeView(kUrgentRowsHigh, urgent_card), kUrgentColumns, localization(), urgent_model_);
@@ -270,7 +251,7 @@ void DashboardScreen::create_dashboard()
 
     // Due card with its buttons.
     QFrame* due_card = card_frame(left, 16);
-    const QString due_title = t(QStringLiteral("due_soon_overdue"), QStringLiteral("Dospeva uskoro / Kasni"));
+    const QString due_title = t(QStringLiteral("due_soon_overdue"));
     card_title(due_card, due_title);
     transactions_tree_ =
         build_list(new RowsHighTreeView(0, due_card), kDueColumns, localization(), transactions_model_);
@@ -286,13 +267,13 @@ void DashboardScreen::create_dashboard()
     button_row->setContentsMargins(0, 0, 0, 0);
     button_row->setSpacing(0);
     paid_button_ = new QPushButton(
-        QStringLiteral("\u2705 ") + t(QStringLiteral("mark_as_paid"), QStringLiteral("Označi plaćeno")), buttons);
+        QStringLiteral("\u2705 ") + t(QStringLiteral("mark_as_paid")), buttons);
     set_style_role(paid_button_, QStringLiteral("Primary"));
     received_button_ = new QPushButton(
-        QStringLiteral("\U0001F4B0 ") + t(QStringLiteral("received"), QStringLiteral("Naplaćeno")), buttons);
+        QStringLiteral("\U0001F4B0 ") + t(QStringLiteral("received")), buttons);
     set_style_role(received_button_, QStringLiteral("Primary"));
     planned_button_ = new QPushButton(
-        QStringLiteral("\U0001F4CB ") + t(QStringLiteral("planned"), QStringLiteral("Planirano")), buttons);
+        QStringLiteral("\U0001F4CB ") + t(QStringLiteral("planned")), buttons);
     button_row->addWidget(paid_button_);
     button_row->addSpacing(5 + 5);
     button_row->addWidget(received_button_);
@@ -317,7 +298,7 @@ void DashboardScreen::create_dashboard()
     chart_text_->setReadOnly(true);
     chart_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chart_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chart_text_->setAccessibleName(t(QStringLiteral("projection"), QStringLiteral("Projekcija")));
+    chart_text_->setAccessibleName(t(QStringLiteral("projection")));
     chart_label_->setBuddy(chart_text_);
     chart_layout->addWidget(chart_text_);
     static_cast<QBoxLayout*>(chart_card->layout())->addWidget(chart_frame, 1);
@@ -328,7 +309,6 @@ void DashboardScreen::create_dashboard()
     transactions_model_->set_zebra_colours(zebra_colours_for(parent_area()));
 
     place_in_area(parent_area(), body_, 1);
-    own_widgets(body_, top_bar_frame_);
 
     apply_text_theme();
     refresh();
@@ -350,10 +330,10 @@ void DashboardScreen::apply_text_theme()
     }
 }
 
-DashboardPeriod DashboardScreen::period_for(const QString& period, const QDate& today, int unmatched_days) const
+DashboardPeriod DashboardScreen::period_for(PeriodOption period, const QDate& today, int unmatched_days) const
 {
     DashboardPeriod range;
-    switch (recognise_period(period, localization())) {
+    switch (period) {
     case PeriodOption::this_month:
         range.date_from = dates::first_of_month(today);
         range.date_to = dates::last_of_month(today);
@@ -384,46 +364,45 @@ namespace {
 
 enum class TitleKind { net, projection, chart };
 
-QString period_title(const Localization& l, const QString& period, int days, TitleKind kind)
+QString period_title(const Localization& l, PeriodOption option, int days, TitleKind kind)
 {
-    const auto key = [&](const char* k, const char* d) { return l.t(QString::fromUtf8(k), QString::fromUtf8(d)); };
-    const auto with_days = [&](const char* k, const char* d) {
-        return key(k, d) + QStringLiteral(" (") + QString::number(days) + u' ' + key("days", "dana") + u')';
+    const auto key = [&](const char* k) { return l.t(QString::fromUtf8(k)); };
+    const auto with_days = [&](const char* k) {
+        return key(k) + QStringLiteral(" (") + QString::number(days) + u' ' + key("days") + u')';
     };
-    const PeriodOption option = recognise_period(period, l);
     switch (kind) {
     case TitleKind::net:
         switch (option) {
         case PeriodOption::this_month:
-            return key("net_this_month", "Neto ovog meseca");
+            return key("net_this_month");
         case PeriodOption::days_30:
-            return key("net_30_days", "Neto u narednih 30 dana");
+            return key("net_30_days");
         case PeriodOption::days_90:
-            return key("net_90_days", "Neto u narednih 90 dana");
+            return key("net_90_days");
         default:
-            return with_days("net", "Neto");
+            return with_days("net");
         }
     case TitleKind::projection:
         switch (option) {
         case PeriodOption::this_month:
-            return key("projection_this_month", "Projekcija ovog meseca");
+            return key("projection_this_month");
         case PeriodOption::days_30:
-            return key("projection_30_days", "Projekcija za 30 dana");
+            return key("projection_30_days");
         case PeriodOption::days_90:
-            return key("projection_90_days", "Projekcija za 90 dana");
+            return key("projection_90_days");
         default:
-            return with_days("projection", "Projekcija");
+            return with_days("projection");
         }
     case TitleKind::chart:
         switch (option) {
         case PeriodOption::this_month:
-            return key("projection_this_month", "Projekcija ovog meseca");
+            return key("projection_this_month");
         case PeriodOption::days_90:
-            return key("projection_90_days", "Projekcija za 90 dana");
+            return key("projection_90_days");
         case PeriodOption::custom:
-            return with_days("projection", "Projekcija");
+            return with_days("projection");
         default: // days_30, and a label that names no option
-            return key("projection_30_days", "Projekcija narednih 30 dana");
+            return key("projection_30_days");
         }
     }
     return QString();
@@ -431,47 +410,47 @@ QString period_title(const Localization& l, const QString& period, int days, Tit
 
 } // namespace
 
-QString DashboardScreen::get_net_title_for_period(const QString& period, int period_days) const
+QString DashboardScreen::get_net_title_for_period(PeriodOption period, int period_days) const
 {
     return period_title(localization(), period, period_days, TitleKind::net);
 }
 
-QString DashboardScreen::get_projection_title_for_period(const QString& period, int period_days) const
+QString DashboardScreen::get_projection_title_for_period(PeriodOption period, int period_days) const
 {
     return period_title(localization(), period, period_days, TitleKind::projection);
 }
 
-QString DashboardScreen::get_chart_title_for_period(const QString& period, int chart_days) const
+QString DashboardScreen::get_chart_title_for_period(PeriodOption period, int chart_days) const
 {
     return period_title(localization(), period, chart_days, TitleKind::chart);
 }
 
 void DashboardScreen::new_transaction()
 {
+    // A Save announces itself; the refresh follows from the data file's signal.
     QWidget* area = parent_area();
-    if (dialog_opener_for(area).open_transaction_dialog(area, db(), std::nullopt, &localization())) {
-        refresh();
-    }
+    dialog_opener_for(area).open_transaction_dialog(area, db(), std::nullopt, &localization());
 }
 
 void DashboardScreen::refresh()
 {
-    ensure_alive();
     // One reading of the clock for the whole refresh, so the figures and the
     // lists agree even across midnight.
     const QDateTime now = clock::now();
     const QDate today = now.date();
-    const QString period = period_var();
+    const PeriodOption period = period_var();
     const DashboardPeriod range = period_for(period, today);
     const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
 
     update_key_figures(period, range, dates::to_text(today), currency);
     update_urgent_list();
     update_due_list(range, now);
-    update_chart();
+    // The chart's period is the key figures' one: only a period that names no
+    // option (none is ever offered) would differ, and then it covers 30 days.
+    draw_chart(period == PeriodOption::none ? period_for(period, today, 30) : range, currency);
 }
 
-void DashboardScreen::update_key_figures(const QString& period, const DashboardPeriod& range, const QString& today,
+void DashboardScreen::update_key_figures(PeriodOption period, const DashboardPeriod& range, const QString& today,
                                          const QString& currency)
 {
     const QString date_from = dates::to_text(range.date_from);
@@ -498,8 +477,8 @@ void DashboardScreen::update_urgent_list()
     urgent_model_->set_rows({});
     const std::vector<TransactionRecord> urgent = db().get_urgent_transactions(kUrgentLimit);
     const Localization& l = localization();
-    const QString overdue = l.t(QStringLiteral("overdue"), QStringLiteral("Kasni"));
-    const QString soon = l.t(QStringLiteral("soon"), QStringLiteral("Uskoro"));
+    const QString overdue = l.t(QStringLiteral("overdue"));
+    const QString soon = l.t(QStringLiteral("soon"));
     std::vector<TransactionTableModel::Row> rows;
     rows.reserve(urgent.size());
     int position = 0;
@@ -592,23 +571,22 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
 
 void DashboardScreen::update_chart()
 {
-    ensure_alive();
-    chart_text_->clear();
+    draw_chart(period_for(period_var(), clock::today(), 30),
+               db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD")));
+}
 
-    const DashboardPeriod range = period_for(period_var(), clock::today(), 30);
+void DashboardScreen::draw_chart(const DashboardPeriod& range, const QString& currency)
+{
+    chart_text_->clear();
     TransactionFilter filter;
     filter.date_from = dates::to_text(range.date_from);
     filter.date_to = dates::to_text(range.date_to);
     const std::vector<TransactionRecord> transactions = db().get_transactions(filter);
     const double start_balance = db().get_current_balance();
-    const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
     const std::vector<ChartRow> rows =
         chart_rows(transactions, range.date_from, range.date_to, start_balance, currency);
-
-    const QString symbol_currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
-    chart_text_->setPlainText(render_chart(rows, t(QStringLiteral("date"), QStringLiteral("Datum")),
-                                           t(QStringLiteral("projection"), QStringLiteral("Projekcija")),
-                                           symbol_currency));
+    chart_text_->setPlainText(render_chart(rows, t(QStringLiteral("date")),
+                                           t(QStringLiteral("projection")), currency));
 }
 
 namespace {
@@ -621,9 +599,7 @@ StatusActionContext status_context(DashboardScreen& screen)
     context.widget = screen.body();
     context.db = &screen.db();
     context.localization = &screen.localization();
-    context.app = screen.app();
     context.selected_id = [&screen] { return topmost_selected_id(screen.transactions_tree()); };
-    context.refresh = [&screen] { screen.refresh(); };
     return context;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/screen.h"
+#include "ui/common/screen_common.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QPointer>
 #include <QString>
 
 class QComboBox;
@@ -29,7 +29,8 @@ struct DashboardPeriod {
 
 // The first screen: key figures for a period, the urgent and due lists with
 // their status actions, and the day-by-day balance chart.
-class DashboardScreen : public ScreenBase {
+class DashboardScreen : public Screen {
+    Q_OBJECT
 public:
     // One key-figure card.
     struct KpiCard {
@@ -38,7 +39,7 @@ public:
         QLabel* value_label = nullptr;
     };
 
-    DashboardScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization);
+    DashboardScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
     ~DashboardScreen() override;
 
     // Re-reads the store: key figures, both lists and the chart.
@@ -49,13 +50,13 @@ public:
     void create_dashboard();
     KpiCard create_kpi_card(QWidget* parent, const QString& title, const QString& value);
 
-    QString get_net_title_for_period(const QString& period, int period_days) const;
-    QString get_projection_title_for_period(const QString& period, int period_days) const;
-    QString get_chart_title_for_period(const QString& period, int chart_days) const;
+    QString get_net_title_for_period(PeriodOption period, int period_days) const;
+    QString get_projection_title_for_period(PeriodOption period, int period_days) const;
+    QString get_chart_title_for_period(PeriodOption period, int chart_days) const;
 
-    // The period of the key figures and lists for `period` on `today`; a label
-    // that names no option covers today and the next `unmatched_days` days.
-    DashboardPeriod period_for(const QString& period, const QDate& today, int unmatched_days = 7) const;
+    // The period of the key figures and lists for `period` on `today`; none
+    // covers today and the next `unmatched_days` days.
+    DashboardPeriod period_for(PeriodOption period, const QDate& today, int unmatched_days = 7) const;
 
     void new_transaction();
     void update_chart();
@@ -67,8 +68,8 @@ public:
     // The widgets, for the shell's tests and for driving the screen headless.
     QLineEdit* search_entry() const { return search_entry_; }
     QComboBox* period_combo() const { return period_combo_; }
-    // The period label: the text the period list shows.
-    QString period_var() const;
+    // The period the period list has chosen.
+    PeriodOption period_var() const;
     QLabel* currency_label() const { return currency_label_; }
     QPushButton* new_entry_button() const { return new_entry_button_; }
     const KpiCard& kpi_balance() const { return kpi_balance_; }
@@ -87,13 +88,14 @@ public:
     QWidget* top_bar_frame() const { return top_bar_frame_; }
 
 private:
-    void update_key_figures(const QString& period, const DashboardPeriod& range, const QString& today,
+    void update_key_figures(PeriodOption period, const DashboardPeriod& range, const QString& today,
                             const QString& currency);
+    void draw_chart(const DashboardPeriod& range, const QString& currency);
     void update_urgent_list();
     void update_due_list(const DashboardPeriod& range, const QDateTime& now);
 
-    QPointer<QWidget> body_;
-    QPointer<QWidget> top_bar_frame_;
+    QWidget* body_ = nullptr;
+    QWidget* top_bar_frame_ = nullptr;
     QLineEdit* search_entry_ = nullptr;
     QComboBox* period_combo_ = nullptr;
     QLabel* currency_label_ = nullptr;

@@ -29,6 +29,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace tillwise {
@@ -39,33 +40,9 @@ namespace {
 
 const QString kHeadingTag = QStringLiteral("heading");
 
-QComboBox* make_filter_combo(QWidget* parent, const QStringList& options)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setEditable(false);
-    combo->addItems(options);
-    combo->setCurrentIndex(0);
-    combo->setFixedWidth(character_width(combo, 15));
-    return combo;
-}
-
 QString text_or(const std::optional<QString>& value, const QString& fallback)
 {
     return value.has_value() && !value->isEmpty() ? *value : fallback;
-}
-
-// The id of the partner or category of that name (the last one listed, should
-// names ever repeat); nullopt when none has it.
-template <typename Records>
-std::optional<std::int64_t> id_named(const Records& records, const QString& name)
-{
-    std::optional<std::int64_t> id;
-    for (const auto& record : records) {
-        if (record.name == name) {
-            id = record.id;
-        }
-    }
-    return id;
 }
 
 bool has_text(const std::optional<QString>& value)
@@ -96,12 +73,11 @@ QTextCharFormat heading_format()
 
 } // namespace
 
-PaymentsScreen::PaymentsScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization)
-    : ScreenBase(parent, top_bar, db, localization), context_(std::make_unique<QObject>())
+PaymentsScreen::PaymentsScreen(Database& db, Localization& localization, QWidget* parent)
+    : Screen(db, localization, parent)
 {
     create_top_bar();
     create_payments_screen();
-    own_widgets(body_, top_bar_frame_);
     apply_text_theme();
     refresh();
 }
@@ -119,15 +95,9 @@ void PaymentsScreen::create_top_bar()
     currency_label_ = bar.currency_label;
     new_entry_button_ = bar.new_entry_button;
 
-    // The filter lives with the entry; the guard keeps it from reaching a
-    // screen object that has already gone.
-    on_key_release(search_entry_, [this, alive = QPointer<QObject>(context_.get())] {
-        if (alive) {
-            refresh();
-        }
-    });
-    QObject::connect(period_combo_, &QComboBox::activated, context_.get(), [this] { refresh(); });
-    QObject::connect(new_entry_button_, &QPushButton::clicked, context_.get(), [this] { new_transaction(); });
+    on_key_release(search_entry_, [this] { refresh(); });
+    connect(period_combo_, &QComboBox::activated, this, [this] { refresh(); });
+    connect(new_entry_button_, &QPushButton::clicked, this, &PaymentsScreen::new_transaction);
 }
 
 void PaymentsScreen::create_payments_screen()
@@ -145,91 +115,132 @@ void PaymentsScreen::create_payments_screen()
     main_layout->addWidget(left, 1);
     main_layout->addSpacing(5 + 10);
 
-    // ---- filter panel ---------------------------------------------------------------
-    auto* filters = new QFrame(left);
+    left_layout->addWidget(create_filter_panel(left));
+    left_layout->addSpacing(10);
+    left_layout->addWidget(create_list(left), 1);
+    left_layout->addSpacing(10);
+    left_layout->addWidget(create_action_row(left));
+    left_layout->addSpacing(10);
+    main_layout->addWidget(create_details_pane(body_));
+}
+
+namespace {
+
+QWidget* plain_row(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return row;
+}
+
+// Label and list, each with 5 of spacing on both sides.
+QComboBox* add_filter(QWidget* row, const QString& caption, const std::vector<std::pair<QString, QVariant>>& options)
+{
+    auto* layout = static_cast<QHBoxLayout*>(row->layout());
+    auto* label = new QLabel(caption + QStringLiteral(":"), row);
+    auto* combo = new QComboBox(row);
+    combo->setEditable(false);
+    for (const auto& [text, value] : options) {
+        combo->addItem(text, value);
+    }
+    combo->setCurrentIndex(0);
+    combo->setFixedWidth(character_width(combo, 15));
+    label->setBuddy(combo);
+    combo->setAccessibleName(caption);
+    layout->addSpacing(5);
+    layout->addWidget(label);
+    layout->addSpacing(10);
+    layout->addWidget(combo);
+    layout->addSpacing(5);
+    return combo;
+}
+
+QVariant value_of(StatusChoice choice)
+{
+    return static_cast<int>(choice);
+}
+
+QVariant value_of(DueChoice choice)
+{
+    return static_cast<int>(choice);
+}
+
+} // namespace
+
+QWidget* PaymentsScreen::create_filter_panel(QWidget* parent)
+{
+    auto* filters = new QFrame(parent);
     set_style_role(filters, QStringLiteral("Card"));
     auto* filters_layout = new QVBoxLayout(filters);
     filters_layout->setContentsMargins(12, 12, 12, 12);
     filters_layout->setSpacing(0);
-    left_layout->addWidget(filters);
-    left_layout->addSpacing(10);
 
-    filters_title_ = new QLabel(t(QStringLiteral("filters"), QStringLiteral("Filteri")), filters);
+    filters_title_ = new QLabel(t(QStringLiteral("filters")), filters);
     set_style_role(filters_title_, QStringLiteral("CardTitle"));
     filters_layout->addWidget(filters_title_, 0, Qt::AlignLeft);
     filters_layout->addSpacing(10);
 
-    const QString all_svi = t(QStringLiteral("all"), QStringLiteral("Svi"));
-    const QString all_sve = t(QStringLiteral("all"), QStringLiteral("Sve"));
-
-    auto make_row = [filters] {
-        auto* row = new QWidget(filters);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        return row;
-    };
-    // Label and list, each with 5 of spacing on both sides.
-    auto add_filter = [this](QWidget* row, const QString& key, const QString& default_text,
-                             const QStringList& options) {
-        auto* layout = static_cast<QHBoxLayout*>(row->layout());
-        auto* label = new QLabel(t(key, default_text) + QStringLiteral(":"), row);
-        auto* combo = make_filter_combo(row, options);
-        label->setBuddy(combo);
-        combo->setAccessibleName(t(key, default_text));
-        layout->addSpacing(5);
-        layout->addWidget(label);
-        layout->addSpacing(10);
-        layout->addWidget(combo);
-        layout->addSpacing(5);
-        QObject::connect(combo, &QComboBox::activated, context_.get(), [this] { refresh(); });
-        return combo;
-    };
-
-    auto* row1 = make_row();
-    type_combo_ = add_filter(row1, QStringLiteral("type"), QStringLiteral("Tip"),
-                             {all_svi, t(QStringLiteral("incomes"), QStringLiteral("Ulazi")),
-                              t(QStringLiteral("outcomes"), QStringLiteral("Izlazi"))});
-    status_combo_ = add_filter(row1, QStringLiteral("status"), QStringLiteral("Status"),
-                               {all_svi, t(QStringLiteral("planned"), QStringLiteral("Planirano")),
-                                t(QStringLiteral("paid"), QStringLiteral("Plaćeno")),
-                                t(QStringLiteral("received"), QStringLiteral("Naplaćeno")),
-                                t(QStringLiteral("not_paid"), QStringLiteral("Neplaćeno")),
-                                t(QStringLiteral("not_received"), QStringLiteral("Nenaplaćeno")),
-                                t(QStringLiteral("overdue"), QStringLiteral("Kasni"))});
-    static_cast<QHBoxLayout*>(row1->layout())->addStretch(1);
+    // "All" carries no value: an empty item data means no narrowing.
+    const QString all = t(QStringLiteral("all"));
+    QWidget* first_row = plain_row(filters);
+    type_combo_ = add_filter(first_row, t(QStringLiteral("type")),
+                             {{all, QVariant()},
+                              {t(QStringLiteral("incomes")), QStringLiteral("IN")},
+                              {t(QStringLiteral("outcomes")), QStringLiteral("OUT")}});
+    status_combo_ = add_filter(
+        first_row, t(QStringLiteral("status")),
+        {{all, QVariant()},
+         {t(QStringLiteral("planned")), value_of(StatusChoice::planned)},
+         {t(QStringLiteral("paid")), value_of(StatusChoice::paid)},
+         {t(QStringLiteral("received")), value_of(StatusChoice::received)},
+         {t(QStringLiteral("not_paid")), value_of(StatusChoice::not_paid)},
+         {t(QStringLiteral("not_received")), value_of(StatusChoice::not_received)},
+         {t(QStringLiteral("overdue")), value_of(StatusChoice::overdue)}});
+    static_cast<QHBoxLayout*>(first_row->layout())->addStretch(1);
 
     // The option lists of categories and partners are read once: names added
     // later appear when the screen is next built.
-    QStringList category_names{all_sve};
+    std::vector<std::pair<QString, QVariant>> categories{{t(QStringLiteral("all")), QVariant()}};
     for (const CategoryRecord& category : db().get_categories()) {
-        category_names << category.name;
+        categories.emplace_back(category.name, QVariant::fromValue<qlonglong>(category.id));
     }
-    QStringList partner_names{all_svi};
+    std::vector<std::pair<QString, QVariant>> partners{{all, QVariant()}};
     for (const PartnerRecord& partner : db().get_partners()) {
-        partner_names << partner.name;
+        partners.emplace_back(partner.name, QVariant::fromValue<qlonglong>(partner.id));
     }
 
-    auto* row2 = make_row();
-    due_filter_combo_ = add_filter(row2, QStringLiteral("due_date"), QStringLiteral("Rok"),
-                                   {all_svi, t(QStringLiteral("overdue"), QStringLiteral("Kasni")),
-                                    t(QStringLiteral("today"), QStringLiteral("Danas")),
-                                    t(QStringLiteral("days_7"), QStringLiteral("7 dana")),
-                                    t(QStringLiteral("days_30_filter"), QStringLiteral("30 dana"))});
-    category_combo_ = add_filter(row2, QStringLiteral("category"), QStringLiteral("Kategorija"), category_names);
-    partner_combo_ = add_filter(row2, QStringLiteral("partner"), QStringLiteral("Partner"), partner_names);
-    static_cast<QHBoxLayout*>(row2->layout())->addStretch(1);
+    QWidget* second_row = plain_row(filters);
+    due_filter_combo_ = add_filter(
+        second_row, t(QStringLiteral("due_date")),
+        {{all, QVariant()},
+         {t(QStringLiteral("overdue")), value_of(DueChoice::overdue)},
+         {t(QStringLiteral("today")), value_of(DueChoice::today)},
+         {t(QStringLiteral("days_7")), value_of(DueChoice::days_7)},
+         {t(QStringLiteral("days_30_filter")), value_of(DueChoice::days_30)}});
+    category_combo_ = add_filter(second_row, t(QStringLiteral("category")), categories);
+    partner_combo_ = add_filter(second_row, t(QStringLiteral("partner")), partners);
+    static_cast<QHBoxLayout*>(second_row->layout())->addStretch(1);
+    for (QComboBox* combo : {type_combo_, status_combo_, due_filter_combo_, category_combo_, partner_combo_}) {
+        connect(combo, &QComboBox::activated, this, [this] { refresh(); });
+    }
 
     filters_layout->addSpacing(5);
-    filters_layout->addWidget(row1);
+    filters_layout->addWidget(first_row);
     filters_layout->addSpacing(5 + 5);
-    filters_layout->addWidget(row2);
+    filters_layout->addWidget(second_row);
     filters_layout->addSpacing(5 + 10);
+    filters_layout->addWidget(create_totals_row(filters));
+    return filters;
+}
 
-    auto* totals = make_row();
+QWidget* PaymentsScreen::create_totals_row(QWidget* parent)
+{
+    QWidget* totals = plain_row(parent);
     auto* totals_layout = static_cast<QHBoxLayout*>(totals->layout());
     auto* total_caption =
-        new QLabel(t(QStringLiteral("total"), QStringLiteral("Ukupno")) + QStringLiteral(":"), totals);
+        new QLabel(t(QStringLiteral("total")) + QStringLiteral(":"), totals);
     total_label_ = new QLabel(QStringLiteral("0"), totals);
     total_label_->setFont(interface_font(10, true));
     count_label_ = new QLabel(QStringLiteral("0"), totals);
@@ -242,58 +253,47 @@ void PaymentsScreen::create_payments_screen()
     totals_layout->addWidget(count_label_);
     totals_layout->addSpacing(10);
     totals_layout->addStretch(1);
-    filters_layout->addWidget(totals);
+    return totals;
+}
 
-    // ---- transaction list ------------------------------------------------------------
-    auto* list_frame = new QFrame(left);
+QWidget* PaymentsScreen::create_list(QWidget* parent)
+{
+    auto* list_frame = new QFrame(parent);
     auto* list_layout = new QVBoxLayout(list_frame);
     list_layout->setContentsMargins(0, 0, 0, 0);
     list_layout->setSpacing(0);
-    left_layout->addWidget(list_frame, 1);
 
     const QStringList column_ids{QStringLiteral("Datum"),      QStringLiteral("Partner"), QStringLiteral("Opis"),
                                  QStringLiteral("Kategorija"), QStringLiteral("Tip"),     QStringLiteral("Iznos"),
                                  QStringLiteral("Status")};
-    const QStringList headings{t(QStringLiteral("due_date_header"), QStringLiteral("Datum dospeća")),
-                               t(QStringLiteral("partner"), QStringLiteral("Partner")),
-                               t(QStringLiteral("description"), QStringLiteral("Opis")),
-                               t(QStringLiteral("category"), QStringLiteral("Kategorija")),
-                               t(QStringLiteral("type"), QStringLiteral("Tip")),
-                               t(QStringLiteral("amount"), QStringLiteral("Iznos")),
-                               t(QStringLiteral("status"), QStringLiteral("Status"))};
+    const QStringList headings{t(QStringLiteral("due_date_header")),
+                               t(QStringLiteral("partner")),
+                               t(QStringLiteral("description")),
+                               t(QStringLiteral("category")),
+                               t(QStringLiteral("type")),
+                               t(QStringLiteral("amount")),
+                               t(QStringLiteral("status"))};
     transactions_tree_ = new QTreeView(list_frame);
     model_ = new TransactionTableModel(column_ids, headings, transactions_tree_);
     show_sortable(transactions_tree_, model_);
-    transactions_tree_->setRootIsDecorated(false);
-    transactions_tree_->setItemsExpandable(false);
-    // Every row has the same height, which keeps scrolling through tens of
-    // thousands of rows cheap.
-    transactions_tree_->setUniformRowHeights(true);
+    set_up_list_view(transactions_tree_, {100, 120, 150, 100, 60, 100, 80});
     transactions_tree_->setAllColumnsShowFocus(true);
-    transactions_tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    transactions_tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    transactions_tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     transactions_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     transactions_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    transactions_tree_->setAccessibleName(t(QStringLiteral("payments"), QStringLiteral("Plaćanja")));
-    transactions_tree_->header()->setStretchLastSection(false);
-    const int widths[column_count] = {100, 120, 150, 100, 60, 100, 80};
-    for (int column = 0; column < column_count; ++column) {
-        transactions_tree_->header()->resizeSection(column, widths[column]);
-    }
+    transactions_tree_->setAccessibleName(t(QStringLiteral("payments")));
     list_layout->addWidget(transactions_tree_);
     model_->set_zebra_colours(zebra_colours_for(transactions_tree_));
-    QObject::connect(transactions_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, context_.get(),
-                     [this] { on_select(); });
+    connect(transactions_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PaymentsScreen::on_select);
+    return list_frame;
+}
 
-    // ---- action row ----------------------------------------------------------------------
-    auto* actions = new QWidget(left);
+QWidget* PaymentsScreen::create_action_row(QWidget* parent)
+{
+    auto* actions = new QWidget(parent);
     auto* actions_layout = new QHBoxLayout(actions);
     actions_layout->setContentsMargins(0, 0, 0, 0);
     actions_layout->setSpacing(0);
-    left_layout->addSpacing(10);
-    left_layout->addWidget(actions);
-    left_layout->addSpacing(10);
 
     auto add_button = [&](const QString& text, bool primary, void (PaymentsScreen::*action)()) {
         auto* button = new QPushButton(text, actions);
@@ -304,52 +304,58 @@ void PaymentsScreen::create_payments_screen()
             actions_layout->addSpacing(5 + 5);
         }
         actions_layout->addWidget(button);
-        QObject::connect(button, &QPushButton::clicked, context_.get(), [this, action] { (this->*action)(); });
+        connect(button, &QPushButton::clicked, this, action);
         return button;
     };
-    paid_button_ = add_button(QStringLiteral("✅ ") + t(QStringLiteral("paid"), QStringLiteral("Plaćeno")), true,
+    paid_button_ = add_button(QStringLiteral("✅ ") + t(QStringLiteral("paid")), true,
                               &PaymentsScreen::mark_as_paid);
-    received_button_ = add_button(QStringLiteral("💰 ") + t(QStringLiteral("received"), QStringLiteral("Naplaćeno")),
+    received_button_ = add_button(QStringLiteral("💰 ") + t(QStringLiteral("received")),
                                   true, &PaymentsScreen::mark_as_received);
-    planned_button_ = add_button(QStringLiteral("📋 ") + t(QStringLiteral("planned"), QStringLiteral("Planirano")),
+    planned_button_ = add_button(QStringLiteral("📋 ") + t(QStringLiteral("planned")),
                                  false, &PaymentsScreen::mark_as_planned);
-    edit_button_ = add_button(QStringLiteral("✏️ ") + t(QStringLiteral("edit"), QStringLiteral("Izmeni")), false,
+    edit_button_ = add_button(QStringLiteral("✏️ ") + t(QStringLiteral("edit")), false,
                               &PaymentsScreen::edit_transaction);
-    delete_button_ = add_button(QStringLiteral("🗑 ") + t(QStringLiteral("delete"), QStringLiteral("Obriši")), false,
+    delete_button_ = add_button(QStringLiteral("🗑 ") + t(QStringLiteral("delete")), false,
                                 &PaymentsScreen::delete_transaction);
     actions_layout->addSpacing(5);
     actions_layout->addStretch(1);
+    add_list_keys();
+    return actions;
+}
 
+void PaymentsScreen::add_list_keys()
+{
     // Delete and Enter belong to the list: in the search entry Delete edits
     // the text, and a list that does not have the focus shows no selection to act on.
     const QKeySequence delete_key(Qt::Key_Delete);
     auto* delete_shortcut = new QShortcut(delete_key, transactions_tree_);
     delete_shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(delete_shortcut, &QShortcut::activated, delete_button_, &QPushButton::click);
-    delete_button_->setToolTip(shortcut_tooltip(t(QStringLiteral("delete"), QStringLiteral("Obriši")), delete_key));
+    connect(delete_shortcut, &QShortcut::activated, delete_button_, &QPushButton::click);
+    delete_button_->setToolTip(shortcut_tooltip(t(QStringLiteral("delete")), delete_key));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* edit_shortcut = new QShortcut(QKeySequence(key), transactions_tree_);
         edit_shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(edit_shortcut, &QShortcut::activated, edit_button_, &QPushButton::click);
+        connect(edit_shortcut, &QShortcut::activated, edit_button_, &QPushButton::click);
     }
     edit_button_->setToolTip(
-        shortcut_tooltip(t(QStringLiteral("edit"), QStringLiteral("Izmeni")), QKeySequence(Qt::Key_Return)));
-    QObject::connect(transactions_tree_, &QAbstractItemView::doubleClicked, edit_button_, [this](const QModelIndex& index) {
+        shortcut_tooltip(t(QStringLiteral("edit")), QKeySequence(Qt::Key_Return)));
+    connect(transactions_tree_, &QAbstractItemView::doubleClicked, edit_button_, [this](const QModelIndex& index) {
         if (index.isValid()) {
             edit_button_->click();
         }
     });
+}
 
-    // ---- details pane ---------------------------------------------------------------------
-    details_pane_ = new QFrame(body_);
+QWidget* PaymentsScreen::create_details_pane(QWidget* parent)
+{
+    details_pane_ = new QFrame(parent);
     set_style_role(details_pane_, QStringLiteral("Card"));
     details_pane_->setFixedWidth(300);
     auto* details_layout = new QVBoxLayout(details_pane_);
     details_layout->setContentsMargins(12, 12, 12, 12);
     details_layout->setSpacing(0);
-    main_layout->addWidget(details_pane_);
 
-    details_title_ = new QLabel(t(QStringLiteral("details"), QStringLiteral("Detalji")), details_pane_);
+    details_title_ = new QLabel(t(QStringLiteral("details")), details_pane_);
     set_style_role(details_title_, QStringLiteral("CardTitle"));
     details_layout->addWidget(details_title_, 0, Qt::AlignLeft);
     details_layout->addSpacing(10);
@@ -367,8 +373,9 @@ void PaymentsScreen::create_payments_screen()
     details_text_->setFont(interface_font(10));
     details_text_->setFrameShape(QFrame::NoFrame);
     details_title_->setBuddy(details_text_);
-    details_text_->setAccessibleName(t(QStringLiteral("details"), QStringLiteral("Detalji")));
+    details_text_->setAccessibleName(t(QStringLiteral("details")));
     text_layout->addWidget(details_text_);
+    return details_pane_;
 }
 
 void PaymentsScreen::apply_text_theme()
@@ -380,104 +387,139 @@ void PaymentsScreen::apply_text_theme()
     try {
         main->text_theme_hook()(details_text_);
     } catch (...) {
-        details_text_->setStyleSheet(QStringLiteral("QTextEdit { background-color: #FFFFFF; color: #111827; }"));
+        details_text_->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; }")
+                                         .arg(role_colour(ColourRole::plain_background),
+                                              role_colour(ColourRole::plain_text)));
+    }
+}
+
+namespace {
+
+template <typename Choice> std::optional<Choice> chosen(const QComboBox* combo)
+{
+    bool ok = false;
+    const int value = combo->currentData().toInt(&ok);
+    return ok ? std::optional<Choice>(static_cast<Choice>(value)) : std::nullopt;
+}
+
+// The id the list has chosen, while that record still exists: a partner or
+// category deleted since the screen was built narrows nothing.
+template <typename Records>
+std::optional<std::int64_t> chosen_existing_id(const QComboBox* combo, const std::function<Records()>& read)
+{
+    const QVariant value = combo->currentData();
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    const std::int64_t id = value.toLongLong();
+    for (const auto& record : read()) {
+        if (record.id == id) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+void narrow_by_status(TransactionFilter& filter, StatusChoice status)
+{
+    switch (status) {
+    case StatusChoice::planned:
+        filter.status = QStringLiteral("PLANNED");
+        break;
+    case StatusChoice::paid:
+        filter.status = QStringLiteral("PAID");
+        break;
+    case StatusChoice::received:
+        filter.status = QStringLiteral("RECEIVED");
+        break;
+    case StatusChoice::overdue:
+        filter.status = QStringLiteral("OVERDUE");
+        break;
+    case StatusChoice::not_paid:
+        filter.direction = QStringLiteral("OUT");
+        filter.status_not = QStringLiteral("PAID");
+        break;
+    case StatusChoice::not_received:
+        filter.direction = QStringLiteral("IN");
+        filter.status_not = QStringLiteral("RECEIVED");
+        break;
+    }
+}
+
+void narrow_by_due(TransactionFilter& filter, DueChoice due, const QDate& today)
+{
+    switch (due) {
+    case DueChoice::overdue:
+        filter.status = QStringLiteral("OVERDUE");
+        break;
+    case DueChoice::today:
+        filter.date_from = dates::to_text(today);
+        filter.date_to = dates::to_text(today);
+        break;
+    case DueChoice::days_7:
+        filter.date_from = dates::to_text(today);
+        filter.date_to = dates::plus_days(today, 7);
+        break;
+    case DueChoice::days_30:
+        filter.date_from = dates::to_text(today);
+        filter.date_to = dates::plus_days(today, 30);
+        break;
+    }
+}
+
+} // namespace
+
+void PaymentsScreen::narrow_by_period(TransactionFilter& filter, const QDate& today) const
+{
+    // The list looks back here: 30 and 90 days end today.
+    switch (chosen_period(period_combo_)) {
+    case PeriodOption::this_month:
+        filter.date_from = dates::to_text(dates::first_of_month(today));
+        filter.date_to = dates::to_text(dates::last_of_month(today));
+        break;
+    case PeriodOption::days_30:
+        filter.date_from = dates::plus_days(today, -30);
+        filter.date_to = dates::to_text(today);
+        break;
+    case PeriodOption::days_90:
+        filter.date_from = dates::plus_days(today, -90);
+        filter.date_to = dates::to_text(today);
+        break;
+    case PeriodOption::custom: {
+        const QString stored = db().get_setting(QStringLiteral("soon_days"), QStringLiteral("7"));
+        const std::optional<long long> days = numbers::parse_whole_number(stored);
+        if (!days) {
+            throw ConversionError("soon_days is not a whole number: " + stored.toStdString());
+        }
+        filter.date_from = dates::to_text(today);
+        filter.date_to = dates::plus_days(today, static_cast<int>(std::clamp<long long>(*days, -1000000, 1000000)));
+        break;
+    }
+    case PeriodOption::none:
+        break;
     }
 }
 
 TransactionFilter PaymentsScreen::get_filters() const
 {
-    ensure_alive();
     TransactionFilter filter;
-    const QString all_svi = t(QStringLiteral("all"), QStringLiteral("Svi"));
     const QDate today = clock::today();
 
-    const QString type = type_combo_->currentText();
-    if (type == t(QStringLiteral("incomes"), QStringLiteral("Ulazi"))) {
-        filter.direction = QStringLiteral("IN");
-    } else if (type == t(QStringLiteral("outcomes"), QStringLiteral("Izlazi"))) {
-        filter.direction = QStringLiteral("OUT");
+    if (const QVariant direction = type_combo_->currentData(); direction.isValid()) {
+        filter.direction = direction.toString();
     }
-
-    const QString status = status_combo_->currentText();
-    if (status != all_svi) {
-        // Checked one after another so that of two equal translations the
-        // later one decides.
-        const std::pair<const char*, std::pair<const char*, const char*>> settled[] = {
-            {"PLANNED", {"planned", "Planirano"}},
-            {"PAID", {"paid", "Plaćeno"}},
-            {"RECEIVED", {"received", "Naplaćeno"}},
-            {"OVERDUE", {"overdue", "Kasni"}},
-        };
-        std::optional<QString> chosen;
-        for (const auto& [code, key] : settled) {
-            if (status == t(QString::fromUtf8(key.first), QString::fromUtf8(key.second))) {
-                chosen = QString::fromUtf8(code);
-            }
-        }
-        if (chosen) {
-            filter.status = chosen;
-        } else if (status == t(QStringLiteral("not_paid"), QStringLiteral("Neplaćeno"))) {
-            filter.direction = QStringLiteral("OUT");
-            filter.status_not = QStringLiteral("PAID");
-        } else if (status == t(QStringLiteral("not_received"), QStringLiteral("Nenaplaćeno"))) {
-            filter.direction = QStringLiteral("IN");
-            filter.status_not = QStringLiteral("RECEIVED");
-        }
+    if (const auto status = chosen<StatusChoice>(status_combo_)) {
+        narrow_by_status(filter, *status);
     }
-
-    const QString due = due_filter_combo_->currentText();
-    if (due != all_svi) {
-        if (due == t(QStringLiteral("overdue"), QStringLiteral("Kasni"))) {
-            filter.status = QStringLiteral("OVERDUE");
-        } else if (due == t(QStringLiteral("today"), QStringLiteral("Danas"))) {
-            filter.date_from = dates::to_text(today);
-            filter.date_to = dates::to_text(today);
-        } else if (due == t(QStringLiteral("days_7"), QStringLiteral("7 dana"))) {
-            filter.date_from = dates::to_text(today);
-            filter.date_to = dates::plus_days(today, 7);
-        } else if (due == t(QStringLiteral("days_30_filter"), QStringLiteral("30 dana"))) {
-            filter.date_from = dates::to_text(today);
-            filter.date_to = dates::plus_days(today, 30);
-        }
+    if (const auto due = chosen<DueChoice>(due_filter_combo_)) {
+        narrow_by_due(filter, *due, today);
     } else {
-        // The list looks back here: 30 and 90 days end today.
-        switch (recognise_period(period_combo_->currentText(), localization())) {
-        case PeriodOption::this_month:
-            filter.date_from = dates::to_text(dates::first_of_month(today));
-            filter.date_to = dates::to_text(dates::last_of_month(today));
-            break;
-        case PeriodOption::days_30:
-            filter.date_from = dates::plus_days(today, -30);
-            filter.date_to = dates::to_text(today);
-            break;
-        case PeriodOption::days_90:
-            filter.date_from = dates::plus_days(today, -90);
-            filter.date_to = dates::to_text(today);
-            break;
-        case PeriodOption::custom: {
-            const QString stored = db().get_setting(QStringLiteral("soon_days"), QStringLiteral("7"));
-            const std::optional<long long> days = numbers::parse_whole_number(stored);
-            if (!days) {
-                throw ConversionError("soon_days is not a whole number: " + stored.toStdString());
-            }
-            filter.date_from = dates::to_text(today);
-            filter.date_to = dates::plus_days(today, static_cast<int>(std::clamp<long long>(*days, -1000000, 1000000)));
-            break;
-        }
-        case PeriodOption::none:
-            break;
-        }
+        narrow_by_period(filter, today);
     }
-
-    const QString category = category_combo_->currentText();
-    if (category != t(QStringLiteral("all"), QStringLiteral("Sve"))) {
-        filter.category_id = id_named(db().get_categories(), category);
-    }
-
-    const QString partner = partner_combo_->currentText();
-    if (partner != all_svi) {
-        filter.partner_id = id_named(db().get_partners(), partner);
-    }
+    filter.category_id = chosen_existing_id<std::vector<CategoryRecord>>(category_combo_,
+                                                                         [this] { return db().get_categories(); });
+    filter.partner_id =
+        chosen_existing_id<std::vector<PartnerRecord>>(partner_combo_, [this] { return db().get_partners(); });
 
     const QString search = search_entry_->text();
     if (!search.isEmpty()) {
@@ -488,7 +530,6 @@ TransactionFilter PaymentsScreen::get_filters() const
 
 void PaymentsScreen::refresh()
 {
-    ensure_alive();
     model_->set_rows({});
 
     const std::vector<TransactionRecord> transactions = db().get_transactions(get_filters());
@@ -536,7 +577,6 @@ void PaymentsScreen::refresh()
 
 void PaymentsScreen::on_select()
 {
-    ensure_alive();
     const std::optional<std::int64_t> id = selected_id();
     if (!id) {
         return;
@@ -564,43 +604,43 @@ void PaymentsScreen::on_select()
     const QString nl = QStringLiteral("\n");
     const QString sep = QStringLiteral(": ");
 
-    write(t(QStringLiteral("partner"), QStringLiteral("PARTNER")) + nl, heading);
+    write(t(QStringLiteral("partner")) + nl, heading);
     write(text_or(transaction->partner_name, QStringLiteral("N/A")) + nl + nl, plain);
     if (partner) {
         if (has_text(partner->phone)) {
-            write(t(QStringLiteral("phone"), QStringLiteral("Telefon")) + sep + *partner->phone + nl, plain);
+            write(t(QStringLiteral("phone")) + sep + *partner->phone + nl, plain);
         }
         if (has_text(partner->email)) {
-            write(t(QStringLiteral("email"), QStringLiteral("Email")) + sep + *partner->email + nl, plain);
+            write(t(QStringLiteral("email")) + sep + *partner->email + nl, plain);
         }
         if (has_text(partner->note)) {
-            write(nl + t(QStringLiteral("note"), QStringLiteral("Napomena")) + QStringLiteral(":\n") + *partner->note +
+            write(nl + t(QStringLiteral("note")) + QStringLiteral(":\n") + *partner->note +
                       nl,
                   plain);
         }
     }
     write(nl, plain);
-    write(t(QStringLiteral("transaction"), QStringLiteral("TRANSAKCIJA")) + nl, heading);
-    write(t(QStringLiteral("description"), QStringLiteral("Opis")) + sep +
+    write(t(QStringLiteral("transaction")) + nl, heading);
+    write(t(QStringLiteral("description")) + sep +
               text_or(transaction->description, QStringLiteral("N/A")) + nl,
           plain);
-    write(t(QStringLiteral("type"), QStringLiteral("Tip")) + sep +
+    write(t(QStringLiteral("type")) + sep +
               direction_text(transaction->direction, localization()) + nl,
           plain);
-    write(t(QStringLiteral("amount"), QStringLiteral("Iznos")) + sep + numbers::format_grouped(transaction->amount) +
+    write(t(QStringLiteral("amount")) + sep + numbers::format_grouped(transaction->amount) +
               QStringLiteral(" ") + transaction->currency + nl,
           plain);
-    write(t(QStringLiteral("due_date_header"), QStringLiteral("Datum dospeća")) + sep + transaction->due_date + nl,
+    write(t(QStringLiteral("due_date_header")) + sep + transaction->due_date + nl,
           plain);
-    write(t(QStringLiteral("status"), QStringLiteral("Status")) + sep +
+    write(t(QStringLiteral("status")) + sep +
               status_text(transaction->status, localization()) + nl,
           plain);
     if (has_text(transaction->paid_date)) {
-        write(t(QStringLiteral("paid_date"), QStringLiteral("Datum plaćanja")) + sep + *transaction->paid_date + nl,
+        write(t(QStringLiteral("paid_date")) + sep + *transaction->paid_date + nl,
               plain);
     }
     if (has_text(transaction->note)) {
-        write(nl + t(QStringLiteral("note"), QStringLiteral("Napomena")) + QStringLiteral(":\n") + *transaction->note +
+        write(nl + t(QStringLiteral("note")) + QStringLiteral(":\n") + *transaction->note +
                   nl,
               plain);
     }
@@ -617,41 +657,33 @@ StatusActionContext PaymentsScreen::status_context()
     context.widget = body_;
     context.db = &db();
     context.localization = &localization();
-    context.app = app();
     context.selected_id = [this] { return selected_id(); };
-    context.refresh = [this] { refresh(); };
     return context;
 }
 
 void PaymentsScreen::mark_as_paid()
 {
-    ensure_alive();
     tillwise::mark_as_paid(status_context());
 }
 
 void PaymentsScreen::mark_as_received()
 {
-    ensure_alive();
     tillwise::mark_as_received(status_context());
 }
 
 void PaymentsScreen::mark_as_planned()
 {
-    ensure_alive();
     tillwise::mark_as_planned(status_context());
 }
 
 void PaymentsScreen::new_transaction()
 {
-    ensure_alive();
-    if (dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), std::nullopt, &localization())) {
-        refresh();
-    }
+    // A Save announces itself; the refresh follows from the data file's signal.
+    dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), std::nullopt, &localization());
 }
 
 void PaymentsScreen::edit_transaction()
 {
-    ensure_alive();
     const std::optional<std::int64_t> id = selected_id();
     if (!id) {
         return;
@@ -660,28 +692,22 @@ void PaymentsScreen::edit_transaction()
     if (!transaction) {
         return;
     }
-    // The dialog's save has already broadcast to every screen; this screen
-    // refreshes itself once more so the edit shows even without a shell.
-    if (dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), transaction, &localization())) {
-        refresh();
-    }
+    dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), transaction, &localization());
 }
 
 void PaymentsScreen::delete_transaction()
 {
-    ensure_alive();
     const std::optional<std::int64_t> id = selected_id();
     if (!id) {
         return;
     }
     if (!interactor_for(body_).ask_yes_no(
-            body_, t(QStringLiteral("confirm"), QStringLiteral("Potvrda")),
-            t(QStringLiteral("confirm_delete_transaction"),
-              QStringLiteral("Da li ste sigurni da želite da obrišete ovu transakciju?")))) {
+            body_, t(QStringLiteral("confirm")),
+            t(QStringLiteral("confirm_delete_transaction")))) {
         return;
     }
     db().delete_transaction(*id);
-    refresh();
+    db().data_file().announce_change();
 }
 
 } // namespace tillwise

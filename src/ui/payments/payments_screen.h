@@ -8,6 +8,7 @@
 #include <optional>
 
 class QComboBox;
+class QDate;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -21,22 +22,28 @@ namespace tillwise {
 class TransactionTableModel;
 struct StatusActionContext;
 
+// What the status filter offers besides "all" (its item data).
+enum class StatusChoice { planned, paid, received, not_paid, not_received, overdue };
+// What the due-date filter offers besides "all" (its item data).
+enum class DueChoice { overdue, today, days_7, days_30 };
+
 // The full, filterable list of transactions with totals, a details pane and
 // the five row actions.
-class PaymentsScreen : public ScreenBase {
+class PaymentsScreen : public Screen {
+    Q_OBJECT
 public:
     // Columns of the transaction list, left to right.
-    enum Column { col_datum, col_partner, col_opis, col_kategorija, col_tip, col_iznos, col_status, column_count };
+    enum Column { date_column, partner_column, description_column, category_column, type_column, amount_column,
+                  status_column, column_count };
 
     // Text tag of the details pane's headings, kept on their character format
     // under this property so that tools (and tests) can tell headings apart.
     static const int kTextTagProperty;
 
-    PaymentsScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization);
+    PaymentsScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
     ~PaymentsScreen() override;
 
-    // Re-reads the list and the totals; empties the details pane and the
-    // selection. Throws StaleScreenError once the shell has destroyed the widgets.
+    // Re-reads the list and the totals; empties the details pane and the selection.
     void refresh() override;
 
     // The store filter for the current choices of the filter lists, the
@@ -86,13 +93,15 @@ public:
 private:
     void create_top_bar();
     void create_payments_screen();
+    QWidget* create_filter_panel(QWidget* parent);
+    QWidget* create_totals_row(QWidget* parent);
+    QWidget* create_list(QWidget* parent);
+    QWidget* create_action_row(QWidget* parent);
+    void add_list_keys();
+    QWidget* create_details_pane(QWidget* parent);
+    void narrow_by_period(TransactionFilter& filter, const QDate& today) const;
     std::optional<std::int64_t> selected_id() const;
     StatusActionContext status_context();
-
-    // Connections of the widgets run the screen's operations in the context
-    // of this object, so that they fall silent if the screen object goes
-    // before its widgets.
-    std::unique_ptr<QObject> context_;
 
     QWidget* body_ = nullptr;
     QFrame* top_bar_frame_ = nullptr;

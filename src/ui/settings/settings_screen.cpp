@@ -2,7 +2,6 @@
 
 #include "app/interactor.h"
 #include "app/main_window.h"
-#include "app/tillwise_app.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -70,31 +69,27 @@ QComboBox* make_choice(QWidget* parent, int characters)
     return combo;
 }
 
-void show_choice(QComboBox* combo, const QString& text)
+// Chooses the item that carries `value`; a stored value the list does not
+// offer is shown as an item of its own (`text`), gone again at the next load.
+void show_choice(QComboBox* combo, const QString& value, const QString& text)
 {
     for (int i = combo->count() - 1; i >= 0; --i) {
         if (combo->itemData(i, kOffListRole).toBool()) {
             combo->removeItem(i);
         }
     }
-    int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int index = combo->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) {
-        combo->addItem(text);
+        combo->addItem(text, value);
         index = combo->count() - 1;
         combo->setItemData(index, true, kOffListRole);
     }
     combo->setCurrentIndex(index);
 }
 
-// "English (en)" -> "en": what follows the last "(", without closing brackets.
-QString code_in_brackets(const QString& choice)
+QString chosen_code(const QComboBox* combo)
 {
-    const qsizetype open = choice.lastIndexOf(QLatin1Char('('));
-    QString code = open < 0 ? choice : choice.mid(open + 1);
-    while (code.endsWith(QLatin1Char(')'))) {
-        code.chop(1);
-    }
-    return code;
+    return combo->currentData().toString();
 }
 
 QString language_choice_text(const QString& code)
@@ -161,12 +156,11 @@ void fill_row(QHBoxLayout* row, QWidget* field, QPushButton* save, QWidget* betw
 
 } // namespace
 
-SettingsScreen::SettingsScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization)
-    : ScreenBase(parent, top_bar, db, localization)
+SettingsScreen::SettingsScreen(Database& db, Localization& localization, QWidget* parent)
+    : Screen(db, localization, parent)
 {
     create_top_bar();
     create_body();
-    own_widgets(w_.body, w_.bar);
     load_settings();
 }
 
@@ -174,25 +168,23 @@ SettingsScreen::~SettingsScreen() = default;
 
 void SettingsScreen::refresh()
 {
-    ensure_alive();
     load_settings();
 }
 
 QString SettingsScreen::restart_note_text() const
 {
-    QString note = t(QStringLiteral("note_restart_required"),
-                     QStringLiteral("Napomena: {0} će biti primenjeno nakon restarta aplikacije."));
-    return note.replace(QStringLiteral("{0}"), t(QStringLiteral("language"), QStringLiteral("Jezik")));
+    QString note = t(QStringLiteral("note_restart_required"));
+    return note.replace(QStringLiteral("{0}"), t(QStringLiteral("language")));
 }
 
 QString SettingsScreen::light_text() const
 {
-    return t(QStringLiteral("light"), QStringLiteral("Svetla"));
+    return t(QStringLiteral("light"));
 }
 
 QString SettingsScreen::dark_text() const
 {
-    return t(QStringLiteral("dark"), QStringLiteral("Tamna"));
+    return t(QStringLiteral("dark"));
 }
 
 void SettingsScreen::create_top_bar()
@@ -200,7 +192,7 @@ void SettingsScreen::create_top_bar()
     auto* bar = new QWidget(top_bar_area());
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(kItemPadding, 0, kItemPadding, 0);
-    auto* title = new QLabel(t(QStringLiteral("settings"), QStringLiteral("Podešavanja")), bar);
+    auto* title = new QLabel(t(QStringLiteral("settings")), bar);
     set_own_font(title, 12, true);
     layout->addWidget(title);
     layout->addStretch(1);
@@ -264,20 +256,20 @@ void SettingsScreen::create_body()
 
 QGroupBox* SettingsScreen::create_language_card()
 {
-    QGroupBox* card = make_card(t(QStringLiteral("language"), QStringLiteral("Jezik")));
+    QGroupBox* card = make_card(t(QStringLiteral("language")));
     QLabel* caption =
-        add_label(card, t(QStringLiteral("select_language"), QStringLiteral("Izaberi jezik")) + QLatin1Char(':'));
+        add_label(card, t(QStringLiteral("select_language")) + QLatin1Char(':'));
     QComboBox* combo = make_choice(card, 20);
     for (const auto& language : LANGUAGES) {
-        combo->addItem(language_choice_text(QLatin1String(language.code)));
+        combo->addItem(language_choice_text(QLatin1String(language.code)), QLatin1String(language.code));
     }
     caption->setBuddy(combo);
-    auto* save = new QPushButton(t(QStringLiteral("save"), QStringLiteral("Sačuvaj")), card);
+    auto* save = new QPushButton(t(QStringLiteral("save")), card);
     fill_row(add_row(card), combo, save);
     QObject::connect(save, &QPushButton::clicked, card, [this] { save_language(); });
 
     auto* note = new QLabel(restart_note_text(), card);
-    set_own_font(note, 8, false, QStringLiteral("#6B7280"));
+    set_own_font(note, 8, false, role_colour(ColourRole::hint_text));
     card_layout(card)->addWidget(note, 0, Qt::AlignLeft);
 
     w_.language_combo = combo;
@@ -288,16 +280,16 @@ QGroupBox* SettingsScreen::create_language_card()
 
 QGroupBox* SettingsScreen::create_currency_card()
 {
-    QGroupBox* card = make_card(t(QStringLiteral("currency"), QStringLiteral("Valuta")));
-    QLabel* caption = add_label(card, t(QStringLiteral("default_currency"), QStringLiteral("Podrazumevana valuta")) +
+    QGroupBox* card = make_card(t(QStringLiteral("currency")));
+    QLabel* caption = add_label(card, t(QStringLiteral("default_currency")) +
                                           QLatin1Char(':'));
     QComboBox* combo = make_choice(card, 25);
     const QString language = localization().get_language();
     for (const auto& currency : CurrencyManager::CURRENCIES) {
-        combo->addItem(currency_choice_text(QLatin1String(currency.code), language));
+        combo->addItem(currency_choice_text(QLatin1String(currency.code), language), QLatin1String(currency.code));
     }
     caption->setBuddy(combo);
-    auto* save = new QPushButton(t(QStringLiteral("save"), QStringLiteral("Sačuvaj")), card);
+    auto* save = new QPushButton(t(QStringLiteral("save")), card);
     fill_row(add_row(card), combo, save);
     QObject::connect(save, &QPushButton::clicked, card, [this] { save_currency(); });
 
@@ -308,18 +300,18 @@ QGroupBox* SettingsScreen::create_currency_card()
 
 QGroupBox* SettingsScreen::create_status_rules_card()
 {
-    QGroupBox* card = make_card(t(QStringLiteral("status_rules"), QStringLiteral("Pravila statusa")));
+    QGroupBox* card = make_card(t(QStringLiteral("status_rules")));
     QLabel* rule =
-        add_label(card, t(QStringLiteral("overdue_rule"), QStringLiteral("Kasni ako je datum < danas i nije plaćeno")));
+        add_label(card, t(QStringLiteral("overdue_rule")));
     set_own_font(rule, 9, false);
     QLabel* caption = add_label(
-        card, t(QStringLiteral("soon_days"), QStringLiteral("Uskoro = dospeće u naredna X dana")) + QLatin1Char(':'));
+        card, t(QStringLiteral("soon_days")) + QLatin1Char(':'));
 
     auto* entry = new QLineEdit(card);
     set_width_in_characters(entry, 10);
     caption->setBuddy(entry);
-    auto* days = new QLabel(t(QStringLiteral("days"), QStringLiteral("dana")), card);
-    auto* save = new QPushButton(t(QStringLiteral("save"), QStringLiteral("Sačuvaj")), card);
+    auto* days = new QLabel(t(QStringLiteral("days")), card);
+    auto* save = new QPushButton(t(QStringLiteral("save")), card);
     fill_row(add_row(card), entry, save, days);
     QObject::connect(save, &QPushButton::clicked, card, [this] { save_soon_days(); });
 
@@ -330,26 +322,26 @@ QGroupBox* SettingsScreen::create_status_rules_card()
 
 QGroupBox* SettingsScreen::create_balance_card()
 {
-    QGroupBox* card = make_card(t(QStringLiteral("start_balance"), QStringLiteral("Stanje danas (Start balance)")));
+    QGroupBox* card = make_card(t(QStringLiteral("start_balance")));
     QLabel* caption = add_label(
-        card, t(QStringLiteral("enter_current_balance"), QStringLiteral("Unesi trenutno stanje")) + QLatin1Char(':'));
+        card, t(QStringLiteral("enter_current_balance")) + QLatin1Char(':'));
     auto* entry = new QLineEdit(card);
     set_width_in_characters(entry, 20);
     caption->setBuddy(entry);
     auto* currency = new QLabel(card); // the code; load_settings fills it in
-    auto* save = new QPushButton(t(QStringLiteral("save"), QStringLiteral("Sačuvaj")), card);
+    auto* save = new QPushButton(t(QStringLiteral("save")), card);
     fill_row(add_row(card), entry, save, currency);
     QObject::connect(save, &QPushButton::clicked, card, [this] { save_balance(); });
 
     QLabel* date_caption = add_label(
-        card, t(QStringLiteral("tracking_start_date"), QStringLiteral("Datum početka praćenja")) + QLatin1Char(':'));
+        card, t(QStringLiteral("tracking_start_date")) + QLatin1Char(':'));
     auto* date_entry = new QLineEdit(card);
     set_width_in_characters(date_entry, 20);
     // Nothing stores what is typed here; only a reset changes the date.
     date_entry->setReadOnly(true);
     date_caption->setBuddy(date_entry);
     card_layout(card)->addWidget(date_entry, 0, Qt::AlignLeft);
-    auto* reset = new QPushButton(t(QStringLiteral("reset_balance"), QStringLiteral("Reset početno stanje")), card);
+    auto* reset = new QPushButton(t(QStringLiteral("reset_balance")), card);
     card_layout(card)->addWidget(reset, 0, Qt::AlignLeft);
     QObject::connect(reset, &QPushButton::clicked, card, [this] { reset_balance(); });
 
@@ -363,14 +355,14 @@ QGroupBox* SettingsScreen::create_balance_card()
 
 QGroupBox* SettingsScreen::create_theme_card()
 {
-    QGroupBox* card = make_card(t(QStringLiteral("theme"), QStringLiteral("Izgled (Tema)")));
+    QGroupBox* card = make_card(t(QStringLiteral("theme")));
     QLabel* caption =
-        add_label(card, t(QStringLiteral("app_theme"), QStringLiteral("Tema aplikacije")) + QLatin1Char(':'));
+        add_label(card, t(QStringLiteral("app_theme")) + QLatin1Char(':'));
     QComboBox* combo = make_choice(card, 15);
-    combo->addItem(light_text());
-    combo->addItem(dark_text());
+    combo->addItem(light_text(), QStringLiteral("light"));
+    combo->addItem(dark_text(), QStringLiteral("dark"));
     caption->setBuddy(combo);
-    auto* save = new QPushButton(t(QStringLiteral("save"), QStringLiteral("Sačuvaj")), card);
+    auto* save = new QPushButton(t(QStringLiteral("save")), card);
     fill_row(add_row(card), combo, save);
     QObject::connect(save, &QPushButton::clicked, card, [this] { save_theme(); });
 
@@ -381,9 +373,9 @@ QGroupBox* SettingsScreen::create_theme_card()
 
 QGroupBox* SettingsScreen::create_backup_card()
 {
-    QGroupBox* card = make_card(t(QStringLiteral("backup"), QStringLiteral("Backup / Restore")));
-    auto* export_button = new QPushButton(t(QStringLiteral("export_database"), QStringLiteral("Export baze")), card);
-    auto* import_button = new QPushButton(t(QStringLiteral("import_database"), QStringLiteral("Import baze")), card);
+    QGroupBox* card = make_card(t(QStringLiteral("backup")));
+    auto* export_button = new QPushButton(t(QStringLiteral("export_database")), card);
+    auto* import_button = new QPushButton(t(QStringLiteral("import_database")), card);
     QHBoxLayout* row = add_row(card);
     row->addSpacing(kItemPadding);
     row->addWidget(export_button);
@@ -400,17 +392,14 @@ QGroupBox* SettingsScreen::create_backup_card()
 
 QGroupBox* SettingsScreen::create_danger_card()
 {
-    QGroupBox* card = make_card(t(QStringLiteral("reset_all_data_title"), QStringLiteral("Obriši sve podatke")));
-    auto* warning = new QLabel(t(QStringLiteral("reset_all_data_warning"),
-                                 QStringLiteral("Ovo će obrisati sve transakcije, partnere, kategorije i stanje. "
-                                                "Operacija se ne može poništiti.")),
-                               card);
-    set_own_font(warning, 8, false, QStringLiteral("#B91C1C"));
+    QGroupBox* card = make_card(t(QStringLiteral("reset_all_data_title")));
+    auto* warning = new QLabel(t(QStringLiteral("reset_all_data_warning")), card);
+    set_own_font(warning, 8, false, role_colour(ColourRole::danger_text));
     warning->setWordWrap(true);
     warning->setMaximumWidth(380);
     warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     card_layout(card)->addWidget(warning, 0, Qt::AlignLeft);
-    auto* button = new QPushButton(t(QStringLiteral("reset_all_data"), QStringLiteral("Obriši sve podatke")), card);
+    auto* button = new QPushButton(t(QStringLiteral("reset_all_data")), card);
     card_layout(card)->addWidget(button, 0, Qt::AlignLeft);
     QObject::connect(button, &QPushButton::clicked, card, [this] { clear_all_data(); });
 
@@ -426,43 +415,44 @@ void SettingsScreen::load_settings()
     w_.soon_days_entry->setText(db().get_setting(QStringLiteral("soon_days"), QStringLiteral("3")));
 
     const bool light = db().get_setting(QStringLiteral("ui_theme"), QStringLiteral("light")) == QLatin1String("light");
-    show_choice(w_.theme_combo, light ? light_text() : dark_text());
+    show_choice(w_.theme_combo, light ? QStringLiteral("light") : QStringLiteral("dark"),
+                light ? light_text() : dark_text());
 
-    show_choice(w_.language_combo,
-                language_choice_text(db().get_setting(QStringLiteral("language"), QStringLiteral("sr"))));
+    const QString language = db().get_setting(QStringLiteral("language"), QStringLiteral("sr"));
+    show_choice(w_.language_combo, language, language_choice_text(language));
 
     const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
-    show_choice(w_.currency_combo, currency_choice_text(currency, localization().get_language()));
+    show_choice(w_.currency_combo, currency, currency_choice_text(currency, localization().get_language()));
     w_.balance_currency_label->setText(currency);
 }
 
 void SettingsScreen::save_language()
 {
     Interactor& ui = interactor_for(w_.body);
-    const QString code = code_in_brackets(w_.language_combo->currentText());
+    const QString code = chosen_code(w_.language_combo);
     if (!is_known_language(code)) {
-        ui.show_error(w_.body, t(QStringLiteral("error"), QStringLiteral("Greška")),
-                      t(QStringLiteral("invalid_language"), QStringLiteral("Nevalidan jezik.")));
+        ui.show_error(w_.body, t(QStringLiteral("error")),
+                      t(QStringLiteral("invalid_language")));
         return;
     }
     // The running catalogue keeps its language; the shell reads this at the next start.
     db().set_setting(QStringLiteral("language"), code);
-    ui.show_info(w_.body, t(QStringLiteral("success"), QStringLiteral("Uspešno")), restart_note_text());
+    ui.show_info(w_.body, t(QStringLiteral("success")), restart_note_text());
 }
 
 void SettingsScreen::save_currency()
 {
     Interactor& ui = interactor_for(w_.body);
-    const QString code = code_in_brackets(w_.currency_combo->currentText());
+    const QString code = chosen_code(w_.currency_combo);
     if (!CurrencyManager::is_valid_currency(code)) {
-        ui.show_error(w_.body, t(QStringLiteral("error"), QStringLiteral("Greška")),
-                      t(QStringLiteral("invalid_currency"), QStringLiteral("Nevalidna valuta.")));
+        ui.show_error(w_.body, t(QStringLiteral("error")),
+                      t(QStringLiteral("invalid_currency")));
         return;
     }
     db().set_setting(QStringLiteral("default_currency"), code);
     w_.balance_currency_label->setText(code);
-    ui.show_info(w_.body, t(QStringLiteral("success"), QStringLiteral("Uspešno")),
-                 t(QStringLiteral("currency_saved"), QStringLiteral("Valuta je sačuvana.")));
+    ui.show_info(w_.body, t(QStringLiteral("success")),
+                 t(QStringLiteral("currency_saved")));
 }
 
 void SettingsScreen::save_soon_days()
@@ -472,13 +462,13 @@ void SettingsScreen::save_soon_days()
     // Every reader converts the setting to an int; a larger number would
     // break them all, so it is refused with the small ones.
     if (!days || *days < 1 || *days > std::numeric_limits<int>::max()) {
-        ui.show_error(w_.body, t(QStringLiteral("error"), QStringLiteral("Greška")),
-                      t(QStringLiteral("invalid_days"), QStringLiteral("Unesite validan broj dana (minimum 1).")));
+        ui.show_error(w_.body, t(QStringLiteral("error")),
+                      t(QStringLiteral("invalid_days")));
         return;
     }
     db().set_setting(QStringLiteral("soon_days"), QString::number(*days));
-    ui.show_info(w_.body, t(QStringLiteral("success"), QStringLiteral("Uspešno")),
-                 t(QStringLiteral("setting_saved"), QStringLiteral("Podešavanje je sačuvano.")));
+    ui.show_info(w_.body, t(QStringLiteral("success")),
+                 t(QStringLiteral("setting_saved")));
 }
 
 void SettingsScreen::save_balance()
@@ -486,35 +476,37 @@ void SettingsScreen::save_balance()
     Interactor& ui = interactor_for(w_.body);
     const auto amount = numbers::parse_amount(w_.balance_entry->text());
     if (!amount) {
-        ui.show_error(w_.body, t(QStringLiteral("error"), QStringLiteral("Greška")),
-                      t(QStringLiteral("invalid_amount"), QStringLiteral("Unesite validan iznos")));
+        ui.show_error(w_.body, t(QStringLiteral("error")),
+                      t(QStringLiteral("invalid_amount")));
         return;
     }
     db().set_setting(QStringLiteral("current_balance"), numbers::shortest_text(*amount));
-    ui.show_info(w_.body, t(QStringLiteral("success"), QStringLiteral("Uspešno")),
-                 t(QStringLiteral("balance_saved"), QStringLiteral("Stanje je sačuvano.")));
+    ui.show_info(w_.body, t(QStringLiteral("success")),
+                 t(QStringLiteral("balance_saved")));
 }
 
 void SettingsScreen::reset_balance()
 {
     Interactor& ui = interactor_for(w_.body);
-    if (!ui.ask_yes_no(w_.body, t(QStringLiteral("confirm"), QStringLiteral("Potvrda")),
-                       t(QStringLiteral("reset_balance_confirm"),
-                         QStringLiteral("Da li ste sigurni da želite da resetujete početno stanje?")))) {
+    if (!ui.ask_yes_no(w_.body, t(QStringLiteral("confirm")),
+                       t(QStringLiteral("reset_balance_confirm")))) {
         return;
     }
-    db().set_setting(QStringLiteral("current_balance"), QStringLiteral("0"));
-    db().set_setting(QStringLiteral("tracking_start_date"), clock::today_text());
-    load_settings();
-    ui.show_info(w_.body, t(QStringLiteral("success"), QStringLiteral("Uspešno")),
-                 t(QStringLiteral("balance_reset"), QStringLiteral("Početno stanje je resetovano.")));
+    {
+        DataFile::Batch one_change(db().data_file());
+        db().set_setting(QStringLiteral("current_balance"), QStringLiteral("0"));
+        db().set_setting(QStringLiteral("tracking_start_date"), clock::today_text());
+        db().data_file().announce_change();
+    }
+    ui.show_info(w_.body, t(QStringLiteral("success")),
+                 t(QStringLiteral("balance_reset")));
 }
 
 void SettingsScreen::save_theme()
 {
     Interactor& ui = interactor_for(w_.body);
-    const QString theme =
-        w_.theme_combo->currentText().contains(light_text()) ? QStringLiteral("light") : QStringLiteral("dark");
+    const QString theme = chosen_code(w_.theme_combo) == QLatin1String("light") ? QStringLiteral("light")
+                                                                                  : QStringLiteral("dark");
     db().set_setting(QStringLiteral("ui_theme"), theme);
     try {
         MainWindow* main = MainWindow::of(w_.body);
@@ -522,16 +514,14 @@ void SettingsScreen::save_theme()
             throw std::runtime_error("the screen is not in a main window");
         }
         apply_modern_theme(*main, theme);
-        if (TillwiseApp* app = main->app()) {
-            if (Screen* current = app->current_screen()) {
-                current->refresh();
-            }
-        }
-        ui.show_info(w_.body, t(QStringLiteral("theme"), QStringLiteral("Tema")),
-                     t(QStringLiteral("theme_applied"), QStringLiteral("Tema je primenjena.")));
+        // The page takes the new theme's colours at its refresh; the theme
+        // changes no figure, so there is nothing to announce.
+        refresh();
+        ui.show_info(w_.body, t(QStringLiteral("theme")),
+                     t(QStringLiteral("theme_applied")));
     } catch (const std::exception& error) {
-        ui.show_error(w_.body, t(QStringLiteral("error"), QStringLiteral("Greška")),
-                      t(QStringLiteral("theme_apply_error"), QStringLiteral("Greška pri primeni teme")) +
+        ui.show_error(w_.body, t(QStringLiteral("error")),
+                      t(QStringLiteral("theme_apply_error")) +
                           QStringLiteral(": ") + QString::fromUtf8(error.what()));
     }
 }
@@ -540,19 +530,19 @@ void SettingsScreen::export_database()
 {
     Interactor& ui = interactor_for(w_.body);
     const auto target =
-        ui.get_save_file_name(w_.body, t(QStringLiteral("export_database"), QStringLiteral("Export baze")),
+        ui.get_save_file_name(w_.body, t(QStringLiteral("export_database")),
                               QStringLiteral(".db"), kDatabaseFileTypes);
     if (!target) {
         return;
     }
     try {
         DataFileMaintenance(db()).export_to(*target);
-        ui.show_info(w_.body, t(QStringLiteral("success"), QStringLiteral("Uspešno")),
-                     t(QStringLiteral("database_exported"), QStringLiteral("Baza je eksportovana u")) +
+        ui.show_info(w_.body, t(QStringLiteral("success")),
+                     t(QStringLiteral("database_exported")) +
                          QStringLiteral(":\n") + *target);
     } catch (const std::exception& error) {
-        ui.show_error(w_.body, t(QStringLiteral("error"), QStringLiteral("Greška")),
-                      t(QStringLiteral("export_error"), QStringLiteral("Greška pri eksportu")) + QStringLiteral(":\n") +
+        ui.show_error(w_.body, t(QStringLiteral("error")),
+                      t(QStringLiteral("export_error")) + QStringLiteral(":\n") +
                           QString::fromUtf8(error.what()));
     }
 }
@@ -560,13 +550,12 @@ void SettingsScreen::export_database()
 void SettingsScreen::import_database()
 {
     Interactor& ui = interactor_for(w_.body);
-    if (!ui.ask_yes_no(w_.body, t(QStringLiteral("warning"), QStringLiteral("Upozorenje")),
-                       t(QStringLiteral("import_warning"),
-                         QStringLiteral("Import će zameniti trenutnu bazu. Da li ste sigurni?")))) {
+    if (!ui.ask_yes_no(w_.body, t(QStringLiteral("warning")),
+                       t(QStringLiteral("import_warning")))) {
         return;
     }
     const auto source = ui.get_open_file_name(
-        w_.body, t(QStringLiteral("import_database"), QStringLiteral("Import baze")), kDatabaseFileTypes);
+        w_.body, t(QStringLiteral("import_database")), kDatabaseFileTypes);
     if (!source) {
         return;
     }
@@ -575,13 +564,13 @@ void SettingsScreen::import_database()
         maintenance.import_from(*source);
         // The path is named even when there was no data file to copy.
         ui.show_info(
-            w_.body, t(QStringLiteral("success"), QStringLiteral("Uspešno")),
-            t(QStringLiteral("database_imported"), QStringLiteral("Baza je uvezena. Rezervna kopija je sačuvana u")) +
+            w_.body, t(QStringLiteral("success")),
+            t(QStringLiteral("database_imported")) +
                 QStringLiteral(":\n") + maintenance.safety_copy_path());
-        load_settings();
+        db().data_file().announce_change();
     } catch (const std::exception& error) {
-        ui.show_error(w_.body, t(QStringLiteral("error"), QStringLiteral("Greška")),
-                      t(QStringLiteral("import_error"), QStringLiteral("Greška pri importu")) + QStringLiteral(":\n") +
+        ui.show_error(w_.body, t(QStringLiteral("error")),
+                      t(QStringLiteral("import_error")) + QStringLiteral(":\n") +
                           QString::fromUtf8(error.what()));
     }
 }
@@ -589,32 +578,22 @@ void SettingsScreen::import_database()
 void SettingsScreen::clear_all_data()
 {
     Interactor& ui = interactor_for(w_.body);
-    if (!ui.ask_yes_no(w_.body, t(QStringLiteral("warning"), QStringLiteral("Upozorenje")),
-                       t(QStringLiteral("reset_all_data_confirm"),
-                         QStringLiteral("Da li ste sigurni da želite da obrišete sve podatke?")))) {
+    if (!ui.ask_yes_no(w_.body, t(QStringLiteral("warning")),
+                       t(QStringLiteral("reset_all_data_confirm")))) {
         return;
     }
     if (!ui.ask_yes_no(
-            w_.body, t(QStringLiteral("confirm"), QStringLiteral("Potvrda")),
-            t(QStringLiteral("reset_all_data_confirm2"), QStringLiteral("Poslednja potvrda: obrisati sve podatke?")))) {
+            w_.body, t(QStringLiteral("confirm")),
+            t(QStringLiteral("reset_all_data_confirm2")))) {
         return;
     }
     try {
         db().clear_all_user_data();
-        try {
-            if (MainWindow* main = MainWindow::of(w_.body); main != nullptr && main->app() != nullptr) {
-                main->app()->notify_screens_refresh();
-            }
-        } catch (const std::exception&) {
-            // The data is cleared either way; a screen that cannot show it yet
-            // does so at its next refresh.
-        }
-        load_settings();
-        ui.show_info(w_.body, t(QStringLiteral("success"), QStringLiteral("Uspešno")),
-                     t(QStringLiteral("reset_all_data_done"),
-                       QStringLiteral("Svi podaci su obrisani. Aplikacija je spremna za čist start.")));
+        db().data_file().announce_change();
+        ui.show_info(w_.body, t(QStringLiteral("success")),
+                     t(QStringLiteral("reset_all_data_done")));
     } catch (const std::exception& error) {
-        const QString lead = t(QStringLiteral("error"), QStringLiteral("Greška"));
+        const QString lead = t(QStringLiteral("error"));
         ui.show_error(w_.body, lead, lead + QStringLiteral(": ") + QString::fromUtf8(error.what()));
     }
 }

@@ -2,7 +2,6 @@
 
 #include "app/screen.h"
 
-#include <QPointer>
 
 class QComboBox;
 class QGroupBox;
@@ -15,9 +14,10 @@ namespace tillwise {
 
 // Preferences, and the backup / restore / clear actions on the data file.
 // Two columns of titled cards in a vertically scrolling body.
-class SettingsScreen : public ScreenBase {
+class SettingsScreen : public Screen {
+    Q_OBJECT
 public:
-    SettingsScreen(QWidget* parent, QWidget* top_bar, Database& db, Localization* localization);
+    SettingsScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
     ~SettingsScreen() override;
 
     void refresh() override;
@@ -37,30 +37,30 @@ public:
 
     // The widgets, for the shell's neighbours and for tests that drive the screen.
     struct Widgets {
-        QPointer<QWidget> body;
-        QPointer<QWidget> bar;
-        QPointer<QLabel> title;
-        QPointer<QScrollArea> scroll;
-        QPointer<QWidget> left_column;
-        QPointer<QWidget> right_column;
-        QPointer<QComboBox> language_combo;
-        QPointer<QPushButton> save_language_button;
-        QPointer<QLabel> restart_note;
-        QPointer<QComboBox> currency_combo;
-        QPointer<QPushButton> save_currency_button;
-        QPointer<QLineEdit> soon_days_entry;
-        QPointer<QPushButton> save_soon_days_button;
-        QPointer<QLineEdit> balance_entry;
-        QPointer<QLabel> balance_currency_label;
-        QPointer<QPushButton> save_balance_button;
-        QPointer<QLineEdit> tracking_start_date_entry;
-        QPointer<QPushButton> reset_balance_button;
-        QPointer<QComboBox> theme_combo;
-        QPointer<QPushButton> save_theme_button;
-        QPointer<QPushButton> export_button;
-        QPointer<QPushButton> import_button;
-        QPointer<QLabel> reset_all_data_warning;
-        QPointer<QPushButton> reset_all_data_button;
+        QWidget* body = nullptr;
+        QWidget* bar = nullptr;
+        QLabel* title = nullptr;
+        QScrollArea* scroll = nullptr;
+        QWidget* left_column = nullptr;
+        QWidget* right_column = nullptr;
+        QComboBox* language_combo = nullptr;
+        QPushButton* save_language_button = nullptr;
+        QLabel* restart_note = nullptr;
+        QComboBox* currency_combo = nullptr;
+        QPushButton* save_currency_button = nullptr;
+        QLineEdit* soon_days_entry = nullptr;
+        QPushButton* save_soon_days_button = nullptr;
+        QLineEdit* balance_entry = nullptr;
+        QLabel* balance_currency_label = nullptr;
+        QPushButton* save_balance_button = nullptr;
+        QLineEdit* tracking_start_date_entry = nullptr;
+        QPushButton* reset_balance_button = nullptr;
+        QComboBox* theme_combo = nullptr;
+        QPushButton* save_theme_button = nullptr;
+        QPushButton* export_button = nullptr;
+        QPushButton* import_button = nullptr;
+        QLabel* reset_all_data_warning = nullptr;
+        QPushButton* reset_all_data_button = nullptr;
     };
     const Widgets& widgets() const { return w_; }
 
