@@ -4,20 +4,10 @@
 // store operation would: old formats, interrupted writes, integrity.
 
 #include "support/raw_sqlite.h"
-
-#include <QString>
-
-#include <string>
+#include "support/sqlite_integrity.h"
 
 namespace tillwise::testing {
 
 using RawConnection = RawFile;
-
-// SQLite's verdict on a file, read without the right to write.
-inline std::string integrity_of(const QString& path)
-{
-    const auto rows = read_column(path, "PRAGMA integrity_check");
-    return rows.empty() ? std::string("no answer") : rows.front();
-}
 
 } // namespace tillwise::testing
