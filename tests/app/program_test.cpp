@@ -1,31 +1,69 @@
 // The real program, started as a child process in a scratch directory.
+#include "store/database.h"
+#include "support/raw_sqlite.h"
 #include "support/temp_dir.h"
 
-#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
 
 namespace tillwise {
 namespace {
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+constexpr long kRunning = -1;
+
+// The system call the process's main thread waits in, from /proc, or
+// kRunning while it runs; nullopt when the process is gone or the kernel
+// does not tell.
+std::optional<long> current_system_call(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray first = file.readAll().split(' ').value(0).trimmed();
+    if (first == "running") {
+        return kRunning;
+    }
+    bool ok = false;
+    const long number = first.toLong(&ok);
+    return ok ? std::optional<long>(number) : std::nullopt;
+}
 
 class Program : public testing::TempDirTest {
 protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        // The test program lives in <build>/tests, the program in <build>.
-        program_ = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tillwise"));
-        if (!QFileInfo(program_).isExecutable()) {
-            GTEST_SKIP() << "build the tillwise target first: " << program_.toStdString();
-        }
+        program_ = QStringLiteral(TILLWISE_PROGRAM);
+        ASSERT_TRUE(QFileInfo(program_).isExecutable()) << program_.toStdString();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_path());
+        // Qt's runtime folder lies apart, so that the scratch folder holds only
+        // what the program makes of its data.
+        ASSERT_TRUE(runtime_.isValid());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(dir_path());
         process_.setProgram(program_);
@@ -39,24 +77,43 @@ protected:
         TempDirTest::TearDown();
     }
 
+    // Waits until the started program either ends or sits in its event loop
+    // with nothing to do: its main thread blocked in poll(), which it only
+    // reaches once start-up is through and the window is up. The limit only
+    // keeps a hung program from hanging the test.
+    bool reaches_its_event_loop()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (process_.state() == QProcess::Running && waited.elapsed() < 120000) {
+            const auto call = current_system_call(process_.processId());
+            if (call && (*call == SYS_poll || *call == SYS_ppoll)) {
+                return true;
+            }
+            if (process_.waitForFinished(20)) {
+                break;
+            }
+        }
+        return false;
+    }
+
     QString program_;
+    QTemporaryDir runtime_;
     QProcess process_;
 };
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEST_F(Program, StartsWithTheRealScreensAndCreatesTheDataFile)
 {
     process_.start();
     ASSERT_TRUE(process_.waitForStarted(5000));
-    // Still running a while later: start-up and the first dashboard went through.
-    EXPECT_FALSE(process_.waitForFinished(2000)) << process_.readAllStandardError().toStdString();
+    if (!current_system_call(process_.processId())) {
+        GTEST_SKIP() << "this kernel does not show a process's current system call in /proc";
+    }
+    EXPECT_TRUE(reaches_its_event_loop()) << process_.readAllStandardError().toStdString();
     EXPECT_EQ(process_.state(), QProcess::Running);
-    EXPECT_TRUE(QFile::exists(path("tillwise.db")));
+    EXPECT_EQ(testing::read_column(path("tillwise.db"), "SELECT value FROM settings WHERE key = 'language'"),
+              std::vector<std::string>{"sr"});
+    EXPECT_EQ(process_.readAllStandardError(), "");
 }
 
 TEST_F(Program, AFileThatIsNotADatabaseEndsTheStartWithAMessageAndStatus1)
@@ -82,6 +139,131 @@ TEST_F(Program, ADataFileThatCannotBeOpenedEndsTheStartWithStatus1)
     ASSERT_TRUE(process_.waitForFinished(10000));
     EXPECT_EQ(process_.exitCode(), 1);
     EXPECT_TRUE(process_.readAllStandardError().startsWith("tillwise: cannot start: "));
+}
+
+// Takes away the right to write a file or to add names to a folder, and gives
+// it back on destruction. Permission bits do not stop the superuser, so for
+// it the file system's immutable flag does the work. works() tells whether a
+// write really fails now.
+class WriteProtection {
+public:
+    explicit WriteProtection(const QString& path) : path_(path), folder_(QFileInfo(path).isDir())
+    {
+        const QFile::Permissions read_only = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther |
+                                             (folder_ ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
+                                                      : QFile::Permissions());
+        permissions_ = QFile::permissions(path_);
+        QFile::setPermissions(path_, read_only);
+        if (::geteuid() == 0) {
+            immutable_ = set_immutable(true);
+        }
+    }
+    ~WriteProtection()
+    {
+        if (immutable_) {
+            set_immutable(false);
+        }
+        QFile::setPermissions(path_, permissions_);
+    }
+    WriteProtection(const WriteProtection&) = delete;
+    WriteProtection& operator=(const WriteProtection&) = delete;
+
+    bool works() const
+    {
+        if (folder_) {
+            QFile probe(QDir(path_).filePath(QStringLiteral("probe")));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                return false;
+            }
+            return true;
+        }
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY);
+        if (fd >= 0) {
+            ::close(fd);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool set_immutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | (folder_ ? O_DIRECTORY : 0));
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QString path_;
+    bool folder_;
+    QFile::Permissions permissions_;
+    bool immutable_ = false;
+};
+
+// A data file of an earlier session: one payment, nothing to sweep today.
+void make_data_file(const QString& path)
+{
+    Database db(path);
+    db.add_transaction(QStringLiteral("2099-01-01"), QStringLiteral("IN"), 125.5);
+}
+
+// Every name in a folder.
+QStringList names_in(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST_F(Program, AReadOnlyDataFileEndsTheStartWithAMessageAndIsLeftAsItWas)
+{
+    make_data_file(path("tillwise.db"));
+    const QByteArray before = read_file(path("tillwise.db"));
+    {
+        WriteProtection protection(path("tillwise.db"));
+        if (!protection.works()) {
+            GTEST_SKIP() << "neither permissions nor the immutable flag keep this user from writing here";
+        }
+        process_.start();
+        ASSERT_TRUE(process_.waitForFinished(60000));
+    }
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_.exitCode(), 1);
+    EXPECT_EQ(process_.readAllStandardError().trimmed(), "tillwise: cannot start: attempt to write a readonly database");
+    EXPECT_EQ(read_file(path("tillwise.db")), before);
+    EXPECT_EQ(names_in(dir_path()), QStringList{QStringLiteral("tillwise.db")});
+}
+
+TEST_F(Program, AReadOnlyFolderStillStartsAndLeavesTheDataFileAsItWas)
+{
+    // Start-up writes nothing to a file that needs no sweep, so it needs no
+    // journal beside it: the program comes up on the file it can only read.
+    make_data_file(path("tillwise.db"));
+    const QByteArray before = read_file(path("tillwise.db"));
+    {
+        WriteProtection protection(dir_path());
+        if (!protection.works()) {
+            GTEST_SKIP() << "neither permissions nor the immutable flag keep this user from writing here";
+        }
+        process_.start();
+        ASSERT_TRUE(process_.waitForStarted(5000));
+        if (!current_system_call(process_.processId())) {
+            GTEST_SKIP() << "this kernel does not show a process's current system call in /proc";
+        }
+        EXPECT_TRUE(reaches_its_event_loop()) << process_.readAllStandardError().toStdString();
+        process_.kill();
+        ASSERT_TRUE(process_.waitForFinished(10000));
+    }
+    EXPECT_EQ(process_.readAllStandardError(), "");
+    EXPECT_EQ(read_file(path("tillwise.db")), before);
+    EXPECT_EQ(names_in(dir_path()), QStringList{QStringLiteral("tillwise.db")});
 }
 
 } // namespace

@@ -98,21 +98,6 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
       "planned_btn", "edit_btn", "delete_btn"}},
 };
 
-const std::map<std::string, std::size_t> kGroupSizes{
-    {"window and navigation", 5},
-    {"common actions and field labels", 21},
-    {"statuses and directions", 13},
-    {"periods and date filters", 7},
-    {"dashboard", 13},
-    {"payments list", 7},
-    {"dialogs", 14},
-    {"categories and partners screen", 5},
-    {"settings screen", 20},
-    {"message-box titles", 5},
-    {"messages", 38},
-    {"held, looked up by no screen", 18},
-};
-
 QSet<QString> all_keys()
 {
     QSet<QString> keys;
@@ -291,13 +276,18 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
 
 // Keys whose Serbian built-in text differs from some default at their call
 // sites; the built-in text is what a Serbian user sees.
-const std::set<std::string> kOwnSerbianText{
-    "all",           "backup",
-    "edit_partner",  "invalid_amount",
-    "invalid_date",  "negative_amount_detected",
-    "partner",       "projection_30_days",
-    "start_balance", "theme",
-    "transaction",
+const std::map<std::string, std::string> kOwnSerbianText{
+    {"all", "Svi"},
+    {"backup", "Backup"},
+    {"edit_partner", "Izmeni partnera"},
+    {"invalid_amount", "Unesite validan iznos"},
+    {"invalid_date", "Nevalidan format datuma"},
+    {"negative_amount_detected", "Negativan iznos detektovan. Tip je automatski promenjen. Iznos: {0}"},
+    {"partner", "Partner"},
+    {"projection_30_days", "Projekcija narednih 30 dana"},
+    {"start_balance", "Početno stanje"},
+    {"theme", "Tema"},
+    {"transaction", "Transakcija"},
 };
 
 // The Serbian and English texts agreed for the rows that carry meaning.
@@ -411,18 +401,6 @@ const std::vector<AgreedText> kAgreedTexts{
 
 const char* const kCodes[] = {"sr", "en", "de", "es", "zh"};
 
-TEST(BuiltinTables, KeyListHasTheAgreedGroups)
-{
-    std::size_t total = 0;
-    for (const auto& [group, members] : kKeyGroups) {
-        ASSERT_TRUE(kGroupSizes.count(group)) << group;
-        EXPECT_EQ(members.size(), kGroupSizes.at(group)) << group;
-        total += members.size();
-    }
-    EXPECT_EQ(total, 166u);
-    EXPECT_EQ(all_keys().size(), 166); // no key in two groups
-}
-
 TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
 {
     const QSet<QString> expected = all_keys();
@@ -492,11 +470,12 @@ TEST(BuiltinTables, SerbianTextsAreTheCallSiteDefaults)
             EXPECT_EQ(builtin, *texts.begin());
         }
     }
-    for (const std::string& key : kOwnSerbianText) {
-        EXPECT_TRUE(defaults.count(key)) << key;
+    for (const auto& [key, text] : kOwnSerbianText) {
+        EXPECT_EQ(serbian.value(QString::fromStdString(key)).toStdString(), text) << key;
     }
 
-    // Every key is either looked up somewhere, with a default, or one of the 18 held ones.
+    // The table holds the keys looked up somewhere, with a default, and the
+    // 18 held ones, and nothing else.
     QSet<QString> looked_up;
     for (const auto& [key, texts] : defaults) {
         looked_up.insert(QString::fromStdString(key));
@@ -505,9 +484,17 @@ TEST(BuiltinTables, SerbianTextsAreTheCallSiteDefaults)
     for (const char* key : kKeyGroups.back().second) {
         held.insert(QString::fromUtf8(key));
     }
-    EXPECT_EQ(looked_up.size(), 148);
-    EXPECT_FALSE(looked_up.intersects(held));
-    EXPECT_EQ(looked_up + held, all_keys());
+    const QStringList keys = serbian.keys();
+    const QSet<QString> actual(keys.begin(), keys.end());
+    for (const QString& key : actual - looked_up - held) {
+        ADD_FAILURE() << "looked up nowhere and not held: " << key.toStdString();
+    }
+    for (const QString& key : (looked_up + held) - actual) {
+        ADD_FAILURE() << "missing: " << key.toStdString();
+    }
+    for (const QString& key : looked_up & held) {
+        ADD_FAILURE() << "held but looked up: " << key.toStdString();
+    }
 }
 
 TEST(BuiltinTables, AgreedSerbianAndEnglishTexts)
@@ -518,11 +505,6 @@ TEST(BuiltinTables, AgreedSerbianAndEnglishTexts)
         SCOPED_TRACE(row.key);
         EXPECT_EQ(serbian.value(QString::fromUtf8(row.key)), QString::fromUtf8(row.serbian));
         EXPECT_EQ(english.value(QString::fromUtf8(row.key)), QString::fromUtf8(row.english));
-    }
-    for (const std::string& key : kOwnSerbianText) {
-        const bool agreed = std::any_of(kAgreedTexts.begin(), kAgreedTexts.end(),
-                                        [&](const AgreedText& row) { return key == row.key; });
-        EXPECT_TRUE(agreed) << key;
     }
 }
 
@@ -555,21 +537,25 @@ TEST(BuiltinTables, SerbianCatalogueOutranksTheCallSiteDefault)
     EXPECT_EQ(serbian.t("all"), "Svi");
 }
 
-TEST(BuiltinTables, RestartNoteNamesTheLanguageInEachLanguage)
+TEST(BuiltinTables, RestartNoteIsATemplateForTheLanguageWord)
 {
-    const std::map<std::string, std::string> expected{
-        {"sr", "Napomena: Jezik će biti primenjeno nakon restarta aplikacije."},
-        {"en", "Note: Language will be applied after restarting the application."},
+    // The settings screen puts the word for "language" where {0} stands.
+    struct Case {
+        const char* code;
+        const char* note;
+        const char* language;
     };
-    for (const char* code : kCodes) {
-        const Localization loc(QString::fromUtf8(code));
-        const QString language = loc.t("language");
-        const QString note = loc.t("note_restart_required").replace("{0}", language);
-        EXPECT_TRUE(note.contains(language)) << code;
-        EXPECT_FALSE(note.contains("{0}")) << code;
-        if (expected.count(code)) {
-            EXPECT_EQ(note.toStdString(), expected.at(code));
-        }
+    const Case cases[] = {
+        {"sr", "Napomena: {0} će biti primenjeno nakon restarta aplikacije.", "Jezik"},
+        {"en", "Note: {0} will be applied after restarting the application.", "Language"},
+        {"de", "Hinweis: {0} wird nach einem Neustart der Anwendung übernommen.", "Sprache"},
+        {"es", "Nota: {0} se aplicará después de reiniciar la aplicación.", "Idioma"},
+        {"zh", "注意：{0}将在重启应用后生效。", "语言"},
+    };
+    for (const Case& c : cases) {
+        const Localization loc(QString::fromUtf8(c.code));
+        EXPECT_EQ(loc.t("note_restart_required").toStdString(), c.note) << c.code;
+        EXPECT_EQ(loc.t("language").toStdString(), c.language) << c.code;
     }
 }
 

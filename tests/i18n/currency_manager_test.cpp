@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 namespace tillwise {
@@ -82,7 +81,12 @@ TEST(CurrencyCatalogue, LocalizedNamesInEveryLanguage)
         {"RSD", "Srpski dinar", "Serbian Dinar", "Serbischer Dinar", "Dinar serbio", "塞尔维亚第纳尔"},
         {"RUB", "Ruski rublja", "Russian Ruble", "Russischer Rubel", "Rublo ruso", "俄罗斯卢布"},
     };
-    ASSERT_EQ(rows.size(), 10u);
+    // One row per currency of the catalogue, in its order: a currency added
+    // without names in every language is caught here.
+    ASSERT_EQ(rows.size(), CurrencyManager::CURRENCIES.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_STREQ(rows[i].code, CurrencyManager::CURRENCIES[i].code);
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         EXPECT_EQ(CurrencyManager::get_localized_name(row.code, "sr"), QString::fromUtf8(row.sr));
@@ -149,7 +153,6 @@ TEST(CurrencyCatalogue, FormatAmount)
         SCOPED_TRACE(c.expected.toStdString());
         EXPECT_EQ(CurrencyManager::format_amount(c.amount, c.currency, c.show_symbol), c.expected);
     }
-    EXPECT_TRUE(std::signbit(-0.0));
     EXPECT_EQ(CurrencyManager::format_amount(1234.5), "1,234.50 din");
     EXPECT_EQ(CurrencyManager::format_amount(7, "EUR"), "7.00 \u20AC");
 }

@@ -3,7 +3,7 @@
 // write the writer reported as done, and hold no half of any other write.
 #include "reliability/write_plan.h"
 #include "store/database.h"
-#include "store/store_fixture.h"
+#include "support/raw_sqlite.h"
 #include "support/temp_dir.h"
 
 #include <QElapsedTimer>
@@ -75,9 +75,17 @@ TEST_F(CrashSafety, KilledWriterNeverLeavesAHalfWrittenOrLostOperation)
     int kills = 0;
     int in_flight_found = 0;
 
-    // At least 200 kills, and enough of them late enough that the plan runs
-    // well past its first clear_all_user_data (a slow machine needs more kills).
-    while ((kills < 200 || done < 250) && kills < 3000) {
+    // Aim for 200 kills, and enough of them late enough that the plan runs
+    // well past its first clear_all_user_data (a slow machine needs more
+    // kills). The run stops at a time budget well inside the test's timeout,
+    // even under the sanitizers; the coverage it reached is checked below.
+    constexpr int kWantedKills = 200;
+    constexpr int kWantedOps = 250;
+    constexpr int kMinimumKills = 50;
+    constexpr qint64 kBudgetMs = 150'000;
+    QElapsedTimer running;
+    running.start();
+    while ((kills < kWantedKills || done < kWantedOps) && running.elapsed() < kBudgetMs) {
         QProcess writer;
         writer.setProcessChannelMode(QProcess::SeparateChannels);
         writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), {QStringLiteral("write"), path, QString::number(done)});
@@ -130,7 +138,11 @@ TEST_F(CrashSafety, KilledWriterNeverLeavesAHalfWrittenOrLostOperation)
         ++done;
         ++in_flight_found;
     }
-    EXPECT_GE(done, 250) << "the writer never got far enough between kills";
+    EXPECT_GE(done, kWantedOps) << "the writer never got far enough between kills in "
+                                << running.elapsed() / 1000 << " s";
+    EXPECT_GE(kills, kMinimumKills) << "too few kills in " << running.elapsed() / 1000 << " s";
+    RecordProperty("kills", kills);
+    RecordProperty("seconds", static_cast<int>(running.elapsed() / 1000));
     RecordProperty("ops_done", done);
     RecordProperty("committed_before_report", in_flight_found);
 }

@@ -5,7 +5,7 @@
 // damaged copies.
 
 #include "store/database.h"
-#include "store/store_fixture.h"
+#include "support/raw_sqlite.h"
 
 #include <QFile>
 #include <QString>

@@ -2,7 +2,7 @@
 // database error and leaves the data file valid and exactly as it was.
 #include "reliability/file_size_limit.h"
 #include "store/database.h"
-#include "store/store_fixture.h"
+#include "support/raw_sqlite.h"
 #include "support/temp_dir.h"
 
 #include <QCryptographicHash>

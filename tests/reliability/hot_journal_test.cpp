@@ -14,26 +14,6 @@ using Kind = ScriptedInteractor::Kind;
 
 constexpr int kPartners = 300;
 
-std::vector<std::string> column(const QString& path, const std::string& sql)
-{
-    std::vector<std::string> values;
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                const auto* text = sqlite3_column_text(statement, 0);
-                values.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-            }
-        } else {
-            values.push_back(std::string("error: ") + sqlite3_errmsg(handle));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(handle);
-    return values;
-}
-
 class HotJournal : public ShellTest {
 protected:
     void SetUp() override
@@ -68,7 +48,7 @@ protected:
         const QString alone = path(QStringLiteral("alone.probe"));
         write_bytes(alone, bytes_of(data_file()));
         const bool looks_committed = integrity_of(alone) == "ok" &&
-                                     column(alone, "SELECT count(*) FROM partners WHERE name LIKE '%(uncommitted)'") ==
+                                     read_column(alone, "SELECT count(*) FROM partners WHERE name LIKE '%(uncommitted)'") ==
                                          std::vector<std::string>{"0"};
         QFile::remove(alone);
         ASSERT_FALSE(looks_committed) << "the killed writer left nothing of its transaction in the file";
@@ -79,10 +59,10 @@ protected:
     {
         ASSERT_FALSE(QFile::exists(file + QStringLiteral("-journal"))) << file.toStdString();
         EXPECT_EQ(integrity_of(file), "ok");
-        EXPECT_EQ(column(file, "SELECT count(*) FROM partners"), std::vector<std::string>{std::to_string(kPartners)});
-        EXPECT_EQ(column(file, "SELECT count(*) FROM partners WHERE name LIKE '%(uncommitted)'"),
+        EXPECT_EQ(read_column(file, "SELECT count(*) FROM partners"), std::vector<std::string>{std::to_string(kPartners)});
+        EXPECT_EQ(read_column(file, "SELECT count(*) FROM partners WHERE name LIKE '%(uncommitted)'"),
                   std::vector<std::string>{"0"});
-        EXPECT_EQ(column(file, "SELECT name FROM partners ORDER BY id LIMIT 1"), std::vector<std::string>{"Committed"});
+        EXPECT_EQ(read_column(file, "SELECT name FROM partners ORDER BY id LIMIT 1"), std::vector<std::string>{"Committed"});
     }
 };
 
@@ -121,8 +101,8 @@ TEST_F(HotJournal, AnImportIsNeverUndoneByTheOldFilesJournal)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     EXPECT_EQ(integrity_of(data_file()), "ok");
     // The imported data, whole, through a fresh look and through the program.
-    EXPECT_EQ(column(data_file(), "SELECT name FROM partners"), std::vector<std::string>{"Imported"});
-    EXPECT_EQ(column(data_file(), "SELECT count(*) FROM transactions"), std::vector<std::string>{"50"});
+    EXPECT_EQ(read_column(data_file(), "SELECT name FROM partners"), std::vector<std::string>{"Imported"});
+    EXPECT_EQ(read_column(data_file(), "SELECT count(*) FROM transactions"), std::vector<std::string>{"50"});
     EXPECT_EQ(db().get_partners().size(), 1u);
     EXPECT_EQ(db().get_transactions().size(), 50u);
     auto& list = go_to<PaymentsScreen>(ScreenKey::payments);

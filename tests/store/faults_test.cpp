@@ -7,7 +7,9 @@
 #include <QFile>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace tillwise;
@@ -53,6 +55,69 @@ std::vector<Operation> reads()
         {"get_urgent_transactions", [](Database& db) { db.get_urgent_transactions(); }},
     };
 }
+
+// SQLite's lock wait sleeps through the file system layer of the connection.
+// While it lives, this layer (the default one, with its sleep watched) tells
+// a waiting thread when some connection first sleeps waiting for a lock.
+class LockWaitWatch {
+public:
+    LockWaitWatch()
+    {
+        base_ = sqlite3_vfs_find(nullptr);
+        watched_ = *base_;
+        watched_.zName = "tillwise-lock-wait-watch";
+        watched_.xSleep = &LockWaitWatch::sleep;
+        current_ = this;
+        sqlite3_vfs_register(&watched_, 1);
+    }
+    ~LockWaitWatch()
+    {
+        sqlite3_vfs_register(base_, 1);
+        sqlite3_vfs_unregister(&watched_);
+        current_ = nullptr;
+    }
+    LockWaitWatch(const LockWaitWatch&) = delete;
+    LockWaitWatch& operator=(const LockWaitWatch&) = delete;
+
+    // Until some connection sleeps or give_up() is called; the limit only
+    // keeps a broken test from hanging.
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return slept_ || given_up_; });
+    }
+    void give_up()
+    {
+        const std::lock_guard lock(mutex_);
+        given_up_ = true;
+        changed_.notify_all();
+    }
+    bool slept()
+    {
+        const std::lock_guard lock(mutex_);
+        return slept_;
+    }
+
+private:
+    static int sleep(sqlite3_vfs*, int microseconds)
+    {
+        LockWaitWatch& self = *current_;
+        {
+            const std::lock_guard lock(self.mutex_);
+            self.slept_ = true;
+            self.changed_.notify_all();
+        }
+        return self.base_->xSleep(self.base_, microseconds);
+    }
+
+    static inline LockWaitWatch* current_ = nullptr;
+    sqlite3_vfs* base_ = nullptr;
+    sqlite3_vfs watched_{};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool slept_ = false;
+    bool given_up_ = false;
+};
 
 std::vector<std::string> everything(RawFile& file)
 {
@@ -203,17 +268,21 @@ TEST_F(StoreTest, AFileLockedByAnotherProgramFailsEveryOperationAndWritesNothing
 TEST_F(StoreTest, AnOperationWaitsForAShortLockInsteadOfFailing)
 {
     const auto id = db().add_transaction(day(1), "IN", 10.0);
-    Database patient(QStringLiteral("tillwise.db"), 5000);
+    LockWaitWatch watch;
+    Database patient(QStringLiteral("tillwise.db"), 60000);
     auto other = raw();
     // The other writer holds its write lock while our read-then-write starts;
     // the update must wait for it rather than fail when it needs to write.
+    // The lock goes once the update is seen waiting for it.
     other.exec("BEGIN IMMEDIATE; UPDATE transactions SET note = 'drugi' WHERE id = " + std::to_string(id));
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        watch.wait();
         other.exec("COMMIT");
     });
     EXPECT_NO_THROW(patient.update_transaction_status(id, "PAID", day(0)));
+    watch.give_up();
     release.join();
+    EXPECT_TRUE(watch.slept()) << "the update never had to wait";
     const auto record = db().get_transaction_by_id(id);
     EXPECT_EQ(record->status, "RECEIVED");
     EXPECT_EQ(record->note, "drugi");

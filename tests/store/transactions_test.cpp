@@ -79,7 +79,8 @@ TEST_F(StoreTest, EditingRecomputesAnOpenStatusAndNeverTouchesASettledOne)
         const auto id = db().add_transaction(day(-2), c.direction, 50.0, "EUR", std::nullopt, 1,
                                              QStringLiteral("staro"), QStringLiteral("n"));
         file.exec("UPDATE transactions SET status = '" + std::string(c.status) +
-                  "', paid_date = '2026-03-01', created_at = '2026-01-01 00:00:00' WHERE id = " + std::to_string(id));
+                  "', paid_date = '2026-03-01', created_at = '2026-01-01 00:00:00', "
+                  "updated_at = '2000-01-01 00:00:00' WHERE id = " + std::to_string(id));
         db().update_transaction(id, day(c.new_due_offset), c.new_direction, 75.25, std::nullopt, std::nullopt,
                                 std::nullopt, QStringLiteral("nova"));
         const auto record = db().get_transaction_by_id(id);
@@ -95,7 +96,12 @@ TEST_F(StoreTest, EditingRecomputesAnOpenStatusAndNeverTouchesASettledOne)
         EXPECT_EQ(record->currency, "EUR");
         EXPECT_EQ(record->paid_date, "2026-03-01");
         EXPECT_EQ(record->created_at, "2026-01-01 00:00:00");
-        EXPECT_NE(record->updated_at, record->created_at);
+        // The edit stamps the row anew: the old stamp is gone, a real one is there.
+        EXPECT_NE(record->updated_at, "2000-01-01 00:00:00");
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^20\d\d-\d\d-\d\d \d\d:\d\d:\d\d$)"))
+                        .match(record->updated_at)
+                        .hasMatch())
+            << record->updated_at.toStdString();
     }
 }
 

@@ -2,7 +2,70 @@
 // widget tests and core tests share one main.
 #include "app/tillwise_application.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolTip>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// A theme sets process-wide Qt state (style sheet, palette, font, tool tip
+// palette, style) and a test may change the working directory. Whatever one
+// test leaves behind is put back before the next one starts, so that no test
+// passes or fails because of the tests that happened to run before it.
+class GlobalStateRestorer : public ::testing::EmptyTestEventListener {
+public:
+    GlobalStateRestorer()
+        : style_sheet_(qApp->styleSheet()),
+          palette_(QApplication::palette()),
+          font_(QApplication::font()),
+          tool_tip_palette_(QToolTip::palette()),
+          style_class_(QApplication::style()->metaObject()->className()),
+          style_name_(QApplication::style()->name()),
+          working_directory_(QDir::currentPath())
+    {
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (QDir::currentPath() != working_directory_) {
+            QDir::setCurrent(working_directory_);
+        }
+        if (qApp->styleSheet() != style_sheet_) {
+            qApp->setStyleSheet(style_sheet_);
+        }
+        // QApplication owns (and deletes) a replaced style, so the original
+        // one is made anew from its name.
+        if (QApplication::style()->metaObject()->className() != style_class_) {
+            QApplication::setStyle(QStyleFactory::create(style_name_));
+        }
+        if (QApplication::palette() != palette_) {
+            QApplication::setPalette(palette_);
+        }
+        if (QApplication::font() != font_) {
+            QApplication::setFont(font_);
+        }
+        if (QToolTip::palette() != tool_tip_palette_) {
+            QToolTip::setPalette(tool_tip_palette_);
+        }
+    }
+
+private:
+    QString style_sheet_;
+    QPalette palette_;
+    QFont font_;
+    QPalette tool_tip_palette_;
+    QByteArray style_class_;
+    QString style_name_;
+    QString working_directory_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -11,5 +74,6 @@ int main(int argc, char** argv)
     }
     ::testing::InitGoogleTest(&argc, argv);
     tillwise::TillwiseApplication app(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new GlobalStateRestorer);
     return RUN_ALL_TESTS();
 }

@@ -11,6 +11,25 @@ using namespace tillwise;
 
 TEST(Clock, FixedClockSetsTodayAndRestoresTheSystemClock)
 {
+    // The system clock is read around each look at it, so a test that runs
+    // across midnight still has a day to compare with; 1999 is none of them.
+    const auto reads_the_system_clock = [] {
+        const QDate before = QDate::currentDate();
+        const QDate seen = clock::today();
+        const QDate after = QDate::currentDate();
+        return seen == before || seen == after;
+    };
+    ASSERT_TRUE(reads_the_system_clock());
+    {
+        clock::FixedClock outer(QDate(1999, 6, 1));
+        ASSERT_FALSE(reads_the_system_clock());
+        {
+            clock::FixedClock inner(QDate(1999, 12, 31), QTime(23, 59, 59));
+            EXPECT_EQ(clock::today_text(), "1999-12-31");
+        }
+        EXPECT_EQ(clock::now(), QDateTime(QDate(1999, 6, 1), QTime(10, 0)));
+    }
+    EXPECT_TRUE(reads_the_system_clock());
     {
         clock::FixedClock fixed(QDate(2024, 2, 29), QTime(23, 59, 30));
         EXPECT_EQ(clock::today_text(), "2024-02-29");
@@ -22,7 +41,7 @@ TEST(Clock, FixedClockSetsTodayAndRestoresTheSystemClock)
         }
         EXPECT_EQ(dates::today(), "2024-02-29");
     }
-    EXPECT_EQ(clock::today(), QDate::currentDate());
+    EXPECT_TRUE(reads_the_system_clock());
 }
 
 TEST(Dates, MonthBoundsAndDayArithmetic)

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""One table of every ratio the benchmarks report, from their JSON output.
+
+Each benchmark names its twin in its own way:
+  store_bench      store_<q>[/args]          beside bare_<q>[/args]
+  dashboard_bench  BM_<case>[/args]          beside BM_StoreOnly_<case>[/args]
+  payments_bench   BM_Refresh_<case>, BM_<case> beside BM_StoreOnly_<case>
+  startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."
+The ratio is ours over the twin, on real (wall-clock) time.
+
+usage: bench-ratios.py FILE.json...
+"""
+import json
+import os
+import sys
+
+UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def runs_of(path):
+    with open(path, encoding="utf-8") as handle:
+        data = json.load(handle)
+    runs = {}
+    for run in data.get("benchmarks", []):
+        if run.get("run_type", "iteration") != "iteration" or "error_occurred" in run:
+            continue
+        runs[run["name"]] = run
+    return runs
+
+
+def ms(run):
+    return run["real_time"] * UNIT_MS[run.get("time_unit", "ns")]
+
+
+def twin_names(name):
+    base, slash, rest = name.partition("/")
+    suffix = slash + rest
+    if base.startswith("store_"):
+        return ["bare_" + base[len("store_"):] + suffix]
+    if base.startswith("BM_") and not base.startswith("BM_StoreOnly_"):
+        case = base[len("BM_"):]
+        names = ["BM_StoreOnly_" + case + suffix]
+        if case.startswith("Refresh_"):
+            names.append("BM_StoreOnly_" + case[len("Refresh_"):] + suffix)
+        return names
+    return []
+
+
+def pairs(runs):
+    # A family with a run labelled "bare ..." (start-up) compares the others with it.
+    bare = {}
+    for name, run in runs.items():
+        if run.get("label", "").startswith("bare"):
+            bare[name.partition("/")[0]] = name
+    for name, run in runs.items():
+        family = name.partition("/")[0]
+        if family in bare:
+            if name != bare[family]:
+                yield name, bare[family]
+            continue
+        for twin in twin_names(name):
+            if twin in runs:
+                yield name, twin
+                break
+
+
+def main(paths):
+    rows = []
+    for path in paths:
+        runs = runs_of(path)
+        program = os.path.basename(path).removesuffix(".json").removeprefix("bench_")
+        for name, twin in pairs(runs):
+            ours, theirs = ms(runs[name]), ms(runs[twin])
+            label = runs[name].get("label", "")
+            case = program + ": " + name + (" (" + label + ")" if label else "")
+            rows.append((case, ours, twin, theirs, ours / theirs if theirs > 0 else float("nan")))
+    if not rows:
+        print("no benchmark with a twin reported a time", file=sys.stderr)
+        return 1
+    width = max(len(row[0]) for row in rows)
+    twin_width = max(len(row[2]) for row in rows)
+    print()
+    print(f"{'case':<{width}}  {'ours ms':>10}  {'twin':<{twin_width}}  {'twin ms':>10}  {'ratio':>6}")
+    for case, ours, twin, theirs, ratio in rows:
+        print(f"{case:<{width}}  {ours:>10.3f}  {twin:<{twin_width}}  {theirs:>10.3f}  {ratio:>6.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
