@@ -97,7 +97,7 @@ void dashboard_store_calls(Database& db, int period, const QString& search, std:
     in_period.date_from = date_from;
     in_period.date_to = date_to;
     TransactionFilter overdue;
-    overdue.status = QStringLiteral("OVERDUE");
+    overdue.status = Status::overdue;
     if (!search.isEmpty()) {
         in_period.search = search;
         overdue.search = search;

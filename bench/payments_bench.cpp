@@ -166,7 +166,7 @@ void BM_StoreOnly_DueOverdue_Stress(benchmark::State& state)
     clock::FixedClock fixed(kToday);
     Database db(data_file(true));
     TransactionFilter filter;
-    filter.status = QStringLiteral("OVERDUE");
+    filter.status = Status::overdue;
     store_calls(state, db, filter);
 }
 

@@ -21,8 +21,9 @@ namespace tillwise {
 
 namespace {
 
-const QString kIn = QStringLiteral("IN");
-const QString kOut = QStringLiteral("OUT");
+// The radio buttons carry the stored codes (their object names follow them).
+const QString kIn = QString::fromLatin1(direction_code(Direction::incoming));
+const QString kOut = QString::fromLatin1(direction_code(Direction::outgoing));
 
 // A list of names, each carrying its record's id; the first, empty entry
 // (no id) stands for "none".
@@ -109,7 +110,7 @@ void TransactionDialog::create_dialog()
     outflow_ = qobject_cast<QRadioButton*>(direction_group_->buttons().at(1));
     inflow_->setAccessibleName(inflow_->text());
     outflow_->setAccessibleName(outflow_->text());
-    set_direction_choice(kOut);
+    set_direction_choice(Direction::outgoing);
 
     // Amount and the currency it is entered in. The store is read before the
     // entry exists: until a layout takes it the entry has no parent, and a
@@ -193,14 +194,18 @@ void TransactionDialog::load_transaction_data()
     }
 }
 
-QString TransactionDialog::direction_choice() const
+std::optional<Direction> TransactionDialog::direction_choice() const
 {
-    return choice_of(direction_group_);
+    const QString code = choice_of(direction_group_);
+    if (code.isEmpty()) {
+        return std::nullopt;
+    }
+    return direction_from_code(code.toStdString());
 }
 
-void TransactionDialog::set_direction_choice(const QString& direction)
+void TransactionDialog::set_direction_choice(Direction direction)
 {
-    select_choice(direction_group_, direction);
+    select_choice(direction_group_, QString::fromLatin1(direction_code(direction)));
 }
 
 void TransactionDialog::save_form()
@@ -228,7 +233,7 @@ void TransactionDialog::save_form()
     if (amount < 0) {
         // Amounts are stored positive; a minus sign means the other direction.
         amount = std::fabs(amount);
-        set_direction_choice(direction_choice() == kIn ? kOut : kIn);
+        set_direction_choice(direction_choice() == Direction::incoming ? Direction::outgoing : Direction::incoming);
         const QString text = t(QStringLiteral("negative_amount_detected"))
                                  .replace(QStringLiteral("{0}"), numbers::format_grouped(amount));
         interactor().show_info(this, t(QStringLiteral("info")), text);
@@ -250,7 +255,8 @@ void TransactionDialog::save_form()
         return;
     }
 
-    const QString direction = direction_choice();
+    // One of the two is always chosen: the form starts on "out" and the group is exclusive.
+    const Direction direction = direction_choice().value_or(Direction::outgoing);
     if (transaction_) {
         // An edit never changes the stored currency.
         db().update_transaction(transaction_->id, due_date, direction, amount, partner_id, category_id,

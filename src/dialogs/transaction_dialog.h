@@ -24,8 +24,8 @@ public:
                       Localization* localization);
     ~TransactionDialog() override;
 
-    // "IN" or "OUT"; empty when neither is selected.
-    QString direction_choice() const;
+    // The chosen direction; nullopt when neither is selected.
+    std::optional<Direction> direction_choice() const;
 
     QRadioButton* inflow_button() const { return inflow_; }
     QRadioButton* outflow_button() const { return outflow_; }
@@ -43,7 +43,7 @@ protected:
 private:
     void create_dialog();
     void load_transaction_data();
-    void set_direction_choice(const QString& direction);
+    void set_direction_choice(Direction direction);
 
     std::optional<TransactionRecord> transaction_;
     QString currency_;

@@ -60,7 +60,7 @@ public:
     void clear_all_user_data();
 
     // --- transactions ------------------------------------------------------
-    std::int64_t add_transaction(const QString& due_date, const QString& direction, double amount,
+    std::int64_t add_transaction(const QString& due_date, Direction direction, double amount,
                                  const QString& currency = QStringLiteral("RSD"),
                                  std::optional<std::int64_t> partner_id = std::nullopt,
                                  std::optional<std::int64_t> category_id = std::nullopt,
@@ -69,11 +69,11 @@ public:
     std::vector<TransactionRecord> get_transactions(const TransactionFilter& filters = {}) const;
     std::optional<TransactionRecord> get_transaction_by_id(std::int64_t transaction_id) const;
     // Both throw NotFoundError, and write nothing, when no row has the id.
-    void update_transaction(std::int64_t transaction_id, const QString& due_date, const QString& direction,
+    void update_transaction(std::int64_t transaction_id, const QString& due_date, Direction direction,
                             double amount, std::optional<std::int64_t> partner_id,
                             std::optional<std::int64_t> category_id, const std::optional<QString>& description,
                             const std::optional<QString>& note);
-    void update_transaction_status(std::int64_t transaction_id, const QString& status,
+    void update_transaction_status(std::int64_t transaction_id, Status status,
                                    const std::optional<QString>& paid_date = std::nullopt);
     void delete_transaction(std::int64_t transaction_id);
 

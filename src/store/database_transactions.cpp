@@ -24,9 +24,9 @@ bool before(const QString& date, const QString& other)
     return date.toUtf8() < other.toUtf8();
 }
 
-QString open_status_for(const QString& due_date)
+Status open_status_for(const QString& due_date)
 {
-    return before(due_date, clock::today_text()) ? QStringLiteral("OVERDUE") : QStringLiteral("PLANNED");
+    return before(due_date, clock::today_text()) ? Status::overdue : Status::planned;
 }
 
 // An edit of a row another window or program deleted meanwhile would
@@ -41,6 +41,16 @@ bool takes_part(const std::optional<QString>& value)
     return value && !value->isEmpty();
 }
 
+template <typename Code> bool takes_part(const std::optional<Code>& value)
+{
+    return value.has_value();
+}
+
+void bind_code(SQLite::Statement& statement, int index, const char* code)
+{
+    statement.bind(index, code);
+}
+
 bool takes_part(const std::optional<std::int64_t>& value)
 {
     return value && *value != 0;
@@ -48,12 +58,12 @@ bool takes_part(const std::optional<std::int64_t>& value)
 
 } // namespace
 
-std::int64_t Database::add_transaction(const QString& due_date, const QString& direction, double amount,
+std::int64_t Database::add_transaction(const QString& due_date, Direction direction, double amount,
                                        const QString& currency, std::optional<std::int64_t> partner_id,
                                        std::optional<std::int64_t> category_id,
                                        const std::optional<QString>& description, const std::optional<QString>& note)
 {
-    const QString status = open_status_for(due_date);
+    const Status status = open_status_for(due_date);
     auto connection = get_connection();
     return translating([&] {
         return write_unit(*connection, [&] {
@@ -61,13 +71,13 @@ std::int64_t Database::add_transaction(const QString& due_date, const QString& d
                                      "INSERT INTO transactions (due_date, direction, amount, currency, partner_id, "
                                      "category_id, description, status, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
             bind_text(insert, 1, due_date);
-            bind_text(insert, 2, direction);
+            bind_code(insert, 2, direction_code(direction));
             insert.bind(3, amount);
             bind_text(insert, 4, currency);
             bind_id(insert, 5, partner_id);
             bind_id(insert, 6, category_id);
             bind_text(insert, 7, description);
-            bind_text(insert, 8, status);
+            bind_code(insert, 8, status_code(status));
             bind_text(insert, 9, note);
             insert.exec();
             return static_cast<std::int64_t>(connection->getLastInsertRowid());
@@ -93,8 +103,15 @@ std::vector<TransactionRecord> Database::get_transactions(const TransactionFilte
     return translating([&] {
         SQLite::Statement query(*connection, sql);
         int index = 0;
-        for (const auto* text :
-             {&filters.direction, &filters.status, &filters.status_not, &filters.date_from, &filters.date_to}) {
+        if (filters.direction) {
+            bind_code(query, ++index, direction_code(*filters.direction));
+        }
+        for (const auto* status : {&filters.status, &filters.status_not}) {
+            if (takes_part(*status)) {
+                bind_code(query, ++index, status_code(**status));
+            }
+        }
+        for (const auto* text : {&filters.date_from, &filters.date_to}) {
             if (takes_part(*text)) {
                 bind_text(query, ++index, **text);
             }
@@ -134,7 +151,7 @@ std::optional<TransactionRecord> Database::get_transaction_by_id(std::int64_t tr
     });
 }
 
-void Database::update_transaction(std::int64_t transaction_id, const QString& due_date, const QString& direction,
+void Database::update_transaction(std::int64_t transaction_id, const QString& due_date, Direction direction,
                                   double amount, std::optional<std::int64_t> partner_id,
                                   std::optional<std::int64_t> category_id, const std::optional<QString>& description,
                                   const std::optional<QString>& note)
@@ -142,44 +159,43 @@ void Database::update_transaction(std::int64_t transaction_id, const QString& du
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
-            QString current;
+            std::optional<Status> current;
             {
                 SQLite::Statement read(*connection, "SELECT status FROM transactions WHERE id = ?");
                 read.bind(1, static_cast<int64_t>(transaction_id));
                 if (!read.executeStep()) {
                     throw_not_found(transaction_id);
                 }
-                current = QString::fromStdString(read.getColumn(0).getString());
+                current = status_from_code(std::string_view(read.getColumn(0).getText()));
             }
             // A settled transaction stays settled whatever the edit changes.
-            const bool settled = current == QLatin1String("PAID") || current == QLatin1String("RECEIVED");
-            const QString status = settled ? current : open_status_for(due_date);
+            const Status status = current && is_settled(*current) ? *current : open_status_for(due_date);
 
             SQLite::Statement update(*connection,
                                      "UPDATE transactions SET due_date = ?, direction = ?, amount = ?, partner_id = ?, "
                                      "category_id = ?, description = ?, note = ?, status = ?, "
                                      "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
             bind_text(update, 1, due_date);
-            bind_text(update, 2, direction);
+            bind_code(update, 2, direction_code(direction));
             update.bind(3, amount);
             bind_id(update, 4, partner_id);
             bind_id(update, 5, category_id);
             bind_text(update, 6, description);
             bind_text(update, 7, note);
-            bind_text(update, 8, status);
+            bind_code(update, 8, status_code(status));
             update.bind(9, static_cast<int64_t>(transaction_id));
             update.exec();
         });
     });
 }
 
-void Database::update_transaction_status(std::int64_t transaction_id, const QString& status,
+void Database::update_transaction_status(std::int64_t transaction_id, Status status,
                                          const std::optional<QString>& paid_date)
 {
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
-            QString stored = status;
+            Status stored = status;
             {
                 SQLite::Statement read(*connection, "SELECT direction FROM transactions WHERE id = ?");
                 read.bind(1, static_cast<int64_t>(transaction_id));
@@ -188,15 +204,15 @@ void Database::update_transaction_status(std::int64_t transaction_id, const QStr
                 }
                 // A settlement is RECEIVED for money in and PAID for money out.
                 const std::string direction = read.getColumn(0).getString();
-                if (status == QLatin1String("PAID") && direction == "IN") {
-                    stored = QStringLiteral("RECEIVED");
-                } else if (status == QLatin1String("RECEIVED") && direction == "OUT") {
-                    stored = QStringLiteral("PAID");
+                if (status == Status::paid && direction == direction_code(Direction::incoming)) {
+                    stored = Status::received;
+                } else if (status == Status::received && direction == direction_code(Direction::outgoing)) {
+                    stored = Status::paid;
                 }
             }
             SQLite::Statement update(*connection, "UPDATE transactions SET status = ?, paid_date = ?, "
                                                   "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
-            bind_text(update, 1, stored);
+            bind_code(update, 1, status_code(stored));
             bind_text(update, 2, paid_date);
             update.bind(3, static_cast<int64_t>(transaction_id));
             update.exec();

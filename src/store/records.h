@@ -4,21 +4,40 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace tillwise {
+
+// Which way the money goes. Stored as "IN" / "OUT".
+enum class Direction { incoming, outgoing };
+// Where a payment stands. Stored as "PLANNED", "PAID", "RECEIVED", "OVERDUE".
+enum class Status { planned, paid, received, overdue };
+
+// The texts the data file stores; they exist only at the store's boundary.
+const char* direction_code(Direction direction);
+const char* status_code(Status status);
+std::optional<Direction> direction_from_code(std::string_view code);
+std::optional<Status> status_from_code(std::string_view code);
+std::optional<Status> status_from_code(const QString& code);
+
+// Settled: paid or received.
+inline bool is_settled(Status status)
+{
+    return status == Status::paid || status == Status::received;
+}
 
 // One row of `transactions`, with the partner's and category's names from the
 // listing's left joins.
 struct TransactionRecord {
     std::int64_t id = 0;
     QString due_date;
-    QString direction;
+    Direction direction = Direction::outgoing;
     double amount = 0.0;
     QString currency;
     std::optional<std::int64_t> partner_id;
     std::optional<std::int64_t> category_id;
     std::optional<QString> description;
-    QString status;
+    Status status = Status::planned;
     std::optional<QString> paid_date;
     std::optional<QString> note;
     QString created_at;
@@ -31,9 +50,9 @@ struct TransactionRecord {
 // and neither empty text nor zero; the clauses are combined with AND in the
 // order of the fields.
 struct TransactionFilter {
-    std::optional<QString> direction;
-    std::optional<QString> status;
-    std::optional<QString> status_not;
+    std::optional<Direction> direction;
+    std::optional<Status> status;
+    std::optional<Status> status_not;
     std::optional<QString> date_from;
     std::optional<QString> date_to;
     std::optional<std::int64_t> partner_id;

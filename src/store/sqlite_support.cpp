@@ -187,7 +187,10 @@ TransactionRecord TransactionReader::read()
     TransactionRecord record;
     record.id = statement_.getColumn(id_).getInt64();
     record.due_date = shared(due_date_, dates_);
-    record.direction = repeated(direction_, directions_);
+    // The table's checks admit only our codes.
+    record.direction = statement_.getColumn(direction_).getString() == direction_code(Direction::incoming)
+                           ? Direction::incoming
+                           : Direction::outgoing;
     record.amount = statement_.getColumn(amount_).getDouble();
     record.currency = repeated(currency_, currencies_);
     const SQLite::Column partner_id = statement_.getColumn(partner_id_);
@@ -199,7 +202,7 @@ TransactionRecord TransactionReader::read()
         record.category_id = category_id.getInt64();
     }
     record.description = optional_text(description_);
-    record.status = repeated(status_, statuses_);
+    record.status = status_from_code(std::string_view(statement_.getColumn(status_).getText())).value_or(Status::planned);
     record.paid_date = optional_shared(paid_date_, dates_);
     record.note = optional_text(note_);
     record.created_at = text(created_at_);

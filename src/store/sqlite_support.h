@@ -116,7 +116,7 @@ private:
     SQLite::Statement& statement_;
     int id_, due_date_, direction_, amount_, currency_, partner_id_, category_id_, description_, status_, paid_date_,
         note_, created_at_, updated_at_, partner_name_, category_name_;
-    RepeatedTexts directions_, statuses_, currencies_, category_names_;
+    RepeatedTexts currencies_, category_names_;
     SharedTexts dates_;
     // Partner names repeat by partner id; there can be many partners.
     std::unordered_map<std::int64_t, QString> partner_names_;

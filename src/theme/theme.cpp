@@ -335,21 +335,21 @@ std::map<QString, RowColours> zebra_colours(const ThemeColors* colors)
             {even, background_only(colors->is_dark() ? "#152030" : "#F9FAFB")}};
 }
 
-std::map<QString, RowColours> status_colours(const ThemeColors* colors)
+std::map<Status, RowColours> status_colours(const ThemeColors* colors)
 {
     if (colors != nullptr && colors->is_dark()) {
         return {
-            {QStringLiteral("OVERDUE"), background_and_text("#7F1D1D", "#FCA5A5")},
-            {QStringLiteral("PLANNED"), background_and_text("#78350F", "#FCD34D")},
-            {QStringLiteral("PAID"), background_and_text("#064E3B", "#6EE7B7")},
-            {QStringLiteral("RECEIVED"), background_and_text("#064E3B", "#6EE7B7")},
+            {Status::overdue, background_and_text("#7F1D1D", "#FCA5A5")},
+            {Status::planned, background_and_text("#78350F", "#FCD34D")},
+            {Status::paid, background_and_text("#064E3B", "#6EE7B7")},
+            {Status::received, background_and_text("#064E3B", "#6EE7B7")},
         };
     }
     return {
-        {QStringLiteral("OVERDUE"), background_and_text("#FEE2E2", "#991B1B")},
-        {QStringLiteral("PLANNED"), background_and_text("#FEF3C7", "#92400E")},
-        {QStringLiteral("PAID"), background_and_text("#D1FAE5", "#065F46")},
-        {QStringLiteral("RECEIVED"), background_and_text("#D1FAE5", "#065F46")},
+        {Status::overdue, background_and_text("#FEE2E2", "#991B1B")},
+        {Status::planned, background_and_text("#FEF3C7", "#92400E")},
+        {Status::paid, background_and_text("#D1FAE5", "#065F46")},
+        {Status::received, background_and_text("#D1FAE5", "#065F46")},
     };
 }
 

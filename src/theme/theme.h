@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/records.h"
+
 #include <QColor>
 #include <QFont>
 #include <QMap>
@@ -73,9 +75,8 @@ struct RowColours {
 // stripe of the theme (a fixed light pair when the tokens are unreadable),
 // nothing at all without a theme.
 std::map<QString, RowColours> zebra_colours(const ThemeColors* colors);
-// Status colours, keyed by the stored status ("OVERDUE", "PLANNED", "PAID",
-// "RECEIVED"): the dark theme's or, for any other theme or none, the light one's.
-std::map<QString, RowColours> status_colours(const ThemeColors* colors);
+// Status colours: the dark theme's or, for any other theme or none, the light one's.
+std::map<Status, RowColours> status_colours(const ThemeColors* colors);
 
 // Style roles are a dynamic property "styleRole" matched by the generated
 // style sheet: "Card" (frames), "CardTitle", "KPI", "Subtle" (labels),

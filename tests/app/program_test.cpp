@@ -213,7 +213,7 @@ private:
 void make_data_file(const QString& path)
 {
     Database db(path);
-    db.add_transaction(QStringLiteral("2099-01-01"), QStringLiteral("IN"), 125.5);
+    db.add_transaction(QStringLiteral("2099-01-01"), Direction::incoming, 125.5);
 }
 
 // Every name in a folder.

@@ -222,11 +222,11 @@ TEST_F(Shell, OverdueSweepRunsBeforeTheFirstScreenIsBuilt)
     {
         clock::FixedClock clock(day);
         Database db(path("tillwise.db"));
-        id = db.add_transaction("2024-02-28", "OUT", 100.0);
-        ASSERT_EQ(db.get_transaction_by_id(id)->status, "PLANNED");
+        id = db.add_transaction("2024-02-28", Direction::outgoing, 100.0);
+        ASSERT_EQ(db.get_transaction_by_id(id)->status, Status::planned);
     }
     clock::FixedClock clock(day.addDays(1));
-    QString status_seen_by_dashboard;
+    std::optional<Status> status_seen_by_dashboard;
     log.on_build = [&](ScreenKey, int) {
         status_seen_by_dashboard = Database(path("tillwise.db")).get_transaction_by_id(id)->status;
     };
@@ -370,7 +370,7 @@ TEST_F(Shell, HourlyRunSweepsRefreshesOnlyTheCurrentScreenAndRearms)
     std::int64_t id = 0;
     {
         Database db(path("tillwise.db"));
-        id = db.add_transaction("2024-12-31", "IN", 50.0);
+        id = db.add_transaction("2024-12-31", Direction::incoming, 50.0);
     }
     start(0);
     app->show_payments();
@@ -380,7 +380,7 @@ TEST_F(Shell, HourlyRunSweepsRefreshesOnlyTheCurrentScreenAndRearms)
     fixed.reset();
     fixed = std::make_unique<clock::FixedClock>(day.addDays(1), QTime(0, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return current()->refreshes() >= 3; }, 5000));
-    EXPECT_EQ(app->db().get_transaction_by_id(id)->status, "OVERDUE");
+    EXPECT_EQ(app->db().get_transaction_by_id(id)->status, Status::overdue);
     EXPECT_TRUE(std::all_of(attempts.begin(), attempts.end(), [](const auto& k) { return k == "payments"; }))
         << "the remembered dashboard is left alone";
     EXPECT_TRUE(app->hourly_timer()->isActive());

@@ -270,7 +270,7 @@ TEST_F(CategoriesPartnersScreenTest, DeletingAPartnerAsksFirstAndKeepsItsTransac
 {
     db().add_partner("Alpha");
     const auto beta = db().add_partner("Beta");
-    const auto transaction = db().add_transaction("2026-01-10", "OUT", 50.0, "RSD", beta);
+    const auto transaction = db().add_transaction("2026-01-10", Direction::outgoing, 50.0, "RSD", beta);
     open_screen();
 
     w().delete_partner_button->click();

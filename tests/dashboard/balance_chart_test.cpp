@@ -81,15 +81,15 @@ TEST_F(BalanceChartScreenTest, EmptyPeriodRepeatsTheStartBalanceEveryDay)
 TEST_F(BalanceChartScreenTest, DailySumsCountOnTheirDueDateOnly)
 {
     db_->set_setting("current_balance", "1000");
-    add("2024-03-14", "IN", 5000); // before the period
-    add("2024-03-15", "OUT", 10);  // today
-    add("2024-03-16", "IN", 100);  // same day: +100 -30
-    add("2024-03-16", "OUT", 30);  //
-    add("2024-03-17", "IN", 999, "EUR");
-    const auto settled = add("2024-03-18", "OUT", 40);
-    db_->update_transaction_status(settled, "PAID", QStringLiteral("2024-03-15"));
-    add("2024-04-14", "IN", 1.25); // last day of 30
-    add("2024-04-15", "IN", 7000); // the day after
+    add("2024-03-14", Direction::incoming, 5000); // before the period
+    add("2024-03-15", Direction::outgoing, 10);  // today
+    add("2024-03-16", Direction::incoming, 100);  // same day: +100 -30
+    add("2024-03-16", Direction::outgoing, 30);  //
+    add("2024-03-17", Direction::incoming, 999, "EUR");
+    const auto settled = add("2024-03-18", Direction::outgoing, 40);
+    db_->update_transaction_status(settled, Status::paid, QStringLiteral("2024-03-15"));
+    add("2024-04-14", Direction::incoming, 1.25); // last day of 30
+    add("2024-04-15", Direction::incoming, 7000); // the day after
 
     DashboardScreen& screen = build();
     choose_period(1);
@@ -126,7 +126,7 @@ TEST_F(BalanceChartScreenTest, BarsScaleToTheLargestMagnitude)
         db_->set_setting("current_balance", c.start);
         db_->set_setting("soon_days", c.soon_days);
         for (const auto& [day, amount] : c.outflows) {
-            add(QDate(2024, 3, 15).addDays(day).toString(Qt::ISODate), amount < 0 ? "IN" : "OUT", std::abs(amount));
+            add(QDate(2024, 3, 15).addDays(day).toString(Qt::ISODate), amount < 0 ? Direction::incoming : Direction::outgoing, std::abs(amount));
         }
         build();
         choose_period(3);

@@ -83,7 +83,7 @@ protected:
         return *screen_;
     }
 
-    std::int64_t add(const QString& due, const QString& direction, double amount,
+    std::int64_t add(const QString& due, Direction direction, double amount,
                      const QString& currency = QStringLiteral("RSD"),
                      const std::optional<QString>& description = std::nullopt,
                      std::optional<std::int64_t> partner = std::nullopt)

@@ -116,16 +116,16 @@ TEST_F(DashboardScreenTest, BuildsTopBarKeyFiguresListsAndChart)
 TEST_F(DashboardScreenTest, KeyFiguresAndTitlesFollowThePeriod)
 {
     db_->set_setting("current_balance", "1000");
-    const auto received = add("2024-03-05", "IN", 500);
-    db_->update_transaction_status(received, "RECEIVED", QStringLiteral("2024-03-05"));
-    const auto paid = add("2024-03-20", "OUT", 200);
-    db_->update_transaction_status(paid, "PAID", QStringLiteral("2024-03-10"));
-    add("2024-03-25", "IN", 300);
-    add("2024-03-20", "OUT", 100, "EUR"); // another currency counts nowhere
-    add("2024-03-18", "IN", 40);          // last day of the seeded 3-day custom period
-    add("2024-04-10", "IN", 1000);
-    add("2024-04-14", "OUT", 50); // today + 30
-    add("2024-04-15", "OUT", 70); // today + 31
+    const auto received = add("2024-03-05", Direction::incoming, 500);
+    db_->update_transaction_status(received, Status::received, QStringLiteral("2024-03-05"));
+    const auto paid = add("2024-03-20", Direction::outgoing, 200);
+    db_->update_transaction_status(paid, Status::paid, QStringLiteral("2024-03-10"));
+    add("2024-03-25", Direction::incoming, 300);
+    add("2024-03-20", Direction::outgoing, 100, "EUR"); // another currency counts nowhere
+    add("2024-03-18", Direction::incoming, 40);          // last day of the seeded 3-day custom period
+    add("2024-04-10", Direction::incoming, 1000);
+    add("2024-04-14", Direction::outgoing, 50); // today + 30
+    add("2024-04-15", Direction::outgoing, 70); // today + 31
 
     DashboardScreen& screen = build();
     const Localization& l = *localization_;
@@ -221,9 +221,9 @@ TEST_F(DashboardScreenTest, ThisMonthCoversTheWholeCalendarMonth)
         SCOPED_TRACE(c.first.toStdString());
         set_clock(c.today);
         db_->clear_all_user_data();
-        add(c.first, "IN", 1);
-        add(c.last, "IN", 10);
-        add(c.after, "IN", 100);
+        add(c.first, Direction::incoming, 1);
+        add(c.last, Direction::incoming, 10);
+        add(c.after, Direction::incoming, 100);
         DashboardScreen& screen = build();
         const DashboardPeriod range = screen.period_for(screen.period_var(), c.today);
         EXPECT_EQ(range.period_days, c.days);
@@ -242,8 +242,8 @@ TEST_F(DashboardScreenTest, ThisMonthCoversTheWholeCalendarMonth)
 // new catalogue.
 TEST_F(DashboardScreenTest, ACatalogueChangedUnderTheScreenKeepsTheChosenPeriod)
 {
-    add("2024-03-22", "IN", 10); // this month
-    add("2024-04-02", "IN", 20); // next month
+    add("2024-03-22", Direction::incoming, 10); // this month
+    add("2024-04-02", Direction::incoming, 20); // next month
     DashboardScreen& screen = build();
     localization_->set_language(QStringLiteral("en"));
     screen.refresh();
@@ -260,8 +260,8 @@ TEST_F(DashboardScreenTest, EqualOptionTextsStillGiveTheirOwnPeriods)
 {
     write_catalogue(path("translations_sr.json"), R"({"days_30": "Isto", "days_90": "Isto"})");
     Localization same(QStringLiteral("sr"));
-    add("2024-04-14", "IN", 5); // inside 30 days
-    add("2024-05-01", "IN", 7); // inside 90 days only
+    add("2024-04-14", Direction::incoming, 5); // inside 30 days
+    add("2024-05-01", Direction::incoming, 7); // inside 90 days only
     DashboardScreen& screen = build(&same);
     choose_period(1);
     EXPECT_EQ(screen.period_var(), PeriodOption::days_30);
@@ -291,16 +291,16 @@ TEST_F(DashboardScreenTest, EmptyFileShowsStartBalanceAndZeroNet)
 TEST_F(DashboardScreenTest, UrgentListShowsFiveOpenItemsOverdueFirst)
 {
     const auto acme = db_->add_partner("Acme");
-    add("2024-02-01", "OUT", 5);
-    add("2024-03-01", "OUT", 1234567.891, "RSD", std::nullopt, acme);
-    add("2024-03-10", "IN", 50, "EUR", QStringLiteral("Invoice 7"));
-    add("2024-03-15", "IN", 10, "RSD", QStringLiteral(""));
-    add("2024-03-16", "OUT", 16);
-    add("2024-03-17", "OUT", 17);
-    add("2024-03-18", "OUT", 18); // today + 3: urgent, but the sixth
-    add("2024-03-19", "OUT", 19); // today + 4: not urgent
-    const auto settled = add("2024-03-16", "OUT", 40);
-    db_->update_transaction_status(settled, "PAID", QStringLiteral("2024-03-15"));
+    add("2024-02-01", Direction::outgoing, 5);
+    add("2024-03-01", Direction::outgoing, 1234567.891, "RSD", std::nullopt, acme);
+    add("2024-03-10", Direction::incoming, 50, "EUR", QStringLiteral("Invoice 7"));
+    add("2024-03-15", Direction::incoming, 10, "RSD", QStringLiteral(""));
+    add("2024-03-16", Direction::outgoing, 16);
+    add("2024-03-17", Direction::outgoing, 17);
+    add("2024-03-18", Direction::outgoing, 18); // today + 3: urgent, but the sixth
+    add("2024-03-19", Direction::outgoing, 19); // today + 4: not urgent
+    const auto settled = add("2024-03-16", Direction::outgoing, 40);
+    db_->update_transaction_status(settled, Status::paid, QStringLiteral("2024-03-15"));
 
     DashboardScreen& screen = build();
     const QAbstractItemModel* urgent = screen.urgent_tree()->model();
@@ -328,15 +328,15 @@ TEST_F(DashboardScreenTest, DueListMergesPeriodAndRecentOverdue)
 {
     const auto acme = db_->add_partner("Acme");
     const QDate today(2024, 3, 15);
-    const auto in_both = add("2024-03-02", "OUT", 100);
-    const auto paid = add("2024-03-20", "OUT", 200);
-    db_->update_transaction_status(paid, "PAID", QStringLiteral("2024-03-14"));
-    const auto received = add("2024-03-25", "IN", 300);
-    db_->update_transaction_status(received, "RECEIVED", QStringLiteral("2024-03-14"));
-    const auto foreign = add("2024-03-28", "IN", 400, "EUR", QStringLiteral("Consulting"), acme);
-    add("2024-04-02", "OUT", 500); // after the period
-    const auto back_89 = add(today.addDays(-89).toString(Qt::ISODate), "OUT", 10);
-    add(today.addDays(-90).toString(Qt::ISODate), "OUT", 20);
+    const auto in_both = add("2024-03-02", Direction::outgoing, 100);
+    const auto paid = add("2024-03-20", Direction::outgoing, 200);
+    db_->update_transaction_status(paid, Status::paid, QStringLiteral("2024-03-14"));
+    const auto received = add("2024-03-25", Direction::incoming, 300);
+    db_->update_transaction_status(received, Status::received, QStringLiteral("2024-03-14"));
+    const auto foreign = add("2024-03-28", Direction::incoming, 400, "EUR", QStringLiteral("Consulting"), acme);
+    add("2024-04-02", Direction::outgoing, 500); // after the period
+    const auto back_89 = add(today.addDays(-89).toString(Qt::ISODate), Direction::outgoing, 10);
+    add(today.addDays(-90).toString(Qt::ISODate), Direction::outgoing, 20);
 
     DashboardScreen& screen = build();
     const QAbstractItemModel* due = screen.transactions_tree()->model();
@@ -383,7 +383,7 @@ TEST_F(DashboardScreenTest, OverdueWindowIsMeasuredFromNow)
         SCOPED_TRACE(c.time.toString().toStdString() + " " + std::to_string(c.days_back));
         set_clock(today, c.time);
         db_->clear_all_user_data();
-        const auto id = add(today.addDays(-c.days_back).toString(Qt::ISODate), "OUT", 1);
+        const auto id = add(today.addDays(-c.days_back).toString(Qt::ISODate), Direction::outgoing, 1);
         DashboardScreen& screen = build();
         EXPECT_EQ(ids(screen.transactions_tree()->model()).contains(QString::number(id)), c.listed);
         screen_.reset();
@@ -394,9 +394,9 @@ TEST_F(DashboardScreenTest, OverdueWindowIsMeasuredFromNow)
 TEST_F(DashboardScreenTest, SearchNarrowsTheDueListOnly)
 {
     const auto acme = db_->add_partner("Acme");
-    const auto acme_row = add("2024-03-16", "OUT", 10, "RSD", QStringLiteral("Rent"), acme);
-    add("2024-03-17", "IN", 20, "RSD", QStringLiteral("Salary"));
-    add("2024-02-20", "OUT", 30, "RSD", QStringLiteral("Old bill"));
+    const auto acme_row = add("2024-03-16", Direction::outgoing, 10, "RSD", QStringLiteral("Rent"), acme);
+    add("2024-03-17", Direction::incoming, 20, "RSD", QStringLiteral("Salary"));
+    add("2024-02-20", Direction::outgoing, 30, "RSD", QStringLiteral("Old bill"));
 
     DashboardScreen& screen = build();
     const QString balance = screen.kpi_balance().value_label->text();
@@ -425,10 +425,10 @@ TEST_F(DashboardScreenTest, SearchNarrowsTheDueListOnly)
 // Dark status colours; a theme change reaches them at the next refresh.
 TEST_F(DashboardScreenTest, StatusColoursFollowTheThemeAtEveryRefresh)
 {
-    add("2024-03-01", "OUT", 1);
-    const auto paid = add("2024-03-20", "OUT", 2);
-    db_->update_transaction_status(paid, "PAID", QStringLiteral("2024-03-15"));
-    add("2024-03-21", "IN", 3);
+    add("2024-03-01", Direction::outgoing, 1);
+    const auto paid = add("2024-03-20", Direction::outgoing, 2);
+    db_->update_transaction_status(paid, Status::paid, QStringLiteral("2024-03-15"));
+    add("2024-03-21", Direction::incoming, 3);
     window_->set_theme_colors(ThemeColors{THEMES().value("dark"), QStringLiteral("dark")});
 
     DashboardScreen& screen = build();
@@ -453,7 +453,7 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
 {
     DashboardScreen& screen = build();
     // Cancelled: a row written behind the screen's back stays unseen.
-    add("2024-03-20", "OUT", 1);
+    add("2024-03-20", Direction::outgoing, 1);
     QTest::mouseClick(screen.new_entry_button(), Qt::LeftButton);
     ASSERT_EQ(opener_.opened().size(), 1u);
     EXPECT_EQ(opener_.opened().at(0).kind, ScriptedDialogOpener::Kind::transaction);
@@ -463,7 +463,7 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
 
     // Saved: the dashboard refreshes.
     opener_.queue([](Database& db) {
-        db.add_transaction("2024-03-21", "IN", 99.5);
+        db.add_transaction("2024-03-21", Direction::incoming, 99.5);
         return true;
     });
     QTest::mouseClick(screen.new_entry_button(), Qt::LeftButton);
@@ -475,14 +475,14 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
 TEST_F(DashboardScreenTest, AnnouncedChangesRefreshThePageUntilItIsRetired)
 {
     DashboardScreen& screen = build();
-    add("2024-03-16", "IN", 100.0, "RSD", QStringLiteral("Invoice"));
+    add("2024-03-16", Direction::incoming, 100.0, "RSD", QStringLiteral("Invoice"));
     EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 0);
     db_->data_file().announce_change();
     EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
     EXPECT_EQ(screen.change_refreshes(), 1);
 
     screen.retire();
-    add("2024-03-17", "IN", 50.0, "RSD", QStringLiteral("Second invoice"));
+    add("2024-03-17", Direction::incoming, 50.0, "RSD", QStringLiteral("Second invoice"));
     db_->data_file().announce_change();
     EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
     EXPECT_EQ(screen.change_refreshes(), 1);

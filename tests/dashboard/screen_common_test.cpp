@@ -15,7 +15,8 @@
 namespace tillwise::testing {
 namespace {
 
-std::optional<QString> background_of(const std::map<QString, RowColours>& colours, const QString& tag)
+template <typename Key>
+std::optional<QString> background_of(const std::map<Key, RowColours>& colours, const Key& tag)
 {
     const auto it = colours.find(tag);
     if (it == colours.end() || !it->second.background) {
@@ -50,15 +51,15 @@ TEST(ScreenCommon, ZebraColoursPerThemeCase)
         QWidget child(&window);
         window.set_theme_colors(c.colors);
         const auto zebra = zebra_colours_for(&child);
-        EXPECT_EQ(background_of(zebra, "odd"), c.odd);
-        EXPECT_EQ(background_of(zebra, "even"), c.even);
+        EXPECT_EQ(background_of(zebra, QString("odd")), c.odd);
+        EXPECT_EQ(background_of(zebra, QString("even")), c.even);
         for (const auto& entry : zebra) {
             EXPECT_FALSE(entry.second.foreground.has_value());
         }
     }
     QWidget orphan; // not in a main window at all
     EXPECT_TRUE(zebra_colours_for(&orphan).empty());
-    EXPECT_EQ(background_of(status_colours_for(&orphan), "OVERDUE"), QString("#FEE2E2"));
+    EXPECT_EQ(background_of(status_colours_for(&orphan), Status::overdue), QString("#FEE2E2"));
 }
 
 // The status background wins over the stripe; the stripe shows where the
@@ -68,10 +69,10 @@ TEST(ScreenCommon, ModelColoursTagsAndIds)
     TransactionTableModel model({"Datum", "Status"}, {"Date", "State"});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     model.set_zebra_colours({{"even", {QColor("#111111"), std::nullopt}}, {"odd", {QColor("#222222"), std::nullopt}}});
-    model.set_rows({{"7", {"2024-03-01", "a"}, "OVERDUE"},
-                    {"8", {"2024-03-02", "b"}, "PAID"},
-                    {"9", {"2024-03-03", "c"}, "PLANNED"}});
-    model.set_status_colours({{"OVERDUE", {QColor("#FEE2E2"), QColor("#991B1B")}}});
+    model.set_rows({{"7", {"2024-03-01", "a"}, Status::overdue},
+                    {"8", {"2024-03-02", "b"}, Status::paid},
+                    {"9", {"2024-03-03", "c"}, Status::planned}});
+    model.set_status_colours({{Status::overdue, {QColor("#FEE2E2"), QColor("#991B1B")}}});
 
     ASSERT_EQ(model.rowCount(), 3);
     ASSERT_EQ(model.columnCount(), 2);
@@ -96,7 +97,7 @@ TEST(ScreenCommon, ModelColoursTagsAndIds)
 TEST(ScreenCommon, TopmostSelectedIdIsTheSmallestSelectedRow)
 {
     TransactionTableModel model({"Datum"}, {"Date"});
-    model.set_rows({{"10", {"a"}, "PLANNED"}, {"20", {"b"}, "PLANNED"}, {"30", {"c"}, "PLANNED"}});
+    model.set_rows({{"10", {"a"}, Status::planned}, {"20", {"b"}, Status::planned}, {"30", {"c"}, Status::planned}});
     QTreeView view;
     view.setModel(&model);
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -73,20 +73,20 @@ private:
 TEST_F(StatusActionsTest, PaidAndReceivedSettleByDirection)
 {
     struct Case {
-        const char* direction;
+        Direction direction;
         bool received_button;
-        QString status;
+        Status status;
         QString label;
         bool warned;
     };
     const Case cases[] = {
-        {"IN", false, "RECEIVED", "Naplaćeno", false},
-        {"OUT", false, "PAID", "Plaćeno", false},
-        {"IN", true, "RECEIVED", "Naplaćeno", false},
-        {"OUT", true, "PLANNED", "Planirano", true},
+        {Direction::incoming, false, Status::received, "Naplaćeno", false},
+        {Direction::outgoing, false, Status::paid, "Plaćeno", false},
+        {Direction::incoming, true, Status::received, "Naplaćeno", false},
+        {Direction::outgoing, true, Status::planned, "Planirano", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.direction) + (c.received_button ? " received" : " paid"));
+        SCOPED_TRACE(std::string(direction_code(c.direction)) + (c.received_button ? " received" : " paid"));
         interactor_.clear();
         db_->clear_all_user_data();
         const auto id = add("2024-03-20", c.direction, 100);
@@ -112,12 +112,12 @@ TEST_F(StatusActionsTest, PaidAndReceivedSettleByDirection)
 
 TEST_F(StatusActionsTest, PayingASettledTransactionAgainTakesTodaysDate)
 {
-    const auto id = add("2024-03-20", "OUT", 100);
-    db_->update_transaction_status(id, "PAID", QStringLiteral("2024-03-01"));
+    const auto id = add("2024-03-20", Direction::outgoing, 100);
+    db_->update_transaction_status(id, Status::paid, QStringLiteral("2024-03-01"));
     build();
     select(id);
     QTest::mouseClick(screen_->paid_button(), Qt::LeftButton);
-    EXPECT_EQ(stored(id).status, "PAID");
+    EXPECT_EQ(stored(id).status, Status::paid);
     EXPECT_EQ(stored(id).paid_date, QStringLiteral("2024-03-15"));
 }
 
@@ -125,15 +125,15 @@ TEST_F(StatusActionsTest, PlannedAsksThenReopensByDueDate)
 {
     struct Case {
         QString due;
-        QString status;
+        Status status;
     };
-    const Case cases[] = {{"2024-03-14", "OVERDUE"}, {"2024-03-15", "PLANNED"}, {"2024-03-16", "PLANNED"}};
+    const Case cases[] = {{"2024-03-14", Status::overdue}, {"2024-03-15", Status::planned}, {"2024-03-16", Status::planned}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.due.toStdString());
         interactor_.clear();
         db_->clear_all_user_data();
-        const auto id = add(c.due, "IN", 100);
-        db_->update_transaction_status(id, "RECEIVED", QStringLiteral("2024-03-10"));
+        const auto id = add(c.due, Direction::incoming, 100);
+        db_->update_transaction_status(id, Status::received, QStringLiteral("2024-03-10"));
         build();
         select(id);
         interactor_.queue_answer(true);
@@ -145,56 +145,56 @@ TEST_F(StatusActionsTest, PlannedAsksThenReopensByDueDate)
         EXPECT_EQ(call.text, "Označiti transakciju kao planiranu (neplaćenu)?");
         EXPECT_EQ(stored(id).status, c.status);
         EXPECT_FALSE(stored(id).paid_date.has_value());
-        EXPECT_EQ(status_cell(id), c.status == "OVERDUE" ? "Kasni" : "Planirano");
+        EXPECT_EQ(status_cell(id), c.status == Status::overdue ? "Kasni" : "Planirano");
         screen_.reset();
     }
 }
 
 TEST_F(StatusActionsTest, AnsweringNoChangesAndRefreshesNothing)
 {
-    const auto id = add("2024-03-20", "OUT", 100);
-    db_->update_transaction_status(id, "PAID", QStringLiteral("2024-03-10"));
+    const auto id = add("2024-03-20", Direction::outgoing, 100);
+    db_->update_transaction_status(id, Status::paid, QStringLiteral("2024-03-10"));
     build();
-    add("2024-03-21", "OUT", 1); // only a refresh would show it
+    add("2024-03-21", Direction::outgoing, 1); // only a refresh would show it
     select(id);
     interactor_.queue_answer(false);
     QTest::mouseClick(screen_->planned_button(), Qt::LeftButton);
-    EXPECT_EQ(stored(id).status, "PAID");
+    EXPECT_EQ(stored(id).status, Status::paid);
     EXPECT_EQ(stored(id).paid_date, QStringLiteral("2024-03-10"));
     EXPECT_EQ(screen_->transactions_tree()->model()->rowCount(), 1);
 }
 
 TEST_F(StatusActionsTest, NothingSelectedDoesNothing)
 {
-    const auto id = add("2024-03-20", "IN", 100);
+    const auto id = add("2024-03-20", Direction::incoming, 100);
     build();
     for (QPushButton* button : {screen_->paid_button(), screen_->received_button(), screen_->planned_button()}) {
         QTest::mouseClick(button, Qt::LeftButton);
     }
     EXPECT_TRUE(interactor_.calls().empty());
-    EXPECT_EQ(stored(id).status, "PLANNED");
+    EXPECT_EQ(stored(id).status, Status::planned);
 }
 
 // Only the topmost of several selected rows changes, whatever the click order.
 TEST_F(StatusActionsTest, OnlyTheTopmostSelectedRowChanges)
 {
-    const auto first = add("2024-03-20", "OUT", 1);
-    const auto second = add("2024-03-21", "OUT", 2);
-    const auto third = add("2024-03-22", "OUT", 3);
+    const auto first = add("2024-03-20", Direction::outgoing, 1);
+    const auto second = add("2024-03-21", Direction::outgoing, 2);
+    const auto third = add("2024-03-22", Direction::outgoing, 3);
     build();
     select(third);
     select(first, Qt::ControlModifier);
     select(second, Qt::ControlModifier);
     ASSERT_EQ(screen_->transactions_tree()->selectionModel()->selectedRows().size(), 3);
     QTest::mouseClick(screen_->paid_button(), Qt::LeftButton);
-    EXPECT_EQ(stored(first).status, "PAID");
-    EXPECT_EQ(stored(second).status, "PLANNED");
-    EXPECT_EQ(stored(third).status, "PLANNED");
+    EXPECT_EQ(stored(first).status, Status::paid);
+    EXPECT_EQ(stored(second).status, Status::planned);
+    EXPECT_EQ(stored(third).status, Status::planned);
 }
 
 TEST_F(StatusActionsTest, VanishedTransactionIsReportedByPaidOnly)
 {
-    const auto id = add("2024-03-20", "IN", 100);
+    const auto id = add("2024-03-20", Direction::incoming, 100);
     build();
     select(id);
     db_->delete_transaction(id);
@@ -226,7 +226,7 @@ TEST_F(StatusActionsTest, LockedDataFileEndsInTheLockedMessage)
         SCOPED_TRACE(c.lock);
         interactor_.clear();
         db_->clear_all_user_data();
-        const auto id = add("2024-03-20", "OUT", 100);
+        const auto id = add("2024-03-20", Direction::outgoing, 100);
         build();
         select(id);
         {
@@ -237,7 +237,7 @@ TEST_F(StatusActionsTest, LockedDataFileEndsInTheLockedMessage)
         EXPECT_EQ(call.kind, Kind::error);
         EXPECT_EQ(call.title, "Greška");
         EXPECT_EQ(call.text, "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi.");
-        EXPECT_EQ(stored(id).status, "PLANNED");
+        EXPECT_EQ(stored(id).status, Status::planned);
         EXPECT_FALSE(stored(id).paid_date.has_value());
         screen_.reset();
     }
@@ -246,7 +246,7 @@ TEST_F(StatusActionsTest, LockedDataFileEndsInTheLockedMessage)
 // The lock goes away while the action waits between attempts.
 TEST_F(StatusActionsTest, RetrySucceedsOnceTheLockIsReleased)
 {
-    const auto id = add("2024-03-20", "OUT", 100);
+    const auto id = add("2024-03-20", Direction::outgoing, 100);
     build();
     select(id);
 
@@ -262,14 +262,14 @@ TEST_F(StatusActionsTest, RetrySucceedsOnceTheLockIsReleased)
     holder.join();
 
     EXPECT_TRUE(interactor_.calls().empty());
-    EXPECT_EQ(stored(id).status, "PAID");
+    EXPECT_EQ(stored(id).status, Status::paid);
 }
 
 // A failure that is not a lock is named in the status error; the store's
 // error kind, not its wording, tells a lock (see the retry tests above).
 TEST_F(StatusActionsTest, GuardNamesFailuresThatAreNotLocks)
 {
-    const auto id = add("2024-03-20", "IN", 100);
+    const auto id = add("2024-03-20", Direction::incoming, 100);
     build();
     select(id);
     // The data file is gone and a folder stands in its place: it cannot be opened.
@@ -283,12 +283,12 @@ TEST_F(StatusActionsTest, GuardNamesFailuresThatAreNotLocks)
     EXPECT_EQ(call.text, "Greška pri ažuriranju statusa: unable to open database file");
     ASSERT_TRUE(QDir(dir_path()).rmdir("tillwise.db"));
     ASSERT_TRUE(QFile::rename(path("kept.db"), path("tillwise.db")));
-    EXPECT_EQ(stored(id).status, "PLANNED");
+    EXPECT_EQ(stored(id).status, Status::planned);
 }
 
 TEST_F(StatusActionsTest, PlannedHasNoGuard)
 {
-    const auto id = add("2024-03-20", "IN", 100);
+    const auto id = add("2024-03-20", Direction::incoming, 100);
     StatusActionContext context;
     context.widget = window_.get();
     context.db = db_.get();
@@ -311,7 +311,7 @@ TEST_F(StatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheShell)
     MainWindow root;
     root.set_interactor(&interactor_);
     const QString db_path = path("shell.db");
-    Database(db_path).add_transaction("2024-03-20", "OUT", 100);
+    Database(db_path).add_transaction("2024-03-20", Direction::outgoing, 100);
     ScreenFactories factories{
         {ScreenKey::dashboard, real_screen<DashboardScreen>()},
         {ScreenKey::settings, real_screen<SettingsScreen>()},
@@ -336,7 +336,7 @@ TEST_F(StatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheShell)
     const long long action_opens = app.db().connections_opened() - before_action;
 
     EXPECT_TRUE(interactor_.calls().empty());
-    EXPECT_EQ(app.db().get_transactions().at(0).status, "PAID");
+    EXPECT_EQ(app.db().get_transactions().at(0).status, Status::paid);
     EXPECT_EQ(app.db().data_file().changes_announced(), announced + 1);
     EXPECT_EQ(dashboard->change_refreshes(), refreshed + 1);
     // The lookup of the chosen row and the write itself, then one refresh.

@@ -105,7 +105,7 @@ TEST_F(DialogShellTest, WithoutACatalogueTheApplicationsOneIsUsed)
     TransactionRecord record;
     record.id = 1;
     record.due_date = QStringLiteral("2024-01-01");
-    record.direction = QStringLiteral("OUT");
+    record.direction = Direction::outgoing;
     record.amount = 5;
     TransactionDialog dialog(app_->screen_frame(), app_->db(), record, nullptr);
     EXPECT_EQ(&dialog.localization(), &app_->localization());

@@ -42,7 +42,7 @@ TEST_F(TransactionDialogTest, NewDialogStartsReadyForQuickEntry)
     EXPECT_EQ(dialog->size(), QSize(550, 650));
     EXPECT_EQ(dialog->minimumSize(), QSize(500, 600));
     EXPECT_TRUE(dialog->isModal());
-    EXPECT_EQ(dialog->direction_choice(), QStringLiteral("OUT"));
+    EXPECT_EQ(dialog->direction_choice(), Direction::outgoing);
     EXPECT_TRUE(dialog->outflow_button()->isChecked());
     EXPECT_EQ(dialog->due_date_edit()->text(), QStringLiteral("2024-03-15"));
     EXPECT_TRUE(dialog->amount_edit()->text().isEmpty());
@@ -270,7 +270,7 @@ TEST_P(TransactionSaveTest, ChecksInOrderThenWrites)
         EXPECT_EQ(call.title, call.kind == Kind::info ? QStringLiteral("Info") : QStringLiteral("Greška"));
     }
     EXPECT_EQ(shown, c.boxes);
-    EXPECT_EQ(dialog->direction_choice(), QString::fromUtf8(c.direction_after));
+    EXPECT_EQ(dialog->direction_choice(), direction_from_code(c.direction_after));
     // The amount entry keeps what was typed, even after a sign was turned.
     EXPECT_EQ(dialog->amount_edit()->text(), QString::fromUtf8(c.amount));
 
@@ -310,7 +310,7 @@ TEST_F(TransactionDialogTest, NewTransactionStoresEveryFieldTrimmed)
     const auto rows = db().get_transactions();
     ASSERT_EQ(rows.size(), 1u);
     const TransactionRecord& row = rows[0];
-    EXPECT_EQ(row.direction, QStringLiteral("IN"));
+    EXPECT_EQ(row.direction, Direction::incoming);
     EXPECT_DOUBLE_EQ(row.amount, 1500.0);
     EXPECT_EQ(row.currency, QStringLiteral("RSD"));
     EXPECT_EQ(row.partner_id, partner);
@@ -318,13 +318,13 @@ TEST_F(TransactionDialogTest, NewTransactionStoresEveryFieldTrimmed)
     EXPECT_EQ(row.description, QStringLiteral("March salary\nsecond line"));
     EXPECT_EQ(row.note, std::nullopt);
     // Due before today.
-    EXPECT_EQ(row.status, QStringLiteral("OVERDUE"));
+    EXPECT_EQ(row.status, Status::overdue);
 }
 
 TEST_F(TransactionDialogTest, NewTransactionTakesTheDefaultCurrencyAndAnEditKeepsItsOwn)
 {
     db().set_setting(QStringLiteral("default_currency"), QStringLiteral("EUR"));
-    const auto old_id = db().add_transaction(QStringLiteral("2024-03-20"), QStringLiteral("OUT"), 80.0,
+    const auto old_id = db().add_transaction(QStringLiteral("2024-03-20"), Direction::outgoing, 80.0,
                                              QStringLiteral("RSD"), std::nullopt, std::nullopt, QStringLiteral("Old"));
 
     auto fresh = open();
@@ -357,14 +357,14 @@ TEST_F(TransactionDialogTest, EditLoadsTheRecordAndUpdatesIt)
 {
     const auto partner = db().add_partner(QStringLiteral("Ana"));
     const auto id =
-        db().add_transaction(QStringLiteral("2024-04-01"), QStringLiteral("IN"), 1500.0, QStringLiteral("RSD"), partner,
+        db().add_transaction(QStringLiteral("2024-04-01"), Direction::incoming, 1500.0, QStringLiteral("RSD"), partner,
                              std::nullopt, QStringLiteral("Invoice 7"), QStringLiteral("call first"));
-    db().update_transaction_status(id, QStringLiteral("RECEIVED"), QStringLiteral("2024-03-10"));
+    db().update_transaction_status(id, Status::received, QStringLiteral("2024-03-10"));
     auto dialog = open(stored(id));
 
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Izmena transakcije"));
     EXPECT_EQ(dialog->due_date_edit()->text(), QStringLiteral("2024-04-01"));
-    EXPECT_EQ(dialog->direction_choice(), QStringLiteral("IN"));
+    EXPECT_EQ(dialog->direction_choice(), Direction::incoming);
     EXPECT_EQ(dialog->amount_edit()->text(), QStringLiteral("1500.0"));
     EXPECT_EQ(dialog->partner_combo()->currentText(), QStringLiteral("Ana"));
     EXPECT_TRUE(dialog->category_combo()->currentText().isEmpty());
@@ -381,7 +381,7 @@ TEST_F(TransactionDialogTest, EditLoadsTheRecordAndUpdatesIt)
     const TransactionRecord row = stored(id);
     EXPECT_EQ(db().get_transactions().size(), 1u);
     EXPECT_EQ(row.due_date, QStringLiteral("2024-01-05"));
-    EXPECT_EQ(row.status, QStringLiteral("RECEIVED"));
+    EXPECT_EQ(row.status, Status::received);
     EXPECT_EQ(row.category_name, QStringLiteral("Prodaja"));
     EXPECT_EQ(row.partner_id, partner);
     EXPECT_EQ(row.note, QStringLiteral("call first"));

@@ -57,9 +57,9 @@ TEST_F(PaymentsActionsTest, OnlyTheTopmostOfSeveralSelectedRowsChanges)
     click_row("Fuel", true);
     click(screen_->paid_button());
 
-    EXPECT_EQ(stored("Rent march").status, "PAID");
-    EXPECT_EQ(stored("Fuel").status, "PLANNED");
-    EXPECT_EQ(stored("Week end").status, "PLANNED");
+    EXPECT_EQ(stored("Rent march").status, Status::paid);
+    EXPECT_EQ(stored("Fuel").status, Status::planned);
+    EXPECT_EQ(stored("Week end").status, Status::planned);
 }
 
 TEST_F(PaymentsActionsTest, ReceivedWarnsForOutgoingAndSettlesIncoming)
@@ -70,7 +70,7 @@ TEST_F(PaymentsActionsTest, ReceivedWarnsForOutgoingAndSettlesIncoming)
     EXPECT_EQ(warning.kind, Kind::warning);
     EXPECT_EQ(warning.title, "Upozorenje");
     EXPECT_EQ(warning.text, "Ova opcija je dostupna samo za ULAZ transakcije.");
-    EXPECT_EQ(stored("Fuel").status, "PLANNED");
+    EXPECT_EQ(stored("Fuel").status, Status::planned);
     EXPECT_FALSE(stored("Fuel").paid_date.has_value() && !stored("Fuel").paid_date->isEmpty());
     EXPECT_FALSE(details().isEmpty()) << "nothing was written, so nothing was refreshed";
 
@@ -78,15 +78,15 @@ TEST_F(PaymentsActionsTest, ReceivedWarnsForOutgoingAndSettlesIncoming)
     click_row("Invoice beta");
     click(screen_->received_button());
     EXPECT_TRUE(interactor_.calls().empty());
-    EXPECT_EQ(stored("Invoice beta").status, "RECEIVED");
+    EXPECT_EQ(stored("Invoice beta").status, Status::received);
     EXPECT_EQ(stored("Invoice beta").paid_date, "2025-03-15");
     expect_refreshed();
 }
 
 TEST_F(PaymentsActionsTest, PlannedAsksThenReopensByDueDateAndClearsThePaidDate)
 {
-    db().update_transaction_status(id_of("Fuel"), QStringLiteral("PAID"), QStringLiteral("2025-03-14"));
-    db().update_transaction_status(id_of("Invoice beta"), QStringLiteral("RECEIVED"), QStringLiteral("2025-03-14"));
+    db().update_transaction_status(id_of("Fuel"), Status::paid, QStringLiteral("2025-03-14"));
+    db().update_transaction_status(id_of("Invoice beta"), Status::received, QStringLiteral("2025-03-14"));
     screen_->refresh();
     struct Case {
         const char* row;
@@ -118,7 +118,7 @@ TEST_F(PaymentsActionsTest, AnsweringNoChangesAndRefreshesNothing)
         EXPECT_FALSE(nothing_selected());
     }
     EXPECT_EQ(interactor_.calls_of(Kind::question).size(), 2u);
-    EXPECT_EQ(stored("Supplies").status, "PAID");
+    EXPECT_EQ(stored("Supplies").status, Status::paid);
     EXPECT_EQ(stored("Supplies").paid_date, "2025-03-02");
 }
 
@@ -132,7 +132,7 @@ TEST_F(PaymentsActionsTest, WithoutASelectionNoActionDoesAnything)
     EXPECT_TRUE(opener_.opened().empty());
     EXPECT_EQ(descriptions(), (QStringList{"Supplies", "Rent march", "Invoice alpha", "Invoice beta", "Tomorrow fee",
                                            "Fuel", "Week end"}));
-    EXPECT_EQ(stored("Fuel").status, "PLANNED");
+    EXPECT_EQ(stored("Fuel").status, Status::planned);
 }
 
 TEST_F(PaymentsActionsTest, ATransactionGoneFromTheStore)
@@ -175,7 +175,7 @@ TEST_F(PaymentsActionsTest, ALockedDataFileEndsInTheLockedMessageAfterRetrying)
     EXPECT_EQ(error.kind, Kind::error);
     EXPECT_EQ(error.title, "Greška");
     EXPECT_EQ(error.text, "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi.");
-    EXPECT_EQ(stored("Fuel").status, "PLANNED");
+    EXPECT_EQ(stored("Fuel").status, Status::planned);
 }
 
 TEST_F(PaymentsActionsTest, EditOpensTheDialogWithTheRecordAndRefreshesOnlyAfterASave)
@@ -194,7 +194,7 @@ TEST_F(PaymentsActionsTest, EditOpensTheDialogWithTheRecordAndRefreshesOnlyAfter
 
     const std::int64_t fuel = id_of("Fuel");
     opener_.queue([fuel](Database& db) {
-        db.update_transaction(fuel, QStringLiteral("2025-03-21"), QStringLiteral("OUT"), 65.0, std::nullopt,
+        db.update_transaction(fuel, QStringLiteral("2025-03-21"), Direction::outgoing, 65.0, std::nullopt,
                               std::nullopt, QStringLiteral("Fuel (diesel)"), std::nullopt);
         return true;
     });
@@ -222,7 +222,7 @@ TEST_F(PaymentsActionsTest, DeleteAsksThenRemovesTheRow)
 TEST_F(PaymentsActionsTest, NewEntryOpensAnEmptyDialogAndRefreshesAfterASave)
 {
     opener_.queue([](Database& db) {
-        db.add_transaction(QStringLiteral("2025-03-18"), QStringLiteral("IN"), 10.0);
+        db.add_transaction(QStringLiteral("2025-03-18"), Direction::incoming, 10.0);
         return false; // written, but reported as not saved: the list stays as it was
     });
     click(screen_->new_entry_button());
@@ -231,7 +231,7 @@ TEST_F(PaymentsActionsTest, NewEntryOpensAnEmptyDialogAndRefreshesAfterASave)
     EXPECT_EQ(descriptions().size(), 7);
 
     opener_.queue([](Database& db) {
-        db.add_transaction(QStringLiteral("2025-03-19"), QStringLiteral("IN"), 15.0, QStringLiteral("RSD"),
+        db.add_transaction(QStringLiteral("2025-03-19"), Direction::incoming, 15.0, QStringLiteral("RSD"),
                            std::nullopt, std::nullopt, QStringLiteral("Walk-in sale"));
         return true;
     });

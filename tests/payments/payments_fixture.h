@@ -94,19 +94,19 @@ protected:
     }
 
     // Adds the transaction and, for a settled status, settles it on `paid`.
-    std::int64_t add(const char* due, const char* direction, double amount, const char* description,
+    std::int64_t add(const char* due, Direction direction, double amount, const char* description,
                      std::optional<std::int64_t> partner = std::nullopt, const char* category = nullptr,
-                     const char* settled = nullptr, const char* paid = nullptr, const char* currency = "RSD",
+                     std::optional<Status> settled = std::nullopt, const char* paid = nullptr, const char* currency = "RSD",
                      const char* note = nullptr)
     {
         const std::optional<std::int64_t> category_ref =
             category ? std::optional<std::int64_t>(category_id(QString::fromUtf8(category))) : std::nullopt;
         const std::optional<QString> note_text = note ? std::optional<QString>(QString::fromUtf8(note)) : std::nullopt;
-        const std::int64_t id = db().add_transaction(QString::fromUtf8(due), QString::fromUtf8(direction), amount,
+        const std::int64_t id = db().add_transaction(QString::fromUtf8(due), direction, amount,
                                                      QString::fromUtf8(currency), partner, category_ref,
                                                      QString::fromUtf8(description), note_text);
         if (settled) {
-            db().update_transaction_status(id, QString::fromUtf8(settled), QString::fromUtf8(paid));
+            db().update_transaction_status(id, *settled, QString::fromUtf8(paid));
         }
         ids_[description] = id;
         return id;
@@ -117,18 +117,18 @@ protected:
         acme_ = db().add_partner(QStringLiteral("Acme"), QStringLiteral("customer"), QStringLiteral("011 123"),
                                  QStringLiteral("acme@example.com"), QStringLiteral("Key account"));
         beta_ = db().add_partner(QStringLiteral("Beta"), QStringLiteral("vendor"));
-        add("2025-03-10", "IN", 1234.5, "Invoice alpha", acme_, "Prodaja", "RECEIVED", "2025-03-10", "RSD",
+        add("2025-03-10", Direction::incoming, 1234.5, "Invoice alpha", acme_, "Prodaja", Status::received, "2025-03-10", "RSD",
             "First half");
-        add("2025-03-05", "OUT", 500, "Rent march", beta_, "Kirija"); // overdue on entry
-        add("2025-03-20", "OUT", 60, "Fuel", std::nullopt, "Gorivo");
-        add("2025-03-15", "IN", 250, "Invoice beta", acme_, "Prodaja");
-        add("2025-02-20", "IN", 300, "Late invoice", beta_);
-        add("2025-03-01", "OUT", 80, "Supplies", beta_, "Nabavka", "PAID", "2025-03-02");
-        add("2025-04-10", "OUT", 400, "Tax", std::nullopt, "Porez");
-        add("2024-12-01", "IN", 700, "Old debt");
-        add("2025-03-16", "OUT", 20, "Tomorrow fee", acme_);
-        add("2025-03-22", "OUT", 45, "Week end", std::nullopt, "Ostalo");
-        add("2025-01-10", "IN", 900, "January sale", acme_, "Prodaja", "RECEIVED", "2025-01-11");
+        add("2025-03-05", Direction::outgoing, 500, "Rent march", beta_, "Kirija"); // overdue on entry
+        add("2025-03-20", Direction::outgoing, 60, "Fuel", std::nullopt, "Gorivo");
+        add("2025-03-15", Direction::incoming, 250, "Invoice beta", acme_, "Prodaja");
+        add("2025-02-20", Direction::incoming, 300, "Late invoice", beta_);
+        add("2025-03-01", Direction::outgoing, 80, "Supplies", beta_, "Nabavka", Status::paid, "2025-03-02");
+        add("2025-04-10", Direction::outgoing, 400, "Tax", std::nullopt, "Porez");
+        add("2024-12-01", Direction::incoming, 700, "Old debt");
+        add("2025-03-16", Direction::outgoing, 20, "Tomorrow fee", acme_);
+        add("2025-03-22", Direction::outgoing, 45, "Week end", std::nullopt, "Ostalo");
+        add("2025-01-10", Direction::incoming, 900, "January sale", acme_, "Prodaja", Status::received, "2025-01-11");
     }
 
     std::int64_t id_of(const char* description) const { return ids_.at(description); }

@@ -277,7 +277,7 @@ TEST_F(PaymentsFixture, FilterFollowsTheChoicesInItsFixedOrder)
     choose(screen.partner_combo(), "Acme");
     QTest::keyClicks(screen.search_entry(), " fee");
     filter = screen.get_filters();
-    EXPECT_EQ(filter.direction, "IN"); // the status choice overwrote the direction
+    EXPECT_EQ(filter.direction, Direction::incoming); // the status choice overwrote the direction
     EXPECT_EQ(filter.status_not, "RECEIVED");
     EXPECT_FALSE(filter.status.has_value());
     EXPECT_EQ(filter.date_from, today);
@@ -310,11 +310,11 @@ TEST_F(PaymentsFixture, TwoEqualStatusTranslationsStillFilterAsThemselves)
     ASSERT_EQ(status->itemText(6), "Otvoreno");
 
     choose_index(status, 6);
-    EXPECT_EQ(screen.get_filters().status, "OVERDUE");
+    EXPECT_EQ(screen.get_filters().status, Status::overdue);
     EXPECT_EQ(descriptions(), QStringList({"Rent march"}));
 
     choose_index(status, 1);
-    EXPECT_EQ(screen.get_filters().status, "PLANNED");
+    EXPECT_EQ(screen.get_filters().status, Status::planned);
     const QStringList planned = descriptions();
     EXPECT_FALSE(planned.isEmpty());
     EXPECT_FALSE(planned.contains("Rent march"));
@@ -347,9 +347,9 @@ TEST_F(PaymentsFixture, CustomPeriodFailsOnASoonDaysThatIsNoWholeNumber)
 
 TEST_F(PaymentsFixture, TotalsAddDefaultCurrencyVolumeAndCountIt)
 {
-    add("2025-03-10", "IN", 100, "Sale");
-    add("2025-03-11", "OUT", 40, "Fee");
-    add("2025-03-12", "IN", 999, "Export", std::nullopt, nullptr, nullptr, nullptr, "EUR");
+    add("2025-03-10", Direction::incoming, 100, "Sale");
+    add("2025-03-11", Direction::outgoing, 40, "Fee");
+    add("2025-03-12", Direction::incoming, 999, "Export", std::nullopt, nullptr, std::nullopt, nullptr, "EUR");
     PaymentsScreen& screen = build();
 
     EXPECT_EQ(descriptions(), QStringList({"Sale", "Fee", "Export"}));
@@ -376,7 +376,7 @@ TEST_F(PaymentsFixture, TotalsAddDefaultCurrencyVolumeAndCountIt)
 
 TEST_F(PaymentsFixture, AFailedTotalKeepsTheOldTextsAndTheListStillRefreshes)
 {
-    add("2025-03-10", "IN", 100, "Sale");
+    add("2025-03-10", Direction::incoming, 100, "Sale");
     PaymentsScreen& screen = build();
     const QString total = screen.total_label()->text();
     ASSERT_EQ(screen.count_label()->text(), "(1)");
@@ -386,7 +386,7 @@ TEST_F(PaymentsFixture, AFailedTotalKeepsTheOldTextsAndTheListStillRefreshes)
     ASSERT_EQ(sqlite3_open(path(QStringLiteral("tillwise.db")).toUtf8().constData(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE settings", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
-    add("2025-03-11", "OUT", 40, "Fee");
+    add("2025-03-11", Direction::outgoing, 40, "Fee");
 
     screen.refresh();
     EXPECT_EQ(descriptions(), QStringList({"Sale", "Fee"}));
@@ -477,7 +477,7 @@ TEST_F(PaymentsFixture, RetiredScreenNoLongerFollowsTheDataFile)
     PaymentsScreen& screen = build();
     const QStringList before = descriptions();
     screen.retire();
-    db().add_transaction(kToday.toString(Qt::ISODate), "IN", 5.0, "RSD", std::nullopt, std::nullopt,
+    db().add_transaction(kToday.toString(Qt::ISODate), Direction::incoming, 5.0, "RSD", std::nullopt, std::nullopt,
                          QStringLiteral("Late arrival"));
     db().data_file().announce_change();
     EXPECT_EQ(descriptions(), before);

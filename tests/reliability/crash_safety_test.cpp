@@ -33,7 +33,8 @@ State read_state(Database& db)
             continue;
         }
         state.rows[match.captured(1).toInt()] =
-            Row{*record.description, record.direction, record.amount,        record.status,
+            Row{*record.description, QString::fromLatin1(direction_code(record.direction)), record.amount,
+                QString::fromLatin1(status_code(record.status)),
                 record.paid_date,    record.partner_name, record.due_date};
     }
     for (const auto& partner : db.get_partners()) {

@@ -81,11 +81,11 @@ protected:
             Database seed(QString::fromLatin1(kDataFile));
             const auto elektro = seed.add_partner(QStringLiteral("Elektro"), QStringLiteral("vendor"));
             seed.add_partner(QStringLiteral("Kupac"), QStringLiteral("customer"));
-            seed.add_transaction(QStringLiteral("2026-03-17"), QStringLiteral("OUT"), 120.0, QStringLiteral("RSD"),
+            seed.add_transaction(QStringLiteral("2026-03-17"), Direction::outgoing, 120.0, QStringLiteral("RSD"),
                                  elektro, std::nullopt, QStringLiteral("Struja"));
-            seed.add_transaction(QStringLiteral("2026-03-20"), QStringLiteral("IN"), 900.0, QStringLiteral("RSD"),
+            seed.add_transaction(QStringLiteral("2026-03-20"), Direction::incoming, 900.0, QStringLiteral("RSD"),
                                  std::nullopt, std::nullopt, QStringLiteral("Faktura"));
-            seed.add_transaction(QStringLiteral("2026-03-10"), QStringLiteral("OUT"), 50.0, QStringLiteral("RSD"),
+            seed.add_transaction(QStringLiteral("2026-03-10"), Direction::outgoing, 50.0, QStringLiteral("RSD"),
                                  std::nullopt, std::nullopt, QStringLiteral("Zakup"));
         }
         write_bytes(path(QStringLiteral("other.db")), bytes_of(QString::fromLatin1(kDataFile)));
@@ -234,7 +234,7 @@ protected:
         EXPECT_TRUE(ui_.calls().empty());
         bool paid = false;
         for (const auto& row : db().get_transactions()) {
-            paid = paid || (row.description == QStringLiteral("Struja") && row.status == QStringLiteral("PAID"));
+            paid = paid || (row.description == QStringLiteral("Struja") && row.status == Status::paid);
         }
         EXPECT_TRUE(paid);
     }
@@ -577,7 +577,7 @@ TEST_F(EventLoopSafety, ATransactionDialogThatCannotReadTheStoreLeavesNothingBeh
     TransactionRecord record;
     record.id = 1;
     record.due_date = QStringLiteral("2026-03-17");
-    record.direction = QStringLiteral("OUT");
+    record.direction = Direction::outgoing;
     record.amount = 120.0;
     for (const std::optional<TransactionRecord>& transaction :
          {std::optional<TransactionRecord>(), std::optional(record)}) {

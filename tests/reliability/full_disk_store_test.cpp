@@ -34,7 +34,7 @@ TEST_F(FullDiskStore, EveryWriteFailsCleanlyAndLeavesTheFileAsItWas)
     {
         Database db(path);
         partner = db.add_partner(QStringLiteral("Elektro"), QStringLiteral("vendor"));
-        row = db.add_transaction(QStringLiteral("2099-01-10"), QStringLiteral("OUT"), 120.0, QStringLiteral("RSD"),
+        row = db.add_transaction(QStringLiteral("2099-01-10"), Direction::outgoing, 120.0, QStringLiteral("RSD"),
                                  partner, std::nullopt, QStringLiteral("Struja"));
     }
     const struct {
@@ -42,15 +42,15 @@ TEST_F(FullDiskStore, EveryWriteFailsCleanlyAndLeavesTheFileAsItWas)
         std::function<void(Database&)> write;
     } writes[] = {
         {"add", [](Database& db) {
-             db.add_transaction(QStringLiteral("2099-02-01"), QStringLiteral("IN"), 5.0, QStringLiteral("RSD"),
+             db.add_transaction(QStringLiteral("2099-02-01"), Direction::incoming, 5.0, QStringLiteral("RSD"),
                                 std::nullopt, std::nullopt, QStringLiteral("novo"));
          }},
         {"edit", [&](Database& db) {
-             db.update_transaction(row, QStringLiteral("2099-03-01"), QStringLiteral("OUT"), 99.0, partner,
+             db.update_transaction(row, QStringLiteral("2099-03-01"), Direction::outgoing, 99.0, partner,
                                    std::nullopt, QStringLiteral("izmena"), std::nullopt);
          }},
         {"status", [&](Database& db) {
-             db.update_transaction_status(row, QStringLiteral("PAID"), QStringLiteral("2026-12-16"));
+             db.update_transaction_status(row, Status::paid, QStringLiteral("2026-12-16"));
          }},
         {"delete partner", [&](Database& db) { db.delete_partner(partner); }},
         {"setting", [](Database& db) { db.set_setting(QStringLiteral("soon_days"), QStringLiteral("9")); }},

@@ -27,7 +27,7 @@ protected:
         ShellTest::SetUp();
         {
             Database seed(QString::fromLatin1(kDataFile));
-            seed.add_transaction(QStringLiteral("2026-03-17"), QStringLiteral("OUT"), 120.0, QStringLiteral("RSD"),
+            seed.add_transaction(QStringLiteral("2026-03-17"), Direction::outgoing, 120.0, QStringLiteral("RSD"),
                                  std::nullopt, std::nullopt, QStringLiteral("Struja"));
         }
         start_program();
@@ -38,7 +38,7 @@ protected:
     {
         for (const auto& row : db().get_transactions()) {
             if (row.description == description) {
-                return row.status;
+                return QString::fromLatin1(status_code(row.status));
             }
         }
         return QStringLiteral("<missing>");

@@ -373,7 +373,7 @@ TEST_F(DataFileFlowsTest, ImportOfAnOlderFileMigratesIt)
     ASSERT_EQ(ui_.calls().back().kind, Kind::info) << ui_.calls().back().text.toStdString();
     const auto moved = db().get_transaction_by_id(41);
     ASSERT_TRUE(moved.has_value());
-    EXPECT_EQ(moved->status, "PAID");
+    EXPECT_EQ(moved->status, Status::paid);
     EXPECT_EQ(moved->amount, 1200.5);
     EXPECT_EQ(moved->created_at, "2024-04-01 08:00:00");
     EXPECT_EQ(moved->partner_name, "Old partner");
@@ -381,8 +381,8 @@ TEST_F(DataFileFlowsTest, ImportOfAnOlderFileMigratesIt)
                                                                 "'transactions'");
     ASSERT_EQ(definition.size(), 1u);
     EXPECT_NE(definition.front().find("RECEIVED"), std::string::npos);
-    db().update_transaction_status(41, "RECEIVED", "2024-05-03");
-    EXPECT_EQ(db().get_transaction_by_id(41)->status, "RECEIVED");
+    db().update_transaction_status(41, Status::received, "2024-05-03");
+    EXPECT_EQ(db().get_transaction_by_id(41)->status, Status::received);
     EXPECT_EQ(db().get_categories().size(), 8u) << "the seeds were added";
     EXPECT_EQ(w().soon_days_entry->text(), "12");
 }
@@ -523,7 +523,7 @@ TEST_F(DataFileFlowsTest, ClearAllDataEmptiesTheFileAndKeepsThePreferences)
     clock::FixedClock fixed(QDate(2026, 2, 28));
     const auto partner = db().add_partner("Acme");
     db().add_category("Extra", "income");
-    db().add_transaction("2026-03-01", "OUT", 100.0, "RSD", partner);
+    db().add_transaction("2026-03-01", Direction::outgoing, 100.0, "RSD", partner);
     const std::pair<const char*, const char*> preferences[] = {
         {"language", "en"}, {"ui_theme", "dark"},         {"default_currency", "EUR"},
         {"soon_days", "9"}, {"current_balance", "100.5"}, {"tracking_start_date", "2025-01-01"}};

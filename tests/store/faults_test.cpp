@@ -23,12 +23,12 @@ using Operation = std::pair<const char*, std::function<void(Database&)>>;
 std::vector<Operation> writes()
 {
     return {
-        {"add_transaction", [](Database& db) { db.add_transaction("2026-04-01", "IN", 1.0); }},
+        {"add_transaction", [](Database& db) { db.add_transaction("2026-04-01", Direction::incoming, 1.0); }},
         {"update_transaction",
          [](Database& db) {
-             db.update_transaction(1, "2026-01-01", "OUT", 2.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+             db.update_transaction(1, "2026-01-01", Direction::outgoing, 2.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
          }},
-        {"update_transaction_status", [](Database& db) { db.update_transaction_status(1, "PAID", "2026-03-15"); }},
+        {"update_transaction_status", [](Database& db) { db.update_transaction_status(1, Status::paid, "2026-03-15"); }},
         {"delete_transaction", [](Database& db) { db.delete_transaction(1); }},
         {"set_setting", [](Database& db) { db.set_setting("language", "en"); }},
         {"update_overdue_status", [](Database& db) { db.update_overdue_status(); }},
@@ -215,7 +215,7 @@ TEST_F(StoreTest, APathThatLooksLikeAUriIsStillAPlainFile)
 TEST_F(StoreTest, AFileLockedByAnotherProgramFailsEveryOperationAndWritesNothing)
 {
     const auto partner = db().add_partner("Ana");
-    db().add_transaction(day(-3), "OUT", 10.0, "RSD", partner, 1, QStringLiteral("zaključano"));
+    db().add_transaction(day(-3), Direction::outgoing, 10.0, "RSD", partner, 1, QStringLiteral("zaključano"));
     auto other = raw();
     const auto before = everything(other);
 
@@ -267,7 +267,7 @@ TEST_F(StoreTest, AFileLockedByAnotherProgramFailsEveryOperationAndWritesNothing
 
 TEST_F(StoreTest, AnOperationWaitsForAShortLockInsteadOfFailing)
 {
-    const auto id = db().add_transaction(day(1), "IN", 10.0);
+    const auto id = db().add_transaction(day(1), Direction::incoming, 10.0);
     LockWaitWatch watch;
     Database patient(QStringLiteral("tillwise.db"), 60000);
     auto other = raw();
@@ -279,12 +279,12 @@ TEST_F(StoreTest, AnOperationWaitsForAShortLockInsteadOfFailing)
         watch.wait();
         other.exec("COMMIT");
     });
-    EXPECT_NO_THROW(patient.update_transaction_status(id, "PAID", day(0)));
+    EXPECT_NO_THROW(patient.update_transaction_status(id, Status::paid, day(0)));
     watch.give_up();
     release.join();
     EXPECT_TRUE(watch.slept()) << "the update never had to wait";
     const auto record = db().get_transaction_by_id(id);
-    EXPECT_EQ(record->status, "RECEIVED");
+    EXPECT_EQ(record->status, Status::received);
     EXPECT_EQ(record->note, "drugi");
 }
 
@@ -297,14 +297,14 @@ TEST_F(StoreTest, AMissingTableIsAnOperationalError)
     } catch (const OperationalError& error) {
         EXPECT_STREQ(error.what(), "no such table: transactions");
     }
-    EXPECT_THROW(db().add_transaction(day(1), "IN", 1.0), OperationalError);
+    EXPECT_THROW(db().add_transaction(day(1), Direction::incoming, 1.0), OperationalError);
     EXPECT_THROW(db().get_realized_balance(), OperationalError);
 }
 
 TEST_F(StoreTest, AWriteThatFailsHalfwayCommitsNothing)
 {
     const auto partner = db().add_partner("Ana");
-    db().add_transaction(day(1), "IN", 5.0, "RSD", partner, 1);
+    db().add_transaction(day(1), Direction::incoming, 5.0, "RSD", partner, 1);
     db().set_setting("current_balance", "77.0");
     auto file = raw();
     // Another program's rule refuses the reset's last step, after the deletes

@@ -58,13 +58,13 @@ inline void PrintTo(const TransactionRecord& r, std::ostream* out)
     *out << "{transaction";
     field(out, "id", r.id);
     field(out, "due_date", r.due_date);
-    field(out, "direction", r.direction);
+    field(out, "direction", QString::fromLatin1(direction_code(r.direction)));
     field(out, "amount", r.amount);
     field(out, "currency", r.currency);
     field(out, "partner_id", r.partner_id);
     field(out, "category_id", r.category_id);
     field(out, "description", r.description);
-    field(out, "status", r.status);
+    field(out, "status", QString::fromLatin1(status_code(r.status)));
     field(out, "paid_date", r.paid_date);
     field(out, "note", r.note);
     field(out, "created_at", r.created_at);

@@ -50,10 +50,10 @@ TEST_F(DashboardFixture, CtrlNAndCtrlFWorkOnTheDashboardToo)
 
 TEST_F(DashboardFixture, TheDueListSortsByAmountAndPaidActsOnTheRowSeenOnTop)
 {
-    const std::int64_t big = add(QStringLiteral("2024-03-16"), QStringLiteral("OUT"), 900, QStringLiteral("RSD"),
+    const std::int64_t big = add(QStringLiteral("2024-03-16"), Direction::outgoing, 900, QStringLiteral("RSD"),
                                  QStringLiteral("Big"));
-    add(QStringLiteral("2024-03-18"), QStringLiteral("OUT"), 300, QStringLiteral("RSD"), QStringLiteral("Mid"));
-    const std::int64_t small = add(QStringLiteral("2024-03-20"), QStringLiteral("OUT"), 15, QStringLiteral("RSD"),
+    add(QStringLiteral("2024-03-18"), Direction::outgoing, 300, QStringLiteral("RSD"), QStringLiteral("Mid"));
+    const std::int64_t small = add(QStringLiteral("2024-03-20"), Direction::outgoing, 15, QStringLiteral("RSD"),
                                    QStringLiteral("Small"));
     DashboardScreen& screen = build();
     QTreeView* tree = screen.transactions_tree();
@@ -71,8 +71,8 @@ TEST_F(DashboardFixture, TheDueListSortsByAmountAndPaidActsOnTheRowSeenOnTop)
 
     click_row(tree, 0);
     screen.paid_button()->click();
-    EXPECT_EQ(db_->get_transaction_by_id(small)->status, QStringLiteral("PAID"));
-    EXPECT_EQ(db_->get_transaction_by_id(big)->status, QStringLiteral("PLANNED"));
+    EXPECT_EQ(db_->get_transaction_by_id(small)->status, Status::paid);
+    EXPECT_EQ(db_->get_transaction_by_id(big)->status, Status::planned);
 }
 
 } // namespace

@@ -122,7 +122,7 @@ TEST_F(PaymentsSorting, StatusActionsAndEditActOnTheRowSeenOnTopAfterASort)
 {
     open();
     const std::int64_t store_top = store_ids().front();
-    const QString store_top_status = db_->get_transaction_by_id(store_top)->status;
+    const Status store_top_status = db_->get_transaction_by_id(store_top)->status;
     click_heading(PaymentsScreen::amount_column); // ascending: the 20.00 fee on top
     const std::int64_t top = visible_ids().front();
     ASSERT_EQ(top, id_of("Tomorrow fee"));
@@ -130,7 +130,7 @@ TEST_F(PaymentsSorting, StatusActionsAndEditActOnTheRowSeenOnTopAfterASort)
 
     click_visible_row(0);
     screen_->paid_button()->click();
-    EXPECT_EQ(stored("Tomorrow fee").status, QStringLiteral("PAID"));
+    EXPECT_EQ(stored("Tomorrow fee").status, Status::paid);
     const auto other = db_->get_transaction_by_id(store_top);
     ASSERT_TRUE(other.has_value());
     EXPECT_EQ(other->status, store_top_status);

@@ -65,29 +65,27 @@ PeriodOption chosen_period(const QComboBox* combo)
 
 // ---- row texts -------------------------------------------------------------------
 
-QString direction_text(const QString& direction, const Localization& localization)
+QString direction_text(Direction direction, const Localization& localization)
 {
-    if (direction == QLatin1String("IN")) {
+    if (direction == Direction::incoming) {
         return localization.t(QStringLiteral("direction_in"));
     }
     return localization.t(QStringLiteral("direction_out"));
 }
 
-QString status_text(const QString& status, const Localization& localization)
+QString status_text(Status status, const Localization& localization)
 {
-    if (status == QLatin1String("PLANNED")) {
+    switch (status) {
+    case Status::planned:
         return localization.t(QStringLiteral("planned"));
-    }
-    if (status == QLatin1String("PAID")) {
+    case Status::paid:
         return localization.t(QStringLiteral("paid"));
-    }
-    if (status == QLatin1String("RECEIVED")) {
+    case Status::received:
         return localization.t(QStringLiteral("received"));
+    case Status::overdue:
+        break;
     }
-    if (status == QLatin1String("OVERDUE")) {
-        return localization.t(QStringLiteral("overdue"));
-    }
-    return status;
+    return localization.t(QStringLiteral("overdue"));
 }
 
 // ---- row colours -----------------------------------------------------------------
@@ -107,7 +105,7 @@ std::map<QString, RowColours> zebra_colours_for(const QWidget* widget)
     return zebra_colours(theme_colors_of(widget));
 }
 
-std::map<QString, RowColours> status_colours_for(const QWidget* widget)
+std::map<Status, RowColours> status_colours_for(const QWidget* widget)
 {
     return status_colours(theme_colors_of(widget));
 }
@@ -136,7 +134,7 @@ void TransactionTableModel::set_zebra_colours(std::map<QString, RowColours> colo
     }
 }
 
-void TransactionTableModel::set_status_colours(std::map<QString, RowColours> colours)
+void TransactionTableModel::set_status_colours(std::map<Status, RowColours> colours)
 {
     status_ = std::move(colours);
     if (!rows_.empty()) {
@@ -179,12 +177,12 @@ QVariant TransactionTableModel::data_at_position(const QModelIndex& index, int r
     case IdRole:
         return row.id;
     case StatusTagRole:
-        return row.status_tag;
+        return QString::fromLatin1(status_code(row.status));
     case ZebraTagRole:
         return zebra;
     case Qt::BackgroundRole: {
         // The status background carries the meaning, so it wins over the zebra stripe.
-        if (auto it = status_.find(row.status_tag); it != status_.end() && it->second.background) {
+        if (auto it = status_.find(row.status); it != status_.end() && it->second.background) {
             return *it->second.background;
         }
         if (auto it = zebra_.find(zebra); it != zebra_.end() && it->second.background) {
@@ -193,7 +191,7 @@ QVariant TransactionTableModel::data_at_position(const QModelIndex& index, int r
         return {};
     }
     case Qt::ForegroundRole: {
-        if (auto it = status_.find(row.status_tag); it != status_.end() && it->second.foreground) {
+        if (auto it = status_.find(row.status); it != status_.end() && it->second.foreground) {
             return *it->second.foreground;
         }
         if (auto it = zebra_.find(zebra); it != zebra_.end() && it->second.foreground) {
@@ -415,7 +413,7 @@ namespace {
 constexpr int kWriteAttempts = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 
-void write_settled_status(Database& db, std::int64_t id, const QString& status)
+void write_settled_status(Database& db, std::int64_t id, Status status)
 {
     for (int attempt = 1;; ++attempt) {
         try {
@@ -465,14 +463,14 @@ void settle(const StatusActionContext& context, bool incoming_only)
                     l.t(QStringLiteral("transaction_not_found")));
             return;
         }
-        const bool incoming = transaction->direction == QLatin1String("IN");
+        const bool incoming = transaction->direction == Direction::incoming;
         if (incoming_only && !incoming) {
             interactor_for(context.widget)
                 .show_warning(context.widget, l.t(QStringLiteral("warning")),
                               l.t(QStringLiteral("only_in_transactions")));
             return;
         }
-        const QString target = (incoming_only || incoming) ? QStringLiteral("RECEIVED") : QStringLiteral("PAID");
+        const Status target = (incoming_only || incoming) ? Status::received : Status::paid;
         write_settled_status(*context.db, *id, target);
         announce_change(context);
     } catch (const std::exception& error) {
@@ -512,7 +510,7 @@ void mark_as_planned(const StatusActionContext& context)
     if (!due) {
         throw std::invalid_argument("not a valid due date: " + transaction->due_date.toStdString());
     }
-    const QString status = (*due < clock::today()) ? QStringLiteral("OVERDUE") : QStringLiteral("PLANNED");
+    const Status status = (*due < clock::today()) ? Status::overdue : Status::planned;
     context.db->update_transaction_status(*id, status, std::nullopt);
     announce_change(context);
 }

@@ -47,15 +47,15 @@ PeriodOption chosen_period(const QComboBox* combo);
 
 // ---- row texts -------------------------------------------------------------------
 // direction_in / direction_out translation.
-QString direction_text(const QString& direction, const Localization& localization);
-// planned / paid / received / overdue translation; any other value as stored.
-QString status_text(const QString& status, const Localization& localization);
+QString direction_text(Direction direction, const Localization& localization);
+// planned / paid / received / overdue translation.
+QString status_text(Status status, const Localization& localization);
 
 // ---- row colours -----------------------------------------------------------------
 // The theme's zebra and status colours (see theme.h) for the theme the main
 // window of `widget` carries.
 std::map<QString, RowColours> zebra_colours_for(const QWidget* widget);
-std::map<QString, RowColours> status_colours_for(const QWidget* widget);
+std::map<Status, RowColours> status_colours_for(const QWidget* widget);
 
 // ---- list model ------------------------------------------------------------------
 // Rows of a transaction list. Each row carries its identifier, its status tag
@@ -73,7 +73,7 @@ public:
     struct Row {
         QString id;         // row identifier (transaction id as decimal text)
         QStringList cells;  // one per column
-        QString status_tag; // "PLANNED", "OVERDUE", "PAID", "RECEIVED"
+        Status status = Status::planned;
         double amount = 0.0; // the amount column's value, for sorting
     };
 
@@ -82,8 +82,8 @@ public:
     // Replaces every row; zebra tags follow the position ("even" first).
     void set_rows(std::vector<Row> rows);
     void set_zebra_colours(std::map<QString, RowColours> colours);
-    // Only the listed tags get colours (the urgent list sets OVERDUE and PLANNED only).
-    void set_status_colours(std::map<QString, RowColours> colours);
+    // Only the listed statuses get colours (the urgent list colours open ones only).
+    void set_status_colours(std::map<Status, RowColours> colours);
 
     const QStringList& column_ids() const { return column_ids_; }
     const Row& row_at(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
@@ -103,7 +103,7 @@ private:
     QStringList headings_;
     std::vector<Row> rows_;
     std::map<QString, RowColours> zebra_;
-    std::map<QString, RowColours> status_;
+    std::map<Status, RowColours> status_;
 };
 
 // The sorted view of a transaction list. Until a heading is clicked the rows

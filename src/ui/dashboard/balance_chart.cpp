@@ -33,7 +33,7 @@ std::vector<ChartRow> chart_rows(const std::vector<TransactionRecord>& transacti
             continue;
         }
         DaySums& sums = daily[transaction.due_date];
-        if (transaction.direction == QLatin1String("IN")) {
+        if (transaction.direction == Direction::incoming) {
             sums.incoming += transaction.amount;
         } else {
             sums.outgoing += transaction.amount;

@@ -483,7 +483,7 @@ void DashboardScreen::update_urgent_list()
     rows.reserve(urgent.size());
     int position = 0;
     for (const TransactionRecord& transaction : urgent) {
-        const bool is_overdue = transaction.status == QLatin1String("OVERDUE");
+        const bool is_overdue = transaction.status == Status::overdue;
         rows.push_back({
             // Urgent rows carry no link to their transaction.
             QStringLiteral("U%1").arg(++position),
@@ -497,10 +497,10 @@ void DashboardScreen::update_urgent_list()
     }
     urgent_model_->set_rows(std::move(rows));
 
-    std::map<QString, RowColours> colours = status_colours_for(urgent_tree_);
-    std::map<QString, RowColours> open_only;
-    for (const char* tag : {"OVERDUE", "PLANNED"}) {
-        open_only[QString::fromLatin1(tag)] = colours[QString::fromLatin1(tag)];
+    std::map<Status, RowColours> colours = status_colours_for(urgent_tree_);
+    std::map<Status, RowColours> open_only;
+    for (const Status status : {Status::overdue, Status::planned}) {
+        open_only[status] = colours[status];
     }
     urgent_model_->set_status_colours(std::move(open_only));
 }
@@ -514,7 +514,7 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
     in_period.date_from = dates::to_text(range.date_from);
     in_period.date_to = dates::to_text(range.date_to);
     TransactionFilter overdue;
-    overdue.status = QStringLiteral("OVERDUE");
+    overdue.status = Status::overdue;
     if (!search.isEmpty()) {
         in_period.search = search;
         overdue.search = search;

@@ -187,8 +187,8 @@ QWidget* PaymentsScreen::create_filter_panel(QWidget* parent)
     QWidget* first_row = plain_row(filters);
     type_combo_ = add_filter(first_row, t(QStringLiteral("type")),
                              {{all, QVariant()},
-                              {t(QStringLiteral("incomes")), QStringLiteral("IN")},
-                              {t(QStringLiteral("outcomes")), QStringLiteral("OUT")}});
+                              {t(QStringLiteral("incomes")), static_cast<int>(Direction::incoming)},
+                              {t(QStringLiteral("outcomes")), static_cast<int>(Direction::outgoing)}});
     status_combo_ = add_filter(
         first_row, t(QStringLiteral("status")),
         {{all, QVariant()},
@@ -424,24 +424,24 @@ void narrow_by_status(TransactionFilter& filter, StatusChoice status)
 {
     switch (status) {
     case StatusChoice::planned:
-        filter.status = QStringLiteral("PLANNED");
+        filter.status = Status::planned;
         break;
     case StatusChoice::paid:
-        filter.status = QStringLiteral("PAID");
+        filter.status = Status::paid;
         break;
     case StatusChoice::received:
-        filter.status = QStringLiteral("RECEIVED");
+        filter.status = Status::received;
         break;
     case StatusChoice::overdue:
-        filter.status = QStringLiteral("OVERDUE");
+        filter.status = Status::overdue;
         break;
     case StatusChoice::not_paid:
-        filter.direction = QStringLiteral("OUT");
-        filter.status_not = QStringLiteral("PAID");
+        filter.direction = Direction::outgoing;
+        filter.status_not = Status::paid;
         break;
     case StatusChoice::not_received:
-        filter.direction = QStringLiteral("IN");
-        filter.status_not = QStringLiteral("RECEIVED");
+        filter.direction = Direction::incoming;
+        filter.status_not = Status::received;
         break;
     }
 }
@@ -450,7 +450,7 @@ void narrow_by_due(TransactionFilter& filter, DueChoice due, const QDate& today)
 {
     switch (due) {
     case DueChoice::overdue:
-        filter.status = QStringLiteral("OVERDUE");
+        filter.status = Status::overdue;
         break;
     case DueChoice::today:
         filter.date_from = dates::to_text(today);
@@ -505,9 +505,7 @@ TransactionFilter PaymentsScreen::get_filters() const
     TransactionFilter filter;
     const QDate today = clock::today();
 
-    if (const QVariant direction = type_combo_->currentData(); direction.isValid()) {
-        filter.direction = direction.toString();
-    }
+    filter.direction = chosen<Direction>(type_combo_);
     if (const auto status = chosen<StatusChoice>(status_combo_)) {
         narrow_by_status(filter, *status);
     }
@@ -560,7 +558,7 @@ void PaymentsScreen::refresh()
     for (const TransactionRecord& record : transactions) {
         TransactionTableModel::Row row;
         row.id = QString::number(record.id);
-        row.status_tag = record.status;
+        row.status = record.status;
         row.cells.reserve(column_count);
         row.amount = record.amount;
         row.cells << record.due_date << text_or(record.partner_name, dash) << text_or(record.description, dash)

@@ -74,29 +74,29 @@ void perform(Database& db, int k)
     switch (op_kind(k)) {
     case OpKind::add_plain:
     case OpKind::add_plain_2:
-        db.add_transaction(due_date(k), QStringLiteral("OUT"), double(k), QStringLiteral("RSD"), std::nullopt,
+        db.add_transaction(due_date(k), Direction::outgoing, double(k), QStringLiteral("RSD"), std::nullopt,
                            std::nullopt, row_name(k), QStringLiteral("note"));
         break;
     case OpKind::add_partner:
         db.add_partner(partner_name(k), QStringLiteral("vendor"));
         break;
     case OpKind::add_with_partner:
-        db.add_transaction(due_date(k), QStringLiteral("IN"), double(k), QStringLiteral("RSD"),
+        db.add_transaction(due_date(k), Direction::incoming, double(k), QStringLiteral("RSD"),
                            partner_id(db, k - 1), std::nullopt, row_name(k), std::nullopt);
         break;
     case OpKind::edit:
-        db.update_transaction(row_id(db, k - 1), due_date(k), QStringLiteral("IN"), double(k - 1) + 0.5,
+        db.update_transaction(row_id(db, k - 1), due_date(k), Direction::incoming, double(k - 1) + 0.5,
                               partner_id(db, k - 2), std::nullopt, row_name(k - 1) + QStringLiteral("-e"),
                               std::nullopt);
         break;
     case OpKind::mark_paid:
-        db.update_transaction_status(row_id(db, k - 4), QStringLiteral("PAID"), QStringLiteral("2026-01-01"));
+        db.update_transaction_status(row_id(db, k - 4), Status::paid, QStringLiteral("2026-01-01"));
         break;
     case OpKind::delete_partner:
         db.delete_partner(partner_id(db, k - 4));
         break;
     case OpKind::mark_planned:
-        db.update_transaction_status(row_id(db, k - 1), QStringLiteral("PLANNED"), std::nullopt);
+        db.update_transaction_status(row_id(db, k - 1), Status::planned, std::nullopt);
         break;
     case OpKind::delete_row:
         db.delete_transaction(row_id(db, k - 2));
