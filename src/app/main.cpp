@@ -1,11 +1,22 @@
 // The composition root: the real screens and dialogs wired into the shell.
+#include "app/interactor.h"
 #include "app/main_window.h"
 #include "app/tillwise_app.h"
 #include "app/tillwise_application.h"
+#include "i18n/localization.h"
+#include "store/data_file_maintenance.h"
+#include "store/errors.h"
 #include "ui/categories_partners/categories_partners_screen.h"
 #include "ui/dashboard/dashboard_screen.h"
 #include "ui/payments/payments_screen.h"
 #include "ui/settings/settings_screen.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -21,26 +32,83 @@ tillwise::ScreenFactory factory()
     };
 }
 
+// Started from a menu, standard error goes nowhere anyone looks (a null
+// device, a closed descriptor, the session log's socket); a refusal then needs
+// a window of its own to be seen at all.
+bool nobody_reads_stderr()
+{
+    if (::isatty(STDERR_FILENO)) {
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(STDERR_FILENO, &info) != 0) {
+        return true;
+    }
+    if (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode)) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Before anything else: safety copies left by an earlier run are told
+    // apart from ones a run started later is making.
+    const QDateTime started = QDateTime::currentDateTime();
+
     tillwise::TillwiseApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TILLWISE_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Norvale Tillwise: a cash-flow tracker."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("The data file to open (created if missing). "
+                                                "Default: tillwise.db in the working directory."),
+                                 QStringLiteral("[file]"));
+    parser.process(application);  // --help and --version print and exit here
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fprintf(stderr, "tillwise: one data file at a time\n");
+        return 2;
+    }
+    const QString db_path = files.isEmpty() ? QStringLiteral("tillwise.db") : files.front();
 
     tillwise::MainWindow root;
     std::unique_ptr<tillwise::TillwiseApp> app;
     try {
+        tillwise::refuse_foreign_database(db_path);
         app = std::make_unique<tillwise::TillwiseApp>(
-            &root, tillwise::ScreenFactories{
-                       {tillwise::ScreenKey::dashboard, factory<tillwise::DashboardScreen>()},
-                       {tillwise::ScreenKey::payments, factory<tillwise::PaymentsScreen>()},
-                       {tillwise::ScreenKey::categories, factory<tillwise::CategoriesPartnersScreen>()},
-                       {tillwise::ScreenKey::settings, factory<tillwise::SettingsScreen>()},
-                   });
+            &root,
+            tillwise::ScreenFactories{
+                {tillwise::ScreenKey::dashboard, factory<tillwise::DashboardScreen>()},
+                {tillwise::ScreenKey::payments, factory<tillwise::PaymentsScreen>()},
+                {tillwise::ScreenKey::categories, factory<tillwise::CategoriesPartnersScreen>()},
+                {tillwise::ScreenKey::settings, factory<tillwise::SettingsScreen>()},
+            },
+            db_path);
+    } catch (const tillwise::ForeignDatabaseError& error) {
+        std::fprintf(stderr, "tillwise: cannot start: %s: %s\n", QFile::encodeName(db_path).constData(),
+                     error.what());
+        if (nobody_reads_stderr()) {
+            // The file says nothing of its language: the default one speaks.
+            const tillwise::Localization localization;
+            tillwise::QtInteractor().show_error(nullptr, localization.t(QStringLiteral("error")),
+                                                db_path + QStringLiteral("\n\n") +
+                                                    localization.t(QStringLiteral("not_our_data_file")));
+        }
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tillwise: cannot start: %s\n", error.what());
         return 1;
     }
+    // The data file is ours and open: what a killed export or import left
+    // beside it can go.
+    tillwise::remove_stale_temporaries(db_path, started);
+
     root.show();
     const int status = application.exec();
     app.reset();  // screens and store go before the window they live in

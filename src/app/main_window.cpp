@@ -7,7 +7,7 @@
 
 namespace tillwise {
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {}
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {}
 
 MainWindow::~MainWindow() = default;
 

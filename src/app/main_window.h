@@ -2,7 +2,7 @@
 
 #include "theme/theme.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <optional>
 
@@ -15,8 +15,10 @@ class Localization;
 
 // The program's top-level window. Screens and dialogs find the active theme
 // colours, the text-styling hook, the catalogue, the message-box interactor
-// and the dialog seam through it (MainWindow::of).
-class MainWindow : public QWidget {
+// and the dialog seam through it (MainWindow::of). A QMainWindow, so that
+// screen readers present it as a window rather than an anonymous pane; the
+// shell's content is its central widget.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);

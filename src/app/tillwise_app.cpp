@@ -7,6 +7,9 @@
 #include "theme/theme.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
@@ -31,6 +34,13 @@ struct NavEntry {
     const char* text_key;
     const char* object_name;
 };
+
+// Where the window's size and place are kept for the user, apart from the
+// data file: they belong to the desktop, not to the books.
+QSettings window_settings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norvale"), QStringLiteral("Tillwise"));
+}
 
 NavEntry nav_entry(ScreenKey key)
 {
@@ -105,8 +115,8 @@ void TillwiseApp::start_up()
 
     root_->setWindowTitle(
         localization_->t(QStringLiteral("app_title")));
-    root_->resize(1200, 700);
     root_->setMinimumSize(1000, 600);
+    restore_window_placement();
 
     root_->set_localization(localization_.get());
 
@@ -121,10 +131,50 @@ void TillwiseApp::start_up()
     hourly_timer_->setSingleShot(true);
     connect(hourly_timer_, &QTimer::timeout, this, &TillwiseApp::periodic_update);
     hourly_timer_->start(hourly_interval_ms_);
+    started_ = true;
+}
+
+void TillwiseApp::restore_window_placement()
+{
+    QSettings settings = window_settings();
+    const QRect saved = settings.value(QStringLiteral("window/geometry")).toRect();
+    const bool maximized = settings.value(QStringLiteral("window/maximized"), false).toBool();
+    if (!saved.isValid()) {
+        root_->resize(kDefaultWindowSize);
+    } else {
+        // A place that no screen shows any more (a monitor unplugged since)
+        // would put the window out of reach: then only its size is kept.
+        bool visible_somewhere = false;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            visible_somewhere = visible_somewhere || screen->availableGeometry().intersects(saved);
+        }
+        if (visible_somewhere) {
+            root_->setGeometry(saved);
+        } else {
+            root_->resize(saved.size());
+        }
+    }
+    if (maximized) {
+        // Taken on at the first show.
+        root_->setWindowState(root_->windowState() | Qt::WindowMaximized);
+    }
+}
+
+void TillwiseApp::save_window_placement() const
+{
+    QSettings settings = window_settings();
+    // The size to return to from a maximised window, not the screen's.
+    settings.setValue(QStringLiteral("window/geometry"), root_->normalGeometry());
+    settings.setValue(QStringLiteral("window/maximized"), root_->isMaximized());
+    settings.sync();
 }
 
 void TillwiseApp::tear_down()
 {
+    if (started_ && root_ != nullptr) {
+        save_window_placement();
+        started_ = false;
+    }
     if (hourly_timer_ != nullptr) {
         hourly_timer_->stop();
     }
@@ -159,15 +209,8 @@ QPushButton* TillwiseApp::nav_button(ScreenKey key) const
 
 void TillwiseApp::create_ui()
 {
-    auto* root_layout = qobject_cast<QBoxLayout*>(root_->layout());
-    if (root_layout == nullptr) {
-        root_layout = new QVBoxLayout(root_);
-        root_layout->setContentsMargins(0, 0, 0, 0);
-        root_layout->setSpacing(0);
-    }
-
     container_ = new_frame(root_, "main_container");
-    root_layout->addWidget(container_, 1);
+    root_->setCentralWidget(container_);
     auto* row = new QHBoxLayout(container_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
 #include <map>
@@ -31,6 +32,9 @@ class TillwiseApp : public QObject {
     Q_OBJECT
 public:
     static constexpr int kHourlyIntervalMs = 3600000;
+    // The window's size at the first start; later starts take the size,
+    // place and maximised state it had when the program last ended.
+    static constexpr QSize kDefaultWindowSize{1200, 700};
 
     // Runs the whole start-up on `root`. Throws (DatabaseError, ...) when the
     // data file cannot be opened or set up; nothing is shown then.
@@ -88,8 +92,12 @@ private:
     QTimer* hourly_timer_ = nullptr;
     int hourly_interval_ms_;
 
+    bool started_ = false;
+
     void start_up();
     void tear_down();
+    void restore_window_placement();
+    void save_window_placement() const;
     void retire_current_screen();
 };
 

@@ -2,12 +2,14 @@
 
 #include "dialogs/dialog_text_edit.h"
 #include "store/database.h"
+#include "store/errors.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <vector>
 
 namespace tillwise {
@@ -122,10 +124,21 @@ void PartnerDialog::save_form()
     const std::optional<QString> phone = trimmed_or_absent(phone_->text());
     const std::optional<QString> email = trimmed_or_absent(email_->text());
     const std::optional<QString> note = trimmed_or_absent(note_->toPlainText());
-    if (partner_) {
-        db().update_partner(partner_->id, name, type, phone, email, note);
-    } else {
-        db().add_partner(name, type, phone, email, note);
+    try {
+        if (partner_) {
+            db().update_partner(partner_->id, name, type, phone, email, note);
+        } else {
+            db().add_partner(name, type, phone, email, note);
+        }
+    } catch (const ConstraintError& error) {
+        // The only unique column of a partner is its name. SQLite's own words
+        // are for whoever reads the log, not for the user.
+        if (!error.is_unique_violation()) {
+            throw;
+        }
+        std::fprintf(stderr, "tillwise: %s\n", error.what());
+        show_error(t(QStringLiteral("partner_exists")));
+        return;
     }
     set_result(true);
     db().data_file().announce_change();

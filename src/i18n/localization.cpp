@@ -42,13 +42,35 @@ bool is_valid_utf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
+// JSON forbids a raw control character (a TAB, a line break, ...) inside a
+// string; Qt's parser takes one as part of the text, so such a file would load
+// with an invisible fault in it. Escapes are skipped so that "\\" and "\""
+// do not end or start a string early.
+bool has_raw_control_in_string(const QByteArray& bytes)
+{
+    bool in_string = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (!in_string) {
+            in_string = byte == '"';
+        } else if (byte == '\\') {
+            ++i;
+        } else if (byte == '"') {
+            in_string = false;
+        } else if (byte < 0x20) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Qt's parser silently skips a byte-order mark, so it is refused here before
 // parsing. Members that are not texts are left out: the key then shows the
 // default of its call site, as a missing key does. A top level that is not an
 // object yields nothing.
 TranslationTable parse_translation_file(const QByteArray& bytes)
 {
-    if (starts_with_bom(bytes) || !is_valid_utf8(bytes)) {
+    if (starts_with_bom(bytes) || !is_valid_utf8(bytes) || has_raw_control_in_string(bytes)) {
         return {};
     }
     QJsonParseError error;
@@ -133,6 +155,16 @@ QString Localization::t(const QString& key) const
     const TranslationTable& defaults = builtin_translations(QStringLiteral("sr"));
     const auto fallback = defaults.constFind(key);
     return fallback != defaults.constEnd() ? fallback.value() : key;
+}
+
+QString Localization::t_count(const QString& key_base, long long count) const
+{
+    // Serbian agrees with the last digit (21 "plaćanje", 11 "plaćanja");
+    // Chinese has no plural, and its two texts are the same.
+    const long long n = count < 0 ? -count : count;
+    const bool one = language_ == QLatin1String("sr") ? (n % 10 == 1 && n % 100 != 11) : n == 1;
+    QString text = t(key_base + (one ? QStringLiteral("_one") : QStringLiteral("_other")));
+    return text.replace(QStringLiteral("{0}"), QString::number(count));
 }
 
 void Localization::set_language(const QString& code)

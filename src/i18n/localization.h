@@ -39,6 +39,10 @@ public:
     // The catalogue's text for `key`; else the built-in Serbian text (the
     // default of every text); else the key itself.
     QString t(const QString& key) const;
+    // The text of `key_base` + "_one" or "_other" (as the current language
+    // forms the plural of `count`), with `count` in place of "{0}".
+    QString t_count(const QString& key_base, long long count) const;
+
     void set_language(const QString& code);
     QString get_language() const { return language_; }
 

@@ -298,4 +298,60 @@ bool DataFileMaintenance::import_from(const QString& source)
     return made_safety_copy;
 }
 
+void refuse_foreign_database(const QString& path)
+{
+    if (!safe_file::exists(path) || safe_file::file_size(path) == 0) {
+        return;
+    }
+    std::vector<std::string> tables;
+    try {
+        SQLite::Database connection(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(connection,
+                                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                "ESCAPE '\\'");
+        while (query.executeStep()) {
+            tables.push_back(query.getColumn(0).getString());
+        }
+    } catch (const SQLite::Exception&) {
+        return;
+    }
+    if (tables.empty()) {
+        return;
+    }
+    for (const std::string& table : tables) {
+        for (const auto& ours : store_sql::kTables) {
+            if (table == ours.name) {
+                return;
+            }
+        }
+    }
+    throw ForeignDatabaseError("another program's database: it holds tables, none of Tillwise's", SQLITE_NOTADB,
+                               SQLITE_NOTADB);
+}
+
+QStringList remove_stale_temporaries(const QString& data_path, const QDateTime& started)
+{
+    const QFileInfo data(safe_file::resolve_final_path(data_path));
+    const QString name = QRegularExpression::escape(data.fileName());
+    // The names safe_file::copy_to_temporary_beside makes (mkstemp's six
+    // letters or digits), for the data file and its safety copy.
+    const QRegularExpression ours(QStringLiteral("^\\.%1(\\.backup)?\\.tmp-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$").arg(name));
+    QStringList removed;
+    const QDir folder = data.dir();
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!ours.match(entry.fileName()).hasMatch() || entry.isSymLink() || !entry.isFile()) {
+            continue;
+        }
+        // The status change time, not the modification time: a copy carries
+        // the times of the file it copies.
+        if (entry.metadataChangeTime() >= started) {
+            continue;
+        }
+        if (QFile::remove(entry.filePath())) {
+            removed << entry.filePath();
+        }
+    }
+    return removed;
+}
+
 } // namespace tillwise

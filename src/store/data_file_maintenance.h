@@ -1,11 +1,26 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 namespace tillwise {
 
 class Database;
+
+// Throws ForeignDatabaseError when `path` is an SQLite database that holds
+// tables and none of ours; opening it as the data file would add our tables
+// beside another program's. Reads only. A missing or empty file, one of ours,
+// or one SQLite cannot read passes (opening it reports what is wrong).
+void refuse_foreign_database(const QString& path);
+
+// Removes what an export or import killed between its copy and its rename
+// left in the folder of the data file `data_path`: the hidden temporary copies
+// (".tillwise.db.tmp-XXXXXX", ".tillwise.db.backup.tmp-XXXXXX") and the
+// journal or log SQLite made beside one. Only regular files whose status last
+// changed before `started`, so that a copy another running instance is making
+// right now stays. Returns the paths removed; a file that cannot go is left.
+QStringList remove_stale_temporaries(const QString& data_path, const QDateTime& started);
 
 // Whole-file work on the data file: export, import with a safety copy.
 // The store holds no connection between its operations, so nothing of ours has

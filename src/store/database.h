@@ -91,6 +91,10 @@ public:
     std::int64_t add_category(const QString& name, const QString& type_scope = QStringLiteral("both"));
     std::vector<CategoryRecord> get_categories() const;
     void delete_category(std::int64_t category_id);
+    // How many transactions name this partner or category: the ones a
+    // deletion would leave without it.
+    std::int64_t count_transactions_with_partner(std::int64_t partner_id) const;
+    std::int64_t count_transactions_with_category(std::int64_t category_id) const;
 
     // --- balances, projections and urgency --------------------------------------
     double get_current_balance() const;

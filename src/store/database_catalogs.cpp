@@ -167,4 +167,31 @@ void Database::delete_category(std::int64_t category_id)
     });
 }
 
+namespace {
+
+std::int64_t count_rows(SQLite::Database& connection, const char* sql, std::int64_t id)
+{
+    SQLite::Statement query(connection, sql);
+    query.bind(1, static_cast<int64_t>(id));
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+} // namespace
+
+std::int64_t Database::count_transactions_with_partner(std::int64_t partner_id) const
+{
+    auto connection = get_connection();
+    return translating(
+        [&] { return count_rows(*connection, "SELECT COUNT(*) FROM transactions WHERE partner_id = ?", partner_id); });
+}
+
+std::int64_t Database::count_transactions_with_category(std::int64_t category_id) const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        return count_rows(*connection, "SELECT COUNT(*) FROM transactions WHERE category_id = ?", category_id);
+    });
+}
+
 } // namespace tillwise

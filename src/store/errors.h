@@ -81,6 +81,15 @@ private:
 class ConstraintError : public DatabaseError {
 public:
     using DatabaseError::DatabaseError;
+    // A value a UNIQUE column already holds (SQLITE_CONSTRAINT_UNIQUE).
+    bool is_unique_violation() const noexcept { return extended_code() == 2067; }
+};
+
+// A sound SQLite database of another program: it holds tables, none of them
+// ours. Nothing was written to it.
+class ForeignDatabaseError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
 };
 
 // The file is locked after the wait, cannot be opened, read or written, or a

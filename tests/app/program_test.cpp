@@ -64,6 +64,8 @@ protected:
         // what the program makes of its data.
         ASSERT_TRUE(runtime_.isValid());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        // The window's settings go there too, never to the real home.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime_.path());
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(dir_path());
         process_.setProgram(program_);
@@ -264,6 +266,108 @@ TEST_F(Program, AReadOnlyFolderStillStartsAndLeavesTheDataFileAsItWas)
     EXPECT_EQ(process_.readAllStandardError(), "");
     EXPECT_EQ(read_file(path("tillwise.db")), before);
     EXPECT_EQ(names_in(dir_path()), QStringList{QStringLiteral("tillwise.db")});
+}
+
+TEST_F(Program, HelpAndVersionPrintAndEndWithStatus0)
+{
+    struct Case {
+        const char* option;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"--help", "Usage: "}, Case{"--version", "Tillwise 0.1.0"}}) {
+        SCOPED_TRACE(c.option);
+        process_.setArguments({QString::fromUtf8(c.option)});
+        process_.start();
+        ASSERT_TRUE(process_.waitForFinished(20000));
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_.exitCode(), 0);
+        EXPECT_TRUE(process_.readAllStandardOutput().contains(c.expected));
+    }
+    EXPECT_EQ(names_in(dir_path()), QStringList());
+}
+
+TEST_F(Program, APathOnTheCommandLineIsTheDataFileCreatedWhenMissing)
+{
+    ASSERT_TRUE(QDir(dir_path()).mkdir(QStringLiteral("books")));
+    process_.setArguments({QStringLiteral("books/2024.db")});
+    process_.start();
+    ASSERT_TRUE(process_.waitForStarted(5000));
+    if (!current_system_call(process_.processId())) {
+        GTEST_SKIP() << "this kernel does not show a process's current system call in /proc";
+    }
+    EXPECT_TRUE(reaches_its_event_loop()) << process_.readAllStandardError().toStdString();
+    EXPECT_EQ(testing::read_column(path("books/2024.db"), "SELECT value FROM settings WHERE key = 'language'"),
+              std::vector<std::string>{"sr"});
+    EXPECT_EQ(names_in(dir_path()), QStringList{QStringLiteral("books")});
+}
+
+// Another program's database: tables, none of ours.
+QByteArray make_foreign_database(const QString& path)
+{
+    {
+        testing::RawFile file(path);
+        file.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes (body) VALUES ('x');");
+    }
+    return read_file(path);
+}
+
+TEST_F(Program, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas)
+{
+    const QByteArray before = make_foreign_database(path("notes.db"));
+    process_.setArguments({QStringLiteral("notes.db")});
+    process_.start();
+    ASSERT_TRUE(process_.waitForFinished(20000));
+    EXPECT_EQ(process_.exitCode(), 1);
+    EXPECT_EQ(process_.readAllStandardError().trimmed(),
+              "tillwise: cannot start: notes.db: another program's database: it holds tables, none of Tillwise's");
+    EXPECT_EQ(read_file(path("notes.db")), before);
+    EXPECT_EQ(names_in(dir_path()), QStringList{QStringLiteral("notes.db")});
+}
+
+// Started from a menu nobody reads standard error: the refusal waits in a
+// message box for the user, and the file stays as it was.
+TEST_F(Program, WithNoOneReadingStandardErrorTheRefusalIsAMessageBox)
+{
+    const QByteArray before = make_foreign_database(path("notes.db"));
+    process_.setArguments({QStringLiteral("notes.db")});
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.start();
+    ASSERT_TRUE(process_.waitForStarted(5000));
+    if (!current_system_call(process_.processId())) {
+        GTEST_SKIP() << "this kernel does not show a process's current system call in /proc";
+    }
+    EXPECT_TRUE(reaches_its_event_loop());
+    EXPECT_EQ(process_.state(), QProcess::Running);
+    process_.kill();
+    ASSERT_TRUE(process_.waitForFinished(10000));
+    EXPECT_EQ(read_file(path("notes.db")), before);
+    EXPECT_EQ(names_in(dir_path()), QStringList{QStringLiteral("notes.db")});
+}
+
+TEST_F(Program, TemporaryCopiesLeftByAKilledExportOrImportGoAtTheNextStart)
+{
+    make_data_file(path("tillwise.db"));
+    const QStringList leftovers{".tillwise.db.tmp-Ab12Cd", ".tillwise.db.tmp-Ab12Cd-journal",
+                                ".tillwise.db.tmp-x9Y8z7-wal", ".tillwise.db.backup.tmp-Zz99Yy"};
+    const QStringList kept{".tillwise.db.tmp-Ab12C",   ".tillwise.db.tmp-Ab12Cd7", ".tillwise.db.tmp-Ab_2Cd",
+                           ".other.db.tmp-Ab12Cd",     "tillwise.db.tmp-Ab12Cd",   ".tillwise.db.tmp-Ab12Cd.bak",
+                           ".tillwise.db.tmp-Ab12Cd-x", "notes.txt"};
+    for (const QString& name : leftovers + kept) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("partial copy");
+    }
+    process_.start();
+    ASSERT_TRUE(process_.waitForStarted(5000));
+    if (!current_system_call(process_.processId())) {
+        GTEST_SKIP() << "this kernel does not show a process's current system call in /proc";
+    }
+    EXPECT_TRUE(reaches_its_event_loop()) << process_.readAllStandardError().toStdString();
+    QStringList expected = kept + QStringList{QStringLiteral("tillwise.db")};
+    expected.sort();
+    QStringList names = names_in(dir_path());
+    names.sort();
+    EXPECT_EQ(names, expected);
 }
 
 } // namespace

@@ -133,6 +133,40 @@ TEST_F(Shell, FirstStartInAnEmptyDirectory)
     EXPECT_EQ(app->hourly_timer()->interval(), 3600000);
 }
 
+// The next start puts the window where the last one left it, maximised or not.
+TEST_F(Shell, TheWindowKeepsItsSizePlaceAndMaximisedStateAcrossStarts)
+{
+    start();
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    root.setGeometry(QRect(40, 50, 1100, 650));
+    QApplication::processEvents();
+    const QRect placed = root.geometry();
+    app.reset();
+
+    MainWindow second;
+    app = std::make_unique<TillwiseApp>(&second, testing::probe_factories(log));
+    EXPECT_EQ(second.geometry(), placed);
+    EXPECT_FALSE(second.windowState().testFlag(Qt::WindowMaximized));
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    second.showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(second.isMaximized());
+    app.reset();
+
+    MainWindow third;
+    app = std::make_unique<TillwiseApp>(&third, testing::probe_factories(log));
+    EXPECT_TRUE(third.windowState().testFlag(Qt::WindowMaximized));
+    third.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&third));
+    EXPECT_TRUE(third.isMaximized());
+    third.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(third.geometry(), placed);
+    app.reset();
+}
+
 TEST_F(Shell, WindowAndSidebarLayout)
 {
     start();

@@ -81,7 +81,9 @@ class ThemedWindow : public ::testing::Test {
 protected:
     void build()
     {
-        auto* layout = new QVBoxLayout(&window);
+        auto* central = new QWidget;
+        window.setCentralWidget(central);
+        auto* layout = new QVBoxLayout(central);
         layout->setContentsMargins(8, 8, 8, 8);
 
         card = new QFrame;

@@ -281,7 +281,8 @@ TEST_F(CategoriesPartnersScreenTest, DeletingAPartnerAsksFirstAndKeepsItsTransac
     const auto question = ui_.single_call();
     EXPECT_EQ(question.kind, ScriptedInteractor::Kind::question);
     EXPECT_EQ(question.title, "Potvrda");
-    EXPECT_EQ(question.text, "Da li ste sigurni da želite da obrišete ovog partnera?");
+    EXPECT_EQ(question.text, "Da li ste sigurni da želite da obrišete ovog partnera?\n\n"
+                             "1 plaćanje će ostati bez ovog partnera.");
     EXPECT_EQ(db().get_partners().size(), 2u);
 
     ui_.clear();
@@ -315,6 +316,50 @@ TEST_F(CategoriesPartnersScreenTest, DeletingCategoriesActsOnTheTopmostSelectedR
         names << row.at(0);
     }
     EXPECT_EQ(names, (QStringList{"Gorivo", "Nabavka", "Ostalo", "Plata", "Porez", "Prodaja", "Troškovi"}));
+}
+
+// The question counts the payments of the chosen row only, in the words and
+// plural form of the language.
+TEST_F(CategoriesPartnersScreenTest, DeletingACategoryInUseSaysHowManyPaymentsLoseIt)
+{
+    struct Case {
+        int payments;
+        const char* language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "sr", "Da li ste sigurni da želite da obrišete ovu kategoriju?"},
+        {3, "sr", "Da li ste sigurni da želite da obrišete ovu kategoriju?\n\n3 plaćanja će ostati bez ove kategorije."},
+        {21, "sr", "Da li ste sigurni da želite da obrišete ovu kategoriju?\n\n21 plaćanje će ostati bez ove kategorije."},
+        {3, "en", "Are you sure you want to delete this category?\n\n3 payments will lose this category."},
+        {1, "de", "Möchten Sie diese Kategorie wirklich löschen?\n\nBei 1 Zahlung wird diese Kategorie entfernt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.payments) + " " + c.language);
+        screen_.reset();
+        db_.reset();
+        ASSERT_TRUE(QFile::remove(QStringLiteral("tillwise.db")));
+        db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
+        std::int64_t kirija = 0;
+        std::int64_t gorivo = 0;
+        for (const CategoryRecord& category : db().get_categories()) {
+            kirija = category.name == "Kirija" ? category.id : kirija;
+            gorivo = category.name == "Gorivo" ? category.id : gorivo;
+        }
+        for (int i = 0; i < c.payments; ++i) {
+            db().add_transaction("2026-01-10", "OUT", 10.0 + i, "RSD", std::nullopt, kirija);
+        }
+        db().add_transaction("2026-01-11", "OUT", 99.0, "RSD", std::nullopt, gorivo); // another category's
+        open_screen();
+        localization_->set_language(QString::fromUtf8(c.language));
+        w().tabs->setCurrentIndex(1);
+        QApplication::processEvents();
+        ui_.clear();
+        click_row(w().categories_view, 1); // Kirija
+        w().delete_category_button->click(); // answered no
+        EXPECT_EQ(ui_.single_call().text.toStdString(), c.text);
+        EXPECT_EQ(db().get_categories().size(), 8u);
+    }
 }
 
 // A change announced by anyone (another screen's dialog, an import) shows in both lists.

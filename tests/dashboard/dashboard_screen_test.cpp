@@ -84,12 +84,25 @@ TEST_F(DashboardScreenTest, BuildsTopBarKeyFiguresListsAndChart)
     EXPECT_EQ(column_ids(screen.urgent_tree()->model()), QStringList({"Datum", "Partner", "Tip", "Iznos", "Status"}));
     EXPECT_EQ(headings(screen.urgent_tree()->model()),
               QStringList({"Datum", "Partner/Opis", "Tip", "Iznos", "Status"}));
-    EXPECT_EQ(widths(screen.urgent_tree()), QList<int>({100, 150, 60, 100, 80}));
+    // The old fixed widths are the short columns' least widths now; the
+    // partner and description columns share what is left.
+    const QList<int> urgent_widths = widths(screen.urgent_tree());
+    EXPECT_GE(urgent_widths[0], 100);
+    EXPECT_GE(urgent_widths[2], 60);
+    EXPECT_GE(urgent_widths[3], 100);
+    EXPECT_GE(urgent_widths[4], 80);
+    EXPECT_EQ(screen.urgent_tree()->header()->sectionResizeMode(1), QHeaderView::Stretch);
     EXPECT_EQ(column_ids(screen.transactions_tree()->model()),
               QStringList({"Datum", "Partner", "Opis", "Tip", "Iznos", "Status"}));
     EXPECT_EQ(headings(screen.transactions_tree()->model()),
               QStringList({"Datum", "Partner", "Opis", "Tip", "Iznos", "Status"}));
-    EXPECT_EQ(widths(screen.transactions_tree()), QList<int>({100, 120, 150, 60, 100, 80}));
+    const QList<int> due_widths = widths(screen.transactions_tree());
+    EXPECT_GE(due_widths[0], 100);
+    EXPECT_GE(due_widths[3], 60);
+    EXPECT_GE(due_widths[4], 100);
+    EXPECT_GE(due_widths[5], 80);
+    EXPECT_EQ(screen.transactions_tree()->header()->sectionResizeMode(1), QHeaderView::Stretch);
+    EXPECT_EQ(screen.transactions_tree()->header()->sectionResizeMode(2), QHeaderView::Stretch);
     for (QTreeView* tree : {screen.urgent_tree(), screen.transactions_tree()}) {
         EXPECT_FALSE(tree->rootIsDecorated());
         EXPECT_EQ(tree->selectionMode(), QAbstractItemView::ExtendedSelection);

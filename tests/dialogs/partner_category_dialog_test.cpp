@@ -3,6 +3,7 @@
 #include "dialogs/category_dialog.h"
 #include "dialogs/dialog_text_edit.h"
 #include "dialogs/partner_dialog.h"
+#include "support/stderr_capture.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -118,6 +119,7 @@ TEST_F(PartnerDialogTest, TakenNameIsReportedAndTheDialogStaysUsable)
     const auto before = db().get_partners();
 
     // A new partner with a taken name, and a rename onto a taken name.
+    StderrCapture err;
     auto fresh = open();
     QTest::keyClicks(fresh->name_edit(), QStringLiteral("Ana"));
     QTest::keyClick(fresh->name_edit(), Qt::Key_Return);
@@ -125,13 +127,14 @@ TEST_F(PartnerDialogTest, TakenNameIsReportedAndTheDialogStaysUsable)
     retype(rename->name_edit(), QStringLiteral("Ana"));
     QTest::mouseClick(rename->save_button(), Qt::LeftButton);
 
+    // The user reads a sentence; SQLite's own words go to standard error only.
     ASSERT_EQ(boxes().calls().size(), 2u);
     for (const auto& call : boxes().calls()) {
         EXPECT_EQ(call.kind, Kind::error);
         EXPECT_EQ(call.title, QStringLiteral("Greška"));
-        EXPECT_TRUE(call.text.startsWith(QStringLiteral("Greška:\n"))) << call.text.toStdString();
-        EXPECT_TRUE(call.text.contains(QStringLiteral("UNIQUE"))) << call.text.toStdString();
+        EXPECT_EQ(call.text, QStringLiteral("Partner sa tim imenom već postoji."));
     }
+    EXPECT_EQ(err.lines(), (std::vector<std::string>(2, "tillwise: UNIQUE constraint failed: partners.name")));
     for (PartnerDialog* dialog : {fresh.get(), rename.get()}) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_FALSE(dialog->result_flag());

@@ -18,7 +18,8 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
     {"common actions and field labels",
      {"save",     "cancel",      "delete",  "edit",     "search",    "date", "amount",
       "currency", "description", "partner", "category", "status",    "type", "note",
-      "phone",    "email",       "name",    "period",   "new_entry", "all",  "days"}},
+      "phone",    "email",       "name",    "period",   "new_entry", "all",  "days",
+      "all_categories", "days_count"}},
     {"statuses and directions",
      {"planned", "paid", "received", "not_paid", "not_received", "overdue", "soon", "direction_in", "direction_out",
       "inflow", "outflow", "incomes", "outcomes"}},
@@ -33,6 +34,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
     {"categories and partners screen", {"catalogs", "partners", "categories", "edit_icon", "delete_icon"}},
     {"settings screen",
      {"language",
+      "language_in_note",
       "select_language",
       "default_currency",
       "status_rules",
@@ -83,6 +85,12 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
       "enter_partner_name",
       "enter_category_name",
       "category_exists",
+      "partner_exists",
+      "partner_in_use_one",
+      "partner_in_use_other",
+      "category_in_use_one",
+      "category_in_use_other",
+      "not_our_data_file",
       "category_edit_not_supported",
       "confirm_delete_partner",
       "confirm_delete_category",
@@ -151,6 +159,7 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"net_90_days", "Neto u narednih 90 dana"},
     {"net", "Neto"},
     {"days", "dana"},
+    {"days_count", "{0} dana"},
     {"projection", "Projekcija"},
     {"projection_this_month", "Projekcija ovog meseca"},
     {"projection_30_days", "Projekcija za 30 dana"},
@@ -158,7 +167,7 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"projection_90_days", "Projekcija za 90 dana"},
     {"filters", "Filteri"},
     {"all", "Svi"},
-    {"all", "Sve"},
+    {"all_categories", "Sve"},
     {"incomes", "Ulazi"},
     {"outcomes", "Izlazi"},
     {"not_paid", "Neplaćeno"},
@@ -209,7 +218,7 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"save", "Sačuvaj"},
     {"language", "Jezik"},
     {"select_language", "Izaberi jezik"},
-    {"note_restart_required", "Napomena: {0} će biti primenjeno nakon restarta aplikacije."},
+    {"note_restart_required", "Napomena: {0} će biti primenjen nakon restarta aplikacije."},
     {"default_currency", "Podrazumevana valuta"},
     {"status_rules", "Pravila statusa"},
     {"overdue_rule", "Kasni ako je datum < danas i nije plaćeno"},
@@ -272,12 +281,19 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"enter_category_name", "Unesite naziv kategorije."},
     {"category_exists", "Kategorija sa tim nazivom već postoji."},
     {"category_edit_not_supported", "Izmena kategorija nije podržana. Obrišite i kreirajte novu."},
+    // settings, dialogs, deletions and start-up
+    {"language_in_note", "jezik"},
+    {"partner_exists", "Partner sa tim imenom već postoji."},
+    {"partner_in_use_one", "{0} plaćanje će ostati bez ovog partnera."},
+    {"partner_in_use_other", "{0} plaćanja će ostati bez ovog partnera."},
+    {"category_in_use_one", "{0} plaćanje će ostati bez ove kategorije."},
+    {"category_in_use_other", "{0} plaćanja će ostati bez ove kategorije."},
+    {"not_our_data_file", "Ova datoteka je baza podataka drugog programa. Tillwise je neće otvoriti niti menjati."},
 };
 
 // Keys whose Serbian built-in text differs from some default at their call
 // sites; the built-in text is what a Serbian user sees.
 const std::map<std::string, std::string> kOwnSerbianText{
-    {"all", "Svi"},
     {"backup", "Backup"},
     {"edit_partner", "Izmeni partnera"},
     {"invalid_amount", "Unesite validan iznos"},
@@ -353,8 +369,8 @@ const std::vector<AgreedText> kAgreedTexts{
     {"warning", "Upozorenje", "Warning"},
     {"confirm", "Potvrda", "Confirm"},
     {"info", "Info", "Info"},
-    {"note_restart_required", "Napomena: {0} će biti primenjeno nakon restarta aplikacije.",
-     "Note: {0} will be applied after restarting the application."},
+    {"note_restart_required", "Napomena: {0} će biti primenjen nakon restarta aplikacije.",
+     "Note: the {0} change takes effect after restarting the application."},
     {"negative_amount_detected", "Negativan iznos detektovan. Tip je automatski promenjen. Iznos: {0}",
      "Negative amount detected. Type automatically changed. Amount: {0}"},
     {"database_exported", "Baza je eksportovana u", "Database exported to"},
@@ -407,7 +423,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 166);
+        EXPECT_EQ(table.size(), 175);
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
@@ -433,7 +449,10 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
             EXPECT_FALSE(text.endsWith(u':') || text.endsWith(u'\uFF1A'));
             EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\r'));
             EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
-            const bool is_template = it.key() == "note_restart_required" || it.key() == "negative_amount_detected";
+            static const QSet<QString> kTemplates{"note_restart_required", "negative_amount_detected", "days_count",
+                                                  "partner_in_use_one",    "partner_in_use_other",
+                                                  "category_in_use_one",   "category_in_use_other"};
+            const bool is_template = kTemplates.contains(it.key());
             EXPECT_EQ(text.count(QStringLiteral("{0}")), is_template ? 1 : 0);
             EXPECT_FALSE(QString(text).remove(QStringLiteral("{0}")).contains(u'{'));
         }
@@ -522,7 +541,7 @@ TEST(BuiltinTables, TranslationsAreNotCopiesOfOneAnother)
             for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
                 same += second.value(it.key()) == it.value() ? 1 : 0;
             }
-            EXPECT_LT(same, 166 / 4) << a << " and " << b << " share " << same << " texts";
+            EXPECT_LT(same, 175 / 4) << a << " and " << b << " share " << same << " texts";
         }
     }
 }
@@ -546,16 +565,16 @@ TEST(BuiltinTables, RestartNoteIsATemplateForTheLanguageWord)
         const char* language;
     };
     const Case cases[] = {
-        {"sr", "Napomena: {0} će biti primenjeno nakon restarta aplikacije.", "Jezik"},
-        {"en", "Note: {0} will be applied after restarting the application.", "Language"},
-        {"de", "Hinweis: {0} wird nach einem Neustart der Anwendung übernommen.", "Sprache"},
-        {"es", "Nota: {0} se aplicará después de reiniciar la aplicación.", "Idioma"},
-        {"zh", "注意：{0}将在重启应用后生效。", "语言"},
+        {"sr", "Napomena: {0} će biti primenjen nakon restarta aplikacije.", "jezik"},
+        {"en", "Note: the {0} change takes effect after restarting the application.", "language"},
+        {"de", "Hinweis: Die {0} wird nach einem Neustart der Anwendung übernommen.", "Sprache"},
+        {"es", "Nota: el {0} se aplicará después de reiniciar la aplicación.", "idioma"},
+        {"zh", "注意：{0}设置将在重启应用后生效。", "语言"},
     };
     for (const Case& c : cases) {
         const Localization loc(QString::fromUtf8(c.code));
         EXPECT_EQ(loc.t("note_restart_required").toStdString(), c.note) << c.code;
-        EXPECT_EQ(loc.t("language").toStdString(), c.language) << c.code;
+        EXPECT_EQ(loc.t("language_in_note").toStdString(), c.language) << c.code;
     }
 }
 

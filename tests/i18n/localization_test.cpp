@@ -48,7 +48,7 @@ TEST_F(LocalizationTest, WithoutFileEachLanguageGetsItsBuiltInTable)
         EXPECT_EQ(loc.get_language(), code);
         EXPECT_EQ(loc.translations(), builtin_translations(code)) << entry.code;
         EXPECT_EQ(loc.get_default_translations(), builtin_translations(code)) << entry.code;
-        EXPECT_EQ(loc.translations().size(), 166);
+        EXPECT_EQ(loc.translations().size(), 175);
     }
     EXPECT_EQ(Localization().get_language(), "sr");
     EXPECT_EQ(Localization().t("save"), "Sačuvaj");
@@ -149,6 +149,10 @@ TEST_F(LocalizationTest, UnreadableFilesGiveAnEmptyCatalogue)
         {"number at top level", "42"},
         {"text at top level", R"("save")"},
         {"null at top level", "null"},
+        {"raw TAB in a text", "{\"save\": \"Spr\temi\"}"},
+        {"raw line break in a text", "{\"save\": \"Spr\nemi\"}"},
+        {"raw TAB in a key", "{\"sa\tve\": \"Spremi\"}"},
+        {"raw TAB after an escaped quote", "{\"save\": \"Spr\\\"\temi\"}"},
     };
     // The same content without the fault does load, so each case fails for its own reason.
     write_file("translations_sr.json", valid);
@@ -162,6 +166,14 @@ TEST_F(LocalizationTest, UnreadableFilesGiveAnEmptyCatalogue)
         EXPECT_EQ(loc.t("save"), "Sačuvaj");
         EXPECT_EQ(loc.t("app_title"), "Norvale Tillwise & Payments Tracker");
     }
+}
+
+// Control characters are refused only inside strings: between the tokens
+// they are whitespace, and written as escapes they are part of the text.
+TEST_F(LocalizationTest, EscapedControlsAndTabsBetweenTokensStillLoad)
+{
+    write_file("translations_sr.json", "{\t\"save\":\t\"Spr\\temi \\\"x\\\\\"\r\n}");
+    EXPECT_EQ(Localization("sr").t("save"), "Spr\temi \"x\\");
 }
 
 TEST_F(LocalizationTest, EntriesThatAreNotRegularFilesGiveAnEmptyCatalogue)

@@ -2,6 +2,7 @@
 
 #include "i18n/currency_manager.h"
 
+#include <QHeaderView>
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QScrollBar>
@@ -36,9 +37,9 @@ TEST_F(PaymentsLayoutTest, BuildsFiltersListActionsAndDetailsWithTheCatalogueTex
     EXPECT_EQ(options(screen.status_combo()),
               QStringList({"Svi", "Planirano", "Plaćeno", "Naplaćeno", "Neplaćeno", "Nenaplaćeno", "Kasni"}));
     EXPECT_EQ(options(screen.due_filter_combo()), QStringList({"Svi", "Kasni", "Danas", "7 dana", "30 dana"}));
-    // The catalogue holds `all`, so the category list shows the same "Svi" as the others.
+    // Categories have their own "all", agreeing with the word (Serbian "Sve").
     EXPECT_EQ(options(screen.category_combo()),
-              QStringList({"Svi", "Gorivo", "Kirija", "Nabavka", "Ostalo", "Plata", "Porez", "Prodaja", "Troškovi"}));
+              QStringList({"Sve", "Gorivo", "Kirija", "Nabavka", "Ostalo", "Plata", "Porez", "Prodaja", "Troškovi"}));
     EXPECT_EQ(options(screen.partner_combo()), QStringList({"Svi", "Acme", "Zeta"}));
     EXPECT_EQ(options(screen.period_combo()), QStringList({"Ovaj mesec", "30 dana", "90 dana", "Custom"}));
     for (QComboBox* combo : {screen.type_combo(), screen.status_combo(), screen.due_filter_combo(),
@@ -56,7 +57,15 @@ TEST_F(PaymentsLayoutTest, BuildsFiltersListActionsAndDetailsWithTheCatalogueTex
         widths.push_back(tree->header()->sectionSize(col));
     }
     EXPECT_EQ(headings, QStringList({"Datum dospeća", "Partner", "Opis", "Kategorija", "Tip", "Iznos", "Status"}));
-    EXPECT_EQ(widths, (std::vector<int>{100, 120, 150, 100, 60, 100, 80}));
+    // The old fixed widths are the short columns' least widths now; partner,
+    // description and category share what is left.
+    EXPECT_GE(widths[0], 100);
+    EXPECT_GE(widths[4], 60);
+    EXPECT_GE(widths[5], 100);
+    EXPECT_GE(widths[6], 80);
+    for (const int sharing : {1, 2, 3}) {
+        EXPECT_EQ(tree->header()->sectionResizeMode(sharing), QHeaderView::Stretch);
+    }
     EXPECT_EQ(screen.transactions_model()->column_ids(),
               QStringList({"Datum", "Partner", "Opis", "Kategorija", "Tip", "Iznos", "Status"}));
     EXPECT_TRUE(tree->verticalScrollBar()->isVisible());
@@ -94,8 +103,26 @@ TEST_F(PaymentsLayoutTest, EveryAllEntryShowsTheSerbianDefaultWhenTheCatalogueLa
     PaymentsScreen& screen = build();
 
     for (QComboBox* combo : {screen.type_combo(), screen.status_combo(), screen.due_filter_combo(),
-                             screen.category_combo(), screen.partner_combo()}) {
+                             screen.partner_combo()}) {
         EXPECT_EQ(combo->itemText(0), "Svi");
+    }
+    EXPECT_EQ(screen.category_combo()->itemText(0), "Sve");
+}
+
+TEST_F(PaymentsLayoutTest, TheCategoryListSaysAllAsEachLanguageAgreesItWithCategories)
+{
+    struct Case {
+        const char* language;
+        const char* all;
+        const char* all_categories;
+    };
+    const Case cases[] = {{"es", "Todos", "Todas"}, {"de", "Alle", "Alle"}, {"en", "All", "All"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        localization().set_language(QString::fromUtf8(c.language));
+        PaymentsScreen& screen = build();
+        EXPECT_EQ(screen.type_combo()->itemText(0), c.all);
+        EXPECT_EQ(screen.category_combo()->itemText(0), c.all_categories);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "store/safe_file_copy.h"
+#include "store/data_file_maintenance.h"
 
 #include "support/temp_dir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -107,6 +109,29 @@ TEST_F(SafeFileCopyTest, ACopyToANewNameRefusesAnExistingFile)
     EXPECT_EQ(read("taken"), "b");
     safe_file::copy_to_new_file(path("source"), path("fresh"));
     EXPECT_EQ(read("fresh"), "a");
+}
+
+// A temporary copy whose status changed after the program started belongs to
+// a copy being made right now, by another running instance: it stays. Only
+// the copy's real temporary name is removed, not the copy beside it that kept
+// the data file's own times.
+TEST_F(SafeFileCopyTest, OnlyTemporaryCopiesFromBeforeTheStartAreRemoved)
+{
+    QFile data(path("tillwise.db"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("data");
+    data.close();
+    const QString temporary = safe_file::copy_to_temporary_beside(path("tillwise.db"), path("tillwise.db"));
+    ASSERT_TRUE(QFileInfo(temporary).fileName().startsWith(".tillwise.db.tmp-"));
+
+    const QDateTime before_the_copy = QDateTime::currentDateTime().addSecs(-60);
+    EXPECT_EQ(remove_stale_temporaries(path("tillwise.db"), before_the_copy), QStringList());
+    EXPECT_TRUE(QFile::exists(temporary));
+
+    const QDateTime after_the_copy = QDateTime::currentDateTime().addSecs(1);
+    EXPECT_EQ(remove_stale_temporaries(path("tillwise.db"), after_the_copy), QStringList{temporary});
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_TRUE(QFile::exists(path("tillwise.db")));
 }
 
 } // namespace

@@ -64,7 +64,7 @@ TEST_F(SettingsScreenTest, FreshDataFileShowsTheDefaultsOnTwoColumnsOfCards)
     EXPECT_EQ(w().tracking_start_date_entry->text(), "2026-03-14");
     EXPECT_EQ(w().theme_combo->currentText(), "Svetla");
 
-    EXPECT_EQ(w().restart_note->text(), "Napomena: Jezik će biti primenjeno nakon restarta aplikacije.");
+    EXPECT_EQ(w().restart_note->text(), "Napomena: jezik će biti primenjen nakon restarta aplikacije.");
     EXPECT_EQ(w().save_language_button->text(), "Sačuvaj");
     EXPECT_EQ(w().reset_balance_button->text(), "Reset početno stanje");
     EXPECT_EQ(w().export_button->text(), "Export baze");
@@ -125,7 +125,7 @@ TEST_F(SettingsScreenTest, SaveLanguageStoresTheCodeAndKeepsTheRunningTexts)
     const auto call = ui_.single_call();
     EXPECT_EQ(call.kind, Kind::info);
     EXPECT_EQ(call.title, "Uspešno");
-    EXPECT_EQ(call.text, "Napomena: Jezik će biti primenjeno nakon restarta aplikacije.");
+    EXPECT_EQ(call.text, "Napomena: jezik će biti primenjen nakon restarta aplikacije.");
     EXPECT_EQ(localization_->get_language(), "sr");
     EXPECT_EQ(w().title->text(), "Podešavanja");
 }

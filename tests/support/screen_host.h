@@ -4,6 +4,7 @@
 // the window's one stretching child.
 
 #include <QBoxLayout>
+#include <QMainWindow>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -12,13 +13,21 @@
 
 namespace tillwise::testing {
 
-// A window layout with no margins, made on first use.
+// A window layout with no margins, made on first use; in a main window it is
+// the layout of its central widget.
 inline QBoxLayout* host_layout(QWidget& window)
 {
-    if (auto* layout = qobject_cast<QBoxLayout*>(window.layout())) {
+    QWidget* host = &window;
+    if (auto* main = qobject_cast<QMainWindow*>(&window)) {
+        if (main->centralWidget() == nullptr) {
+            main->setCentralWidget(new QWidget);
+        }
+        host = main->centralWidget();
+    }
+    if (auto* layout = qobject_cast<QBoxLayout*>(host->layout())) {
         return layout;
     }
-    auto* layout = new QVBoxLayout(&window);
+    auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     return layout;
 }

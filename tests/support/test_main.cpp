@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFont>
 #include <QPalette>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,16 @@ public:
           style_name_(QApplication::style()->name()),
           working_directory_(QDir::currentPath())
     {
+    }
+
+    // The user's settings (window size and place) go to a fresh folder of
+    // their own for every test: never to the real home, and never left over
+    // from the test before.
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        const QString folder = settings_root_.filePath(QString::number(++test_number_));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
     }
 
     void OnTestEnd(const ::testing::TestInfo&) override
@@ -63,6 +75,8 @@ private:
     QByteArray style_class_;
     QString style_name_;
     QString working_directory_;
+    QTemporaryDir settings_root_;
+    int test_number_ = 0;
 };
 
 }  // namespace

@@ -223,6 +223,17 @@ void CategoriesPartnersScreen::edit_partner()
     dialog_opener_for(parent_area()).open_partner_dialog(parent_area(), db(), *found, &localization());
 }
 
+QString CategoriesPartnersScreen::with_payments_in_use(const QString& question, const QString& key_base,
+                                                      std::int64_t payments) const
+{
+    // The payments keep everything else; the user should know how many of
+    // them the deletion touches before saying yes.
+    if (payments <= 0) {
+        return question;
+    }
+    return question + QStringLiteral("\n\n") + localization().t_count(key_base, payments);
+}
+
 void CategoriesPartnersScreen::delete_partner()
 {
     const auto id = topmost_selected_id(w_.partners_view, CatalogListModel::IdRole);
@@ -231,7 +242,8 @@ void CategoriesPartnersScreen::delete_partner()
     }
     if (!interactor_for(w_.body).ask_yes_no(
             w_.body, t(QStringLiteral("confirm")),
-            t(QStringLiteral("confirm_delete_partner")))) {
+            with_payments_in_use(t(QStringLiteral("confirm_delete_partner")), QStringLiteral("partner_in_use"),
+                                 db().count_transactions_with_partner(*id)))) {
         return;
     }
     db().delete_partner(*id);
@@ -251,7 +263,8 @@ void CategoriesPartnersScreen::delete_category()
     }
     if (!interactor_for(w_.body).ask_yes_no(
             w_.body, t(QStringLiteral("confirm")),
-            t(QStringLiteral("confirm_delete_category")))) {
+            with_payments_in_use(t(QStringLiteral("confirm_delete_category")), QStringLiteral("category_in_use"),
+                                 db().count_transactions_with_category(*id)))) {
         return;
     }
     db().delete_category(*id);

@@ -2,6 +2,8 @@
 
 #include "app/screen.h"
 
+#include <cstdint>
+
 
 class QLabel;
 class QPushButton;
@@ -61,6 +63,9 @@ private:
     void create_categories_partners_screen();
     QWidget* create_partners_tab();
     QWidget* create_categories_tab();
+    // The deletion question, followed by how many payments would lose the
+    // partner or category when there are any.
+    QString with_payments_in_use(const QString& question, const QString& key_base, std::int64_t payments) const;
 
     Widgets w_;
     CatalogListModel* partners_model_ = nullptr;

@@ -9,6 +9,7 @@
 #include "theme/theme.h"
 #include "util/clock.h"
 #include "util/dates.h"
+#include "util/numbers.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -24,6 +25,7 @@
 #include <QShortcut>
 #include <QTreeView>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
@@ -274,6 +276,56 @@ void set_up_list_view(QTreeView* view, std::initializer_list<int> column_widths)
     for (const int width : column_widths) {
         view->header()->resizeSection(column++, width);
     }
+}
+
+// ---- column widths -----------------------------------------------------------------
+
+QStringList widest_date_texts()
+{
+    // Digits differ in width in most fonts; one of these is the widest date.
+    QStringList texts;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const QString d(QChar::fromLatin1(digit));
+        texts << d.repeated(4) + u'-' + d.repeated(2) + u'-' + d.repeated(2);
+    }
+    return texts;
+}
+
+QStringList widest_amount_texts()
+{
+    const QString nines = numbers::format_grouped(999999999.99);
+    QStringList texts;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        texts << QString(nines).replace(u'9', QChar::fromLatin1(digit));
+    }
+    return texts;
+}
+
+QStringList direction_texts(const Localization& localization)
+{
+    return {localization.t(QStringLiteral("direction_in")), localization.t(QStringLiteral("direction_out"))};
+}
+
+void fit_columns(QTreeView* view, const std::vector<ShortColumn>& short_columns, const std::vector<int>& sharing)
+{
+    QHeaderView* header = view->header();
+    const QFontMetrics heading_metrics = header->fontMetrics();
+    const QFontMetrics cell_metrics = view->fontMetrics();
+    for (const ShortColumn& fit : short_columns) {
+        const QString heading = view->model()->headerData(fit.column, Qt::Horizontal).toString();
+        int width = std::max(fit.minimum, heading_metrics.horizontalAdvance(heading) + kHeadingPadding);
+        for (const QString& value : fit.widest_values) {
+            width = std::max(width, cell_metrics.horizontalAdvance(value) + kCellPadding);
+        }
+        header->setSectionResizeMode(fit.column, QHeaderView::Interactive);
+        header->resizeSection(fit.column, width);
+    }
+    for (const int column : sharing) {
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
+    }
+    // With columns sharing the width the list is filled already; a stretched
+    // last column would then take an equal share, less than its text needs.
+    header->setStretchLastSection(sharing.empty());
 }
 
 // ---- keyboard ------------------------------------------------------------------------

@@ -126,6 +126,31 @@ void enable_heading_sort(QTreeView* view);
 // widths from the left with no stretched last column.
 void set_up_list_view(QTreeView* view, std::initializer_list<int> column_widths);
 
+// ---- column widths -----------------------------------------------------------------
+// Room a heading needs beside its text (padding and the sort arrow), and a cell.
+inline constexpr int kHeadingPadding = 32;
+inline constexpr int kCellPadding = 16;
+
+// A column sized to what it must always show in full: its heading and the
+// widest of `widest_values` in the list's font, and never below `minimum`.
+struct ShortColumn {
+    int column = 0;
+    QStringList widest_values;
+    int minimum = 0;
+};
+
+// The widest values each short column of a transaction list can hold in the
+// current language: due dates, grouped amounts up to 999,999,999.99, and the
+// translated direction texts. Status texts differ by list and are passed by it.
+QStringList widest_date_texts();
+QStringList widest_amount_texts();
+QStringList direction_texts(const Localization& localization);
+
+// Short columns at their fitted width; the `sharing` columns divide what is
+// left of the list's width, and the last column fills any rest, so that no
+// column is pushed out of sight.
+void fit_columns(QTreeView* view, const std::vector<ShortColumn>& short_columns, const std::vector<int>& sharing);
+
 // ---- keyboard ------------------------------------------------------------------------
 // A shortcut that clicks `button` while its window is active; it lives as long
 // as the button, and the button's tooltip names it ("label (Ctrl+N)").

@@ -95,7 +95,7 @@ constexpr Column kDueColumns[] = {
 
 template <std::size_t N>
 QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localization& localization,
-                      TransactionTableModel*& model_out)
+                      const QStringList& status_values, TransactionTableModel*& model_out)
 {
     QStringList ids;
     QStringList headings;
@@ -106,9 +106,26 @@ QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localiz
     auto* model = new TransactionTableModel(ids, headings, tree);
     show_sortable(tree, model);
     set_up_list_view(tree, {});
+    // The short columns always show their whole text; the partner and
+    // description columns take what is left.
+    std::vector<ShortColumn> short_columns;
+    std::vector<int> sharing;
     for (std::size_t i = 0; i < N; ++i) {
-        tree->header()->resizeSection(static_cast<int>(i), columns[i].width);
+        const int column = static_cast<int>(i);
+        const QString key = QString::fromUtf8(columns[i].key);
+        if (key == QLatin1String("date")) {
+            short_columns.push_back({column, widest_date_texts(), columns[i].width});
+        } else if (key == QLatin1String("type")) {
+            short_columns.push_back({column, direction_texts(localization), columns[i].width});
+        } else if (key == QLatin1String("amount")) {
+            short_columns.push_back({column, widest_amount_texts(), columns[i].width});
+        } else if (key == QLatin1String("status")) {
+            short_columns.push_back({column, status_values, columns[i].width});
+        } else {
+            sharing.push_back(column);
+        }
     }
+    fit_columns(tree, short_columns, sharing);
     model_out = model;
     return tree;
 }
@@ -239,8 +256,8 @@ void DashboardScreen::create_dashboard()
     QFrame* urgent_card = card_frame(left, 16);
     const QString urgent_title = t(QStringLiteral("urgent_top5"));
     card_title(urgent_card, urgent_title);
-    urgent_tree_ =
-        build_list(new RowsHighTreeView(kUrgentRowsHigh, urgent_card), kUrgentColumns, localization(), urgent_model_);
+    urgent_tree_ = build_list(new RowsHighTreeView(kUrgentRowsHigh, urgent_card), kUrgentColumns, localization(),
+                              {t(QStringLiteral("overdue")), t(QStringLiteral("soon"))}, urgent_model_);
     urgent_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     urgent_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     urgent_tree_->setAccessibleName(urgent_title);
@@ -253,8 +270,10 @@ void DashboardScreen::create_dashboard()
     QFrame* due_card = card_frame(left, 16);
     const QString due_title = t(QStringLiteral("due_soon_overdue"));
     card_title(due_card, due_title);
-    transactions_tree_ =
-        build_list(new RowsHighTreeView(0, due_card), kDueColumns, localization(), transactions_model_);
+    transactions_tree_ = build_list(new RowsHighTreeView(0, due_card), kDueColumns, localization(),
+                                    {t(QStringLiteral("planned")), t(QStringLiteral("paid")),
+                                     t(QStringLiteral("received")), t(QStringLiteral("overdue"))},
+                                    transactions_model_);
     transactions_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     transactions_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     transactions_tree_->setAccessibleName(due_title);
@@ -368,7 +387,9 @@ QString period_title(const Localization& l, PeriodOption option, int days, Title
 {
     const auto key = [&](const char* k) { return l.t(QString::fromUtf8(k)); };
     const auto with_days = [&](const char* k) {
-        return key(k) + QStringLiteral(" (") + QString::number(days) + u' ' + key("days") + u')';
+        // The number and its unit come as one text: Chinese writes no space between them.
+        return key(k) + QStringLiteral(" (") + key("days_count").replace(QStringLiteral("{0}"), QString::number(days)) +
+               u')';
     };
     switch (kind) {
     case TitleKind::net:

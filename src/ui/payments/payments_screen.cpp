@@ -202,7 +202,8 @@ QWidget* PaymentsScreen::create_filter_panel(QWidget* parent)
 
     // The option lists of categories and partners are read once: names added
     // later appear when the screen is next built.
-    std::vector<std::pair<QString, QVariant>> categories{{t(QStringLiteral("all")), QVariant()}};
+    // A text of its own: some languages agree "all" with the word for categories.
+    std::vector<std::pair<QString, QVariant>> categories{{t(QStringLiteral("all_categories")), QVariant()}};
     for (const CategoryRecord& category : db().get_categories()) {
         categories.emplace_back(category.name, QVariant::fromValue<qlonglong>(category.id));
     }
@@ -277,6 +278,17 @@ QWidget* PaymentsScreen::create_list(QWidget* parent)
     model_ = new TransactionTableModel(column_ids, headings, transactions_tree_);
     show_sortable(transactions_tree_, model_);
     set_up_list_view(transactions_tree_, {100, 120, 150, 100, 60, 100, 80});
+    // The short columns always show their whole text; partner, description
+    // and category take what is left, so the status stays in sight.
+    fit_columns(transactions_tree_,
+                {{0, widest_date_texts(), 100},
+                 {4, direction_texts(localization()), 60},
+                 {5, widest_amount_texts(), 100},
+                 {6,
+                  {t(QStringLiteral("planned")), t(QStringLiteral("paid")), t(QStringLiteral("received")),
+                   t(QStringLiteral("overdue"))},
+                  80}},
+                {1, 2, 3});
     transactions_tree_->setAllColumnsShowFocus(true);
     transactions_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     transactions_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

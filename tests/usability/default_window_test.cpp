@@ -1,0 +1,197 @@
+// The real shell with the real screens at the window's first-start size
+// (1200 x 700): the lists stay readable in the widest languages, and every
+// control has a name a screen reader can say.
+#include "app/main_window.h"
+#include "app/tillwise_app.h"
+#include "store/database.h"
+#include "support/real_screens.h"
+#include "support/scripted_dialog_opener.h"
+#include "support/scripted_interactor.h"
+#include "support/temp_dir.h"
+#include "util/clock.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tillwise {
+namespace {
+
+// Room a text needs beside it in a heading or a cell before it is cut.
+constexpr int kTextRoom = 8;
+
+class DefaultWindow : public testing::TempDirTest {
+protected:
+    void start(const char* language)
+    {
+        {
+            Database db(QStringLiteral("tillwise.db"));
+            db.set_setting(QStringLiteral("language"), QString::fromUtf8(language));
+            const std::int64_t partner = db.add_partner(QStringLiteral("Elektrodistribucija Beograd d.o.o."));
+            // Ten overdue payments (the urgent list's five and more for the
+            // due list), and the other statuses, at the largest amounts.
+            for (int day = 1; day <= 10; ++day) {
+                db.add_transaction(QStringLiteral("2024-03-%1").arg(day, 2, 10, QChar(u'0')),
+                                   day % 2 ? QStringLiteral("OUT") : QStringLiteral("IN"), 999999999.99, "RSD",
+                                   partner, std::nullopt, QStringLiteral("Račun za struju i grejanje"));
+            }
+            const std::int64_t paid = db.add_transaction("2024-03-20", "OUT", 888888888.88, "RSD", partner);
+            db.update_transaction_status(paid, "PAID", QStringLiteral("2024-03-20"));
+            const std::int64_t received = db.add_transaction("2024-03-21", "IN", 888888888.88, "RSD", partner);
+            db.update_transaction_status(received, "RECEIVED", QStringLiteral("2024-03-21"));
+            db.add_transaction("2024-03-22", "IN", 777777777.77, "RSD", partner);
+        }
+        root_.set_interactor(&ui_);
+        root_.set_dialog_opener(&dialogs_);
+        app_ = std::make_unique<TillwiseApp>(&root_, testing::real_screens());
+        root_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root_));
+        ASSERT_EQ(root_.size(), QSize(1200, 700));
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        app_.reset();
+        TempDirTest::TearDown();
+    }
+
+    template <typename ScreenClass> ScreenClass& show(ScreenKey key)
+    {
+        app_->show_screen(key);
+        QApplication::processEvents();
+        auto* screen = dynamic_cast<ScreenClass*>(app_->current_screen());
+        EXPECT_NE(screen, nullptr);
+        return *screen;
+    }
+
+    clock::FixedClock clock_{QDate(2024, 3, 15)};
+    MainWindow root_;
+    testing::ScriptedInteractor ui_;
+    testing::ScriptedDialogOpener dialogs_;
+    std::unique_ptr<TillwiseApp> app_;
+};
+
+// Every heading and cell text of the listed columns fits its column, and the
+// last of them ends inside the list's visible width.
+void expect_columns_readable(const QTreeView* tree, const std::vector<int>& columns)
+{
+    const QHeaderView* header = tree->header();
+    const QAbstractItemModel* model = tree->model();
+    ASSERT_GT(model->rowCount(), 0);
+    for (const int column : columns) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        const int size = header->sectionSize(column);
+        const QString heading = model->headerData(column, Qt::Horizontal).toString();
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(heading), size - kTextRoom) << heading.toStdString();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->index(row, column).data().toString();
+            EXPECT_LE(tree->fontMetrics().horizontalAdvance(text), size - kTextRoom) << text.toStdString();
+        }
+        EXPECT_LE(header->sectionViewportPosition(column) + size, tree->viewport()->width());
+    }
+}
+
+// Rows whose whole height shows in the list.
+int rows_in_full_view(const QTreeView* tree)
+{
+    int rows = 0;
+    for (int row = 0; row < tree->model()->rowCount(); ++row) {
+        const QRect rect = tree->visualRect(tree->model()->index(row, 0));
+        rows += rect.isValid() && rect.top() >= 0 && rect.bottom() < tree->viewport()->height() ? 1 : 0;
+    }
+    return rows;
+}
+
+class DefaultWindowLists : public DefaultWindow, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DefaultWindowLists, ShortColumnsShowTheirWholeText)
+{
+    start(GetParam());
+    auto& dashboard = show<DashboardScreen>(ScreenKey::dashboard);
+    {
+        SCOPED_TRACE("urgent list");
+        expect_columns_readable(dashboard.urgent_tree(), {0, 2, 3, 4});
+    }
+    {
+        SCOPED_TRACE("due list");
+        expect_columns_readable(dashboard.transactions_tree(), {0, 3, 4, 5});
+    }
+    auto& payments = show<PaymentsScreen>(ScreenKey::payments);
+    {
+        SCOPED_TRACE("payments list");
+        expect_columns_readable(payments.transactions_tree(), {0, 4, 5, 6});
+    }
+}
+
+// Not met yet: at 1200 x 700 the urgent list shows 4 of its 5 rows and the due
+// list 2 (the two cards share 520 pixels of height). Disabled until the
+// dashboard's layout gives the due list its height first.
+TEST_P(DefaultWindowLists, DISABLED_TheUrgentListShowsFiveRowsAndTheDueListAtLeastEight)
+{
+    start(GetParam());
+    auto& dashboard = show<DashboardScreen>(ScreenKey::dashboard);
+    ASSERT_EQ(dashboard.urgent_tree()->model()->rowCount(), 5);
+    EXPECT_EQ(rows_in_full_view(dashboard.urgent_tree()), 5);
+    ASSERT_GE(dashboard.transactions_tree()->model()->rowCount(), 8);
+    EXPECT_GE(rows_in_full_view(dashboard.transactions_tree()), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DefaultWindowLists, ::testing::Values("sr", "de"));
+
+// A screen reader names every control: by its own accessible name, the label
+// that is its buddy, or its own text.
+TEST_F(DefaultWindow, EveryControlOfEveryScreenHasANameAndTheWindowIsAWindow)
+{
+    start("sr");
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&root_);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+
+    for (const ScreenKey key : kScreenKeys) {
+        app_->show_screen(key);
+        QApplication::processEvents();
+        QSet<const QWidget*> named_by_label;
+        for (const QLabel* label : root_.findChildren<QLabel*>()) {
+            if (label->buddy() != nullptr && !label->text().trimmed().isEmpty()) {
+                named_by_label.insert(label->buddy());
+            }
+        }
+        int checked = 0;
+        for (QWidget* widget : root_.findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                                 qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QTextEdit*>(widget) ||
+                                 qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QPushButton*>(widget);
+            // The pieces Qt builds inside a control (a combo box's popup list,
+            // a list's headings, which speak their own texts) are named through it.
+            if (!control || !widget->isVisibleTo(&root_) || qobject_cast<QComboBox*>(widget->parentWidget()) ||
+                qobject_cast<QHeaderView*>(widget)) {
+                continue;
+            }
+            ++checked;
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            const bool named = !widget->accessibleName().trimmed().isEmpty() || named_by_label.contains(widget) ||
+                               (button != nullptr && !button->text().trimmed().isEmpty());
+            EXPECT_TRUE(named) << screen_key_text(key).toStdString() << ": "
+                               << widget->metaObject()->className() << " "
+                               << widget->objectName().toStdString();
+        }
+        EXPECT_GT(checked, 4) << screen_key_text(key).toStdString();
+    }
+}
+
+} // namespace
+} // namespace tillwise
