@@ -443,11 +443,10 @@ std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
         {"catalogs: edit partner", ScreenKey::categories,
          [=, this] { click_row(catalogs().widgets().partners_view, QStringLiteral("Elektro")); },
          [=, this] { click(catalogs().widgets().edit_partner_button); }, kStderrLine},
-        {"catalogs: delete partner, yes", ScreenKey::categories,
-         [=, this] {
-             click_row(catalogs().widgets().partners_view, QStringLiteral("Elektro"));
-             yes();
-         },
+        // The question names how many payments lose the partner, so the
+        // unreadable file stops the action before it asks.
+        {"catalogs: delete partner", ScreenKey::categories,
+         [=, this] { click_row(catalogs().widgets().partners_view, QStringLiteral("Elektro")); },
          [=, this] { click(catalogs().widgets().delete_partner_button); }, kStderrLine},
         {"catalogs: new category, Save",
          ScreenKey::categories,
@@ -458,11 +457,10 @@ std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
                  [](CategoryDialog& dialog) { QTest::keyClicks(dialog.name_edit(), QStringLiteral("Voda")); });
          },
          box(kDialogFailure)},
-        {"catalogs: delete category, yes", ScreenKey::categories,
+        {"catalogs: delete category", ScreenKey::categories,
          [=, this] {
              catalogs().widgets().tabs->setCurrentIndex(1);
              click_row(catalogs().widgets().categories_view, QStringLiteral("Gorivo"));
-             yes();
          },
          [=, this] { click(catalogs().widgets().delete_category_button); }, kStderrLine},
 
