@@ -35,8 +35,8 @@ TEST_F(PaymentsActionsTest, PaidSettlesByDirectionWithTodaysDate)
 {
     struct Case {
         const char* row;
-        const char* status;
-    } cases[] = {{"Invoice beta", "RECEIVED"}, {"Fuel", "PAID"}, {"Supplies", "PAID"}};
+        Status status;
+    } cases[] = {{"Invoice beta", Status::received}, {"Fuel", Status::paid}, {"Supplies", Status::paid}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         click_row(c.row);
@@ -90,8 +90,8 @@ TEST_F(PaymentsActionsTest, PlannedAsksThenReopensByDueDateAndClearsThePaidDate)
     screen_->refresh();
     struct Case {
         const char* row;
-        const char* status;
-    } cases[] = {{"Supplies", "OVERDUE"}, {"Invoice beta", "PLANNED"}, {"Fuel", "PLANNED"}};
+        Status status;
+    } cases[] = {{"Supplies", Status::overdue}, {"Invoice beta", Status::planned}, {"Fuel", Status::planned}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         interactor_.clear();

@@ -305,7 +305,7 @@ TEST_F(PaymentsFixture, FilterFollowsTheChoicesInItsFixedOrder)
     QTest::keyClicks(screen.search_entry(), " fee");
     filter = screen.get_filters();
     EXPECT_EQ(filter.direction, Direction::incoming); // the status choice overwrote the direction
-    EXPECT_EQ(filter.status_not, "RECEIVED");
+    EXPECT_EQ(filter.status_not, Status::received);
     EXPECT_FALSE(filter.status.has_value());
     EXPECT_EQ(filter.date_from, today);
     EXPECT_EQ(filter.date_to, "2025-03-22");
