@@ -137,10 +137,9 @@ TEST_P(DefaultWindowLists, ShortColumnsShowTheirWholeText)
     }
 }
 
-// Not met yet: at 1200 x 700 the urgent list shows 4 of its 5 rows and the due
-// list 2 (the two cards share 520 pixels of height). Disabled until the
-// dashboard's layout gives the due list its height first.
-TEST_P(DefaultWindowLists, DISABLED_TheUrgentListShowsFiveRowsAndTheDueListAtLeastEight)
+// The due list has the left side's whole height; the urgent list keeps its
+// five rows above the chart.
+TEST_P(DefaultWindowLists, TheUrgentListShowsFiveRowsAndTheDueListAtLeastEight)
 {
     start(GetParam());
     auto& dashboard = show<DashboardScreen>(ScreenKey::dashboard);
@@ -150,7 +149,7 @@ TEST_P(DefaultWindowLists, DISABLED_TheUrgentListShowsFiveRowsAndTheDueListAtLea
     EXPECT_GE(rows_in_full_view(dashboard.transactions_tree()), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DefaultWindowLists, ::testing::Values("sr", "de"));
+INSTANTIATE_TEST_SUITE_P(Languages, DefaultWindowLists, ::testing::Values("sr", "en", "de", "es", "zh"));
 
 // A screen reader names every control: by its own accessible name, the label
 // that is its buddy, or its own text.

@@ -23,6 +23,8 @@
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -309,6 +311,7 @@ QStringList direction_texts(const Localization& localization)
 void fit_columns(QTreeView* view, const std::vector<ShortColumn>& short_columns, const std::vector<int>& sharing)
 {
     QHeaderView* header = view->header();
+    int needed = 0;
     const QFontMetrics heading_metrics = header->fontMetrics();
     const QFontMetrics cell_metrics = view->fontMetrics();
     for (const ShortColumn& fit : short_columns) {
@@ -319,10 +322,26 @@ void fit_columns(QTreeView* view, const std::vector<ShortColumn>& short_columns,
         }
         header->setSectionResizeMode(fit.column, QHeaderView::Interactive);
         header->resizeSection(fit.column, width);
+        needed += width;
     }
     for (const int column : sharing) {
         header->setSectionResizeMode(column, QHeaderView::Stretch);
     }
+    // Names and descriptions may shrink to a few letters (they elide, and the
+    // details show them whole) before a short column is pushed out of sight.
+    header->setMinimumSectionSize(std::min(header->minimumSectionSize(), kSharingMinimum));
+    // The list asks its layout for the room its short columns need, so that a
+    // narrow window squeezes the names, never a status.
+    // The frame, and the borders and margins the style sheet adds around the
+    // viewport (which the base style's metrics do not know).
+    constexpr int kSheetBorders = 8;
+    needed += static_cast<int>(sharing.size()) * kSharingMinimum + 2 * view->frameWidth() + kSheetBorders;
+    if (view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        // The style sheet draws the bar wider than the base style says.
+        needed += std::max(view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view),
+                           view->verticalScrollBar()->sizeHint().width());
+    }
+    view->setMinimumWidth(needed);
     // With columns sharing the width the list is filled already; a stretched
     // last column would then take an equal share, less than its text needs.
     header->setStretchLastSection(sharing.empty());

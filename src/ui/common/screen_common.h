@@ -129,7 +129,9 @@ void set_up_list_view(QTreeView* view, std::initializer_list<int> column_widths)
 // ---- column widths -----------------------------------------------------------------
 // Room a heading needs beside its text (padding and the sort arrow), and a cell.
 inline constexpr int kHeadingPadding = 32;
-inline constexpr int kCellPadding = 16;
+inline constexpr int kCellPadding = 12;
+// The narrowest a name or description column gets when the list is short of room.
+inline constexpr int kSharingMinimum = 24;
 
 // A column sized to what it must always show in full: its heading and the
 // widest of `widest_values` in the list's font, and never below `minimum`.

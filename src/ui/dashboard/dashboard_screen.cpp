@@ -35,6 +35,7 @@ namespace {
 
 constexpr int kUrgentLimit = 5;
 constexpr int kUrgentRowsHigh = 5;
+constexpr int kDueRowsHigh = 8;
 constexpr int kChartLinesHigh = 20;
 constexpr int kRowHeight = 32; // the theme's list row height
 constexpr int kOverdueLookBackDays = 90;
@@ -224,90 +225,115 @@ void DashboardScreen::create_dashboard()
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    // Key-figure row.
-    auto* kpi_row = new QWidget(body_);
-    auto* kpi_layout = new QHBoxLayout(kpi_row);
-    kpi_layout->setContentsMargins(0, 0, 0, 0);
-    kpi_layout->setSpacing(0);
-    kpi_balance_ = create_kpi_card(kpi_row, t(QStringLiteral("balance_today")),
-                                   QStringLiteral("0"));
-    kpi_net_7_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
-    kpi_projection_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
     column->addSpacing(10);
-    column->addWidget(kpi_row);
+    column->addWidget(create_key_figures(body_));
     column->addSpacing(10);
 
-    // Content: the two lists on the left, the chart on the right.
+    // The due list, the one the user comes for, takes the whole height of the
+    // left side; the urgent list keeps its five rows above the chart.
     auto* content = new QWidget(body_);
     auto* content_layout = new QHBoxLayout(content);
     content_layout->setContentsMargins(0, 0, 0, 0);
     content_layout->setSpacing(0);
     column->addWidget(content, 1);
-
-    auto* left = new QWidget(content);
-    auto* left_layout = new QVBoxLayout(left);
-    left_layout->setContentsMargins(0, 0, 0, 0);
-    left_layout->setSpacing(0);
-    content_layout->addWidget(left, 1);
+    content_layout->addWidget(create_due_card(content), 1);
     content_layout->addSpacing(5 + 12);
 
-    // Urgent card.
-    QFrame* urgent_card = card_frame(left, 16);
+    auto* right = new QWidget(content);
+    auto* right_layout = new QVBoxLayout(right);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    right_layout->setSpacing(0);
+    right_layout->addWidget(create_urgent_card(right));
+    right_layout->addSpacing(12);
+    right_layout->addWidget(create_chart_card(right), 1);
+    content_layout->addWidget(right, 1);
+
+    // Zebra colours follow the theme the screen was built under.
+    urgent_model_->set_zebra_colours(zebra_colours_for(parent_area()));
+    transactions_model_->set_zebra_colours(zebra_colours_for(parent_area()));
+
+    place_in_area(parent_area(), body_, 1);
+
+    apply_text_theme();
+    refresh();
+}
+
+QWidget* DashboardScreen::create_key_figures(QWidget* parent)
+{
+    auto* kpi_row = new QWidget(parent);
+    auto* kpi_layout = new QHBoxLayout(kpi_row);
+    kpi_layout->setContentsMargins(0, 0, 0, 0);
+    kpi_layout->setSpacing(0);
+    kpi_balance_ = create_kpi_card(kpi_row, t(QStringLiteral("balance_today")), QStringLiteral("0"));
+    kpi_net_7_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
+    kpi_projection_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
+    return kpi_row;
+}
+
+QWidget* DashboardScreen::create_urgent_card(QWidget* parent)
+{
+    QFrame* urgent_card = card_frame(parent, 16);
     const QString urgent_title = t(QStringLiteral("urgent_top5"));
     card_title(urgent_card, urgent_title);
-    urgent_tree_ = build_list(new RowsHighTreeView(kUrgentRowsHigh, urgent_card), kUrgentColumns, localization(),
+    auto* urgent = new RowsHighTreeView(kUrgentRowsHigh, urgent_card);
+    urgent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    urgent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    urgent_tree_ = build_list(urgent, kUrgentColumns, localization(),
                               {t(QStringLiteral("overdue")), t(QStringLiteral("soon"))}, urgent_model_);
-    urgent_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    urgent_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Exactly its five rows: never squeezed by the chart below it.
+    urgent_tree_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     urgent_tree_->setAccessibleName(urgent_title);
     urgent_card->layout()->addWidget(urgent_tree_);
-    static_cast<QBoxLayout*>(urgent_card->layout())->setStretchFactor(urgent_tree_, 1);
-    left_layout->addWidget(urgent_card, 1);
-    left_layout->addSpacing(12);
+    return urgent_card;
+}
 
-    // Due card with its buttons.
-    QFrame* due_card = card_frame(left, 16);
+QWidget* DashboardScreen::create_due_card(QWidget* parent)
+{
+    QFrame* due_card = card_frame(parent, 16);
     const QString due_title = t(QStringLiteral("due_soon_overdue"));
     card_title(due_card, due_title);
-    transactions_tree_ = build_list(new RowsHighTreeView(0, due_card), kDueColumns, localization(),
+    auto* due = new RowsHighTreeView(kDueRowsHigh, due_card);
+    due->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    due->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    transactions_tree_ = build_list(due, kDueColumns, localization(),
                                     {t(QStringLiteral("planned")), t(QStringLiteral("paid")),
                                      t(QStringLiteral("received")), t(QStringLiteral("overdue"))},
                                     transactions_model_);
-    transactions_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    transactions_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     transactions_tree_->setAccessibleName(due_title);
     auto* due_layout = static_cast<QBoxLayout*>(due_card->layout());
     due_layout->addWidget(transactions_tree_, 1);
     due_layout->addSpacing(10);
+    due_layout->addWidget(create_status_buttons(due_card));
+    return due_card;
+}
 
-    auto* buttons = new QWidget(due_card);
+QWidget* DashboardScreen::create_status_buttons(QWidget* parent)
+{
+    auto* buttons = new QWidget(parent);
     auto* button_row = new QHBoxLayout(buttons);
     button_row->setContentsMargins(0, 0, 0, 0);
     button_row->setSpacing(0);
-    paid_button_ = new QPushButton(
-        QStringLiteral("\u2705 ") + t(QStringLiteral("mark_as_paid")), buttons);
+    paid_button_ = new QPushButton(QStringLiteral("\u2705 ") + t(QStringLiteral("mark_as_paid")), buttons);
     set_style_role(paid_button_, QStringLiteral("Primary"));
-    received_button_ = new QPushButton(
-        QStringLiteral("\U0001F4B0 ") + t(QStringLiteral("received")), buttons);
+    received_button_ = new QPushButton(QStringLiteral("\U0001F4B0 ") + t(QStringLiteral("received")), buttons);
     set_style_role(received_button_, QStringLiteral("Primary"));
-    planned_button_ = new QPushButton(
-        QStringLiteral("\U0001F4CB ") + t(QStringLiteral("planned")), buttons);
+    planned_button_ = new QPushButton(QStringLiteral("\U0001F4CB ") + t(QStringLiteral("planned")), buttons);
     button_row->addWidget(paid_button_);
     button_row->addSpacing(5 + 5);
     button_row->addWidget(received_button_);
     button_row->addSpacing(5 + 5);
     button_row->addWidget(planned_button_);
     button_row->addStretch(1);
-    due_layout->addWidget(buttons);
-    left_layout->addWidget(due_card, 1);
 
-    QObject::connect(paid_button_, &QPushButton::clicked, paid_button_, [this] { mark_as_paid(); });
-    QObject::connect(received_button_, &QPushButton::clicked, received_button_, [this] { mark_as_received(); });
-    QObject::connect(planned_button_, &QPushButton::clicked, planned_button_, [this] { mark_as_planned(); });
+    connect(paid_button_, &QPushButton::clicked, this, &DashboardScreen::mark_as_paid);
+    connect(received_button_, &QPushButton::clicked, this, &DashboardScreen::mark_as_received);
+    connect(planned_button_, &QPushButton::clicked, this, &DashboardScreen::mark_as_planned);
+    return buttons;
+}
 
-    // Chart card.
-    QFrame* chart_card = card_frame(content, 16);
+QWidget* DashboardScreen::create_chart_card(QWidget* parent)
+{
+    QFrame* chart_card = card_frame(parent, 16);
     chart_label_ = card_title(chart_card, QString());
     auto* chart_frame = new QWidget(chart_card);
     auto* chart_layout = new QVBoxLayout(chart_frame);
@@ -321,16 +347,7 @@ void DashboardScreen::create_dashboard()
     chart_label_->setBuddy(chart_text_);
     chart_layout->addWidget(chart_text_);
     static_cast<QBoxLayout*>(chart_card->layout())->addWidget(chart_frame, 1);
-    content_layout->addWidget(chart_card, 0);
-
-    // Zebra colours follow the theme the screen was built under.
-    urgent_model_->set_zebra_colours(zebra_colours_for(parent_area()));
-    transactions_model_->set_zebra_colours(zebra_colours_for(parent_area()));
-
-    place_in_area(parent_area(), body_, 1);
-
-    apply_text_theme();
-    refresh();
+    return chart_card;
 }
 
 void DashboardScreen::apply_text_theme()

@@ -48,6 +48,11 @@ public:
     void apply_text_theme();
     void create_top_bar();
     void create_dashboard();
+    QWidget* create_key_figures(QWidget* parent);
+    QWidget* create_urgent_card(QWidget* parent);
+    QWidget* create_due_card(QWidget* parent);
+    QWidget* create_status_buttons(QWidget* parent);
+    QWidget* create_chart_card(QWidget* parent);
     KpiCard create_kpi_card(QWidget* parent, const QString& title, const QString& value);
 
     QString get_net_title_for_period(PeriodOption period, int period_days) const;
