@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QItemSelectionModel>
+#include <QPushButton>
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -58,11 +60,8 @@ public:
     {
         window_.resize(1200, 700);
         auto* layout = new QVBoxLayout(&window_);
-        auto* top_bar = new QWidget(&window_);
-        auto* area = new QWidget(&window_);
-        layout->addWidget(top_bar);
-        layout->addWidget(area, 1);
-        screen_ = std::make_unique<DashboardScreen>(area, top_bar, db_, &localization_);
+        screen_ = std::make_unique<DashboardScreen>(db_, localization_, &window_);
+        layout->addWidget(screen_.get(), 1);
         window_.show();
         QApplication::processEvents();
         screen_->period_combo()->setCurrentIndex(period);
@@ -71,6 +70,7 @@ public:
     ~DashboardHarness() { screen_.reset(); }
 
     DashboardScreen& screen() { return *screen_; }
+    Database& db() { return db_; }
     int due_rows() const { return screen_->transactions_tree()->model()->rowCount(); }
 
 private:
@@ -109,8 +109,6 @@ void dashboard_store_calls(Database& db, int period, const QString& search, std:
     chart.date_to = date_to;
     benchmark::DoNotOptimize(db.get_transactions(chart).size());
     benchmark::DoNotOptimize(db.get_current_balance());
-    benchmark::DoNotOptimize(db.get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD")));
-    benchmark::DoNotOptimize(db.get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD")));
 }
 
 void BM_Refresh(benchmark::State& state)
@@ -166,7 +164,46 @@ void BM_StoreOnly_SearchKeyRelease(benchmark::State& state)
     state.counters["candidate_rows"] = static_cast<double>(rows);
 }
 
+// "Mark as paid" on the first row of the due list, as the user clicks it: the
+// lookup, the write, the change announced and the one refresh it causes.
+// The row is put back between iterations, outside the timing.
+void BM_Action_MarkAsPaid(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    DashboardHarness harness(this_month);
+    QTreeView* due = harness.screen().transactions_tree();
+    for (auto _ : state) {
+        state.PauseTiming();
+        due->selectionModel()->select(due->model()->index(0, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const std::int64_t id = due->model()->index(0, 0).data(TransactionTableModel::IdRole).toLongLong();
+        const Status before = harness.db().get_transaction_by_id(id)->status;
+        state.ResumeTiming();
+
+        harness.screen().paid_button()->click();
+
+        state.PauseTiming();
+        harness.db().update_transaction_status(id, before, std::nullopt);
+        harness.screen().refresh();
+        state.ResumeTiming();
+    }
+    state.counters["due_rows"] = harness.due_rows();
+}
+
+// Its twin: one refresh of the same dashboard.
+void BM_OneRefresh_MarkAsPaid(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    DashboardHarness harness(this_month);
+    for (auto _ : state) {
+        harness.screen().refresh();
+    }
+    state.counters["due_rows"] = harness.due_rows();
+}
+
 BENCHMARK(BM_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Action_MarkAsPaid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneRefresh_MarkAsPaid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeyRelease)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_SearchKeyRelease)->Unit(benchmark::kMillisecond);

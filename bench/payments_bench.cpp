@@ -84,11 +84,8 @@ public:
     {
         window_.resize(1200, 700);
         auto* layout = new QVBoxLayout(&window_);
-        auto* top_bar = new QWidget(&window_);
-        auto* area = new QWidget(&window_);
-        layout->addWidget(top_bar);
-        layout->addWidget(area, 1);
-        screen_ = std::make_unique<PaymentsScreen>(area, top_bar, db_, &localization_);
+        screen_ = std::make_unique<PaymentsScreen>(db_, localization_, &window_);
+        layout->addWidget(screen_.get(), 1);
         window_.show();
         QApplication::processEvents();
     }

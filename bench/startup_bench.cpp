@@ -50,8 +50,8 @@ std::string g_self;
 
 template <typename ScreenClass> tillwise::ScreenFactory factory()
 {
-    return [](QWidget* area, QWidget* top_bar, tillwise::Database& db, tillwise::Localization* localization) {
-        return std::make_unique<ScreenClass>(area, top_bar, db, localization);
+    return [](tillwise::Database& db, tillwise::Localization& localization, QWidget* parent) -> tillwise::Screen* {
+        return new ScreenClass(db, localization, parent);
     };
 }
 

@@ -4,6 +4,8 @@
 Each benchmark names its twin in its own way:
   store_bench      store_<q>[/args]          beside bare_<q>[/args]
   dashboard_bench  BM_<case>[/args]          beside BM_StoreOnly_<case>[/args]
+                   BM_Action_<case>          beside BM_OneRefresh_<case> (a status action
+                                             beside one refresh of the same screen)
   payments_bench   BM_Refresh_<case>, BM_<case> beside BM_StoreOnly_<case>
   startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."
 The ratio is ours over the twin, on real (wall-clock) time.
@@ -37,7 +39,9 @@ def twin_names(name):
     suffix = slash + rest
     if base.startswith("store_"):
         return ["bare_" + base[len("store_"):] + suffix]
-    if base.startswith("BM_") and not base.startswith("BM_StoreOnly_"):
+    if base.startswith("BM_Action_"):
+        return ["BM_OneRefresh_" + base[len("BM_Action_"):] + suffix]
+    if base.startswith("BM_") and not base.startswith("BM_StoreOnly_") and not base.startswith("BM_OneRefresh_"):
         case = base[len("BM_"):]
         names = ["BM_StoreOnly_" + case + suffix]
         if case.startswith("Refresh_"):
