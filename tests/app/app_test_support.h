@@ -5,6 +5,8 @@
 
 #include "app/screen.h"
 #include "app/tillwise_app.h"
+#include "support/printers.h"
+#include "support/stderr_capture.h"
 
 #include <QBoxLayout>
 #include <QColor>
@@ -23,12 +25,6 @@
 #include <vector>
 
 #include <ostream>
-
-// Readable QStrings in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tillwise::testing {
 
@@ -100,40 +96,7 @@ inline ScreenFactories probe_factories(ScreenLog& log)
     return factories;
 }
 
-// Redirects file descriptor 2 into a temporary file for its lifetime.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        ::dup2(file_.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-
-    // Everything written so far; stops the capture.
-    std::string text()
-    {
-        restore();
-        file_.seek(0);
-        return file_.readAll().toStdString();
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-        }
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
-
+// Every line of a capture, the Qt and QTest remarks included.
 inline std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;

@@ -1,7 +1,9 @@
 #include "app/tillwise_application.h"
 #include "app_test_support.h"
+#include "app/interactor.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +102,44 @@ TEST(TillwiseApplication, AThrowingTimerHandlerIsReportedToo)
         EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 2000));
     }
     EXPECT_EQ(testing::lines_of(err.text()), Strings{"tillwise: error: hourly run failed"});
+}
+
+// A destructive question shown in a real message box: a key pressed without
+// looking (Enter takes the default button, Escape the way out) answers "no".
+TEST(QtInteractorQuestion, EnterAndEscapeBothAnswerNo)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Escape");
+        QWidget parent;
+        parent.show();
+        bool box_seen = false;
+        QTimer press;
+        press.setInterval(20);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return; // not up yet
+            }
+            box_seen = true;
+            press.stop();
+            QTest::keyClick(box, key);
+        });
+        press.start();
+        QTimer give_up; // a box that ignores the key would otherwise wait for a person
+        give_up.setSingleShot(true);
+        QObject::connect(&give_up, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "the box ignored the key";
+                box->done(QMessageBox::Yes);
+            }
+        });
+        give_up.start(5000);
+
+        QtInteractor interactor;
+        const bool answer = interactor.ask_yes_no(&parent, QStringLiteral("Potvrda"), QStringLiteral("Obrisati?"));
+        EXPECT_TRUE(box_seen);
+        EXPECT_FALSE(answer);
+    }
 }
 
 } // namespace

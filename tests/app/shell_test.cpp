@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "support/temp_dir.h"
+#include "support/timer_runs.h"
 #include "theme/theme.h"
 #include "util/clock.h"
 
@@ -440,8 +441,10 @@ TEST_P(ShellHourlyFailure, AFailedRunIsReportedAndTheCycleGoesOn)
     StderrCapture err;
     GetParam().breakage(*this);
     const int before = current()->refreshes();
-    // Let several failed runs pass: each must be reported and re-armed.
-    QTest::qWait(50);
+    // Two failed runs pass: each must be reported and re-armed, or the
+    // second never comes.
+    const testing::TimerRuns runs(app->hourly_timer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs.count() >= 2; }, 5000)) << "the cycle stopped after a failed run";
     EXPECT_EQ(current()->refreshes(), before);
     EXPECT_TRUE(app->hourly_timer()->isActive());
 

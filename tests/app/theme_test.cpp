@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -456,7 +457,7 @@ TEST_F(ThemedWindow, FontsAreSegoeUiWithDebianFallbacksAndRolesCarryTheirSizes)
     EXPECT_EQ(app_font.families().first(), "Segoe UI");
     EXPECT_EQ(app_font.pointSize(), 10);
     // Whatever is installed, a real face answers for "Segoe UI".
-    EXPECT_FALSE(QFontInfo(app_font).family().isEmpty());
+    EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(app_font).family())) << QFontInfo(app_font).family().toStdString();
 
     struct Expected {
         QWidget* widget;
@@ -486,6 +487,7 @@ TEST_F(ThemedWindow, FontsAreSegoeUiWithDebianFallbacksAndRolesCarryTheirSizes)
 TEST_F(ThemedWindow, BaseLookIsFusionForEveryWindow)
 {
     apply_modern_theme(window, "light");
+    build();
     auto* base = qApp->findChild<ThemeStyle*>();
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->baseStyle()->name(), "fusion");
@@ -493,11 +495,14 @@ TEST_F(ThemedWindow, BaseLookIsFusionForEveryWindow)
     apply_modern_theme(window, "dark");
     EXPECT_EQ(qApp->findChild<ThemeStyle*>(), base);
 
-    // Role property and re-polish: the property is what the sheet matches.
+    // Role property and re-polish: the property is what the sheet matches,
+    // and a role set after the sheet is applied is drawn at once.
     QPushButton button("x", &window);
+    button.setGeometry(600, 200, 80, 30);
+    button.show();
     set_style_role(&button, "Primary");
-    EXPECT_EQ(style_role(&button), "Primary");
     EXPECT_EQ(button.property("styleRole").toString(), "Primary");
+    EXPECT_EQ(drawn_colour(&button, {4, 15}), THEMES()["dark"]["ACCENT"]);
 }
 
 } // namespace

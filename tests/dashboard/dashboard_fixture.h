@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "support/printers.h"
 #include "support/scripted_dialog_opener.h"
 #include "support/scripted_interactor.h"
 #include "support/screen_host.h"
@@ -24,21 +25,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '{';
-    for (const QString& text : texts) {
-        *out << ' ';
-        PrintTo(text, out);
-    }
-    *out << " }";
-}
 
 namespace tillwise::testing {
 

@@ -1,15 +1,15 @@
 #include "dashboard_fixture.h"
 
 #include "app/tillwise_app.h"
+#include "support/lock_wait_watch.h"
+#include "support/raw_sqlite.h"
 #include "support/real_screens.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 
-#include <sqlite3.h>
-
-#include <future>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -46,28 +46,6 @@ protected:
         const int row = static_cast<int>(ids(model).indexOf(QString::number(id)));
         return row < 0 ? QString() : model->index(row, 5).data().toString();
     }
-};
-
-// A second connection that holds the data file's lock while it lives.
-class FileLock {
-public:
-    FileLock(const QString& path, const char* begin)
-    {
-        if (sqlite3_open(path.toUtf8().constData(), &connection_) != SQLITE_OK ||
-            sqlite3_exec(connection_, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            throw std::runtime_error("cannot lock the data file");
-        }
-    }
-    ~FileLock()
-    {
-        sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(connection_);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    sqlite3* connection_ = nullptr;
 };
 
 TEST_F(StatusActionsTest, PaidAndReceivedSettleByDirection)
@@ -230,7 +208,8 @@ TEST_F(StatusActionsTest, LockedDataFileEndsInTheLockedMessage)
         build();
         select(id);
         {
-            FileLock lock(path("tillwise.db"), c.lock);
+            RawFile lock(path("tillwise.db")); // closing it ends the transaction
+            lock.exec(c.lock);
             QTest::mouseClick(screen_->paid_button(), Qt::LeftButton);
         }
         const auto call = interactor_.single_call();
@@ -243,23 +222,26 @@ TEST_F(StatusActionsTest, LockedDataFileEndsInTheLockedMessage)
     }
 }
 
-// The lock goes away while the action waits between attempts.
+// The lock goes away only once the first attempt has waited out its whole
+// lock wait and failed: the write succeeds because it is tried again.
 TEST_F(StatusActionsTest, RetrySucceedsOnceTheLockIsReleased)
 {
     const auto id = add("2024-03-20", Direction::outgoing, 100);
     build();
     select(id);
 
-    std::promise<void> locked;
-    std::thread holder([&] {
-        FileLock lock(path("tillwise.db"), "BEGIN IMMEDIATE");
-        locked.set_value();
-        // Longer than one attempt's 200 ms wait, shorter than all three.
-        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    // The data file's lock wait is 200 ms (see the fixture); a sleep that
+    // starts after that much waiting belongs to a later attempt.
+    LockWaitWatch second_attempt(std::chrono::milliseconds(db_->busy_timeout_ms()));
+    RawFile holder(path("tillwise.db"));
+    holder.exec("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        second_attempt.wait();
+        holder.exec("ROLLBACK");
     });
-    locked.get_future().wait();
     QTest::mouseClick(screen_->paid_button(), Qt::LeftButton);
-    holder.join();
+    second_attempt.give_up();
+    release.join();
 
     EXPECT_TRUE(interactor_.calls().empty());
     EXPECT_EQ(stored(id).status, Status::paid);

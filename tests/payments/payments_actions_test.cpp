@@ -5,7 +5,7 @@
 
 #include "app/tillwise_app.h"
 
-#include <sqlite3.h>
+#include "support/raw_sqlite.h"
 
 namespace tillwise::testing {
 namespace {
@@ -163,14 +163,11 @@ TEST_F(PaymentsActionsTest, ATransactionGoneFromTheStore)
 TEST_F(PaymentsActionsTest, ALockedDataFileEndsInTheLockedMessageAfterRetrying)
 {
     click_row("Fuel");
-    sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(path(QStringLiteral("tillwise.db")).toUtf8().constData(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-
-    click(screen_->paid_button());
-
-    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(holder);
+    {
+        RawFile holder(path(QStringLiteral("tillwise.db"))); // closing it ends the transaction
+        holder.exec("BEGIN EXCLUSIVE");
+        click(screen_->paid_button());
+    }
     const auto error = interactor_.single_call();
     EXPECT_EQ(error.kind, Kind::error);
     EXPECT_EQ(error.title, "Greška");

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-#include <sqlite3.h>
+#include "support/raw_sqlite.h"
 
 namespace tillwise::testing {
 namespace {
@@ -374,15 +374,13 @@ TEST_F(PaymentsFixture, CustomPeriodFailsOnASoonDaysThatIsNoWholeNumber)
 
 TEST_F(PaymentsFixture, TotalsAddDefaultCurrencyVolumeAndCountIt)
 {
-    add("2025-03-10", Direction::incoming, 100, "Sale");
-    add("2025-03-11", Direction::outgoing, 40, "Fee");
+    add("2025-03-10", Direction::incoming, 1200.25, "Sale");
+    add("2025-03-11", Direction::outgoing, 34.25, "Fee");
     add("2025-03-12", Direction::incoming, 999, "Export", std::nullopt, nullptr, std::nullopt, nullptr, "EUR");
     PaymentsScreen& screen = build();
 
     EXPECT_EQ(descriptions(), QStringList({"Sale", "Fee", "Export"}));
-    EXPECT_EQ(screen.total_label()->text(), CurrencyManager::format_amount(140.0, QStringLiteral("RSD")));
-    EXPECT_TRUE(screen.total_label()->text().contains("140.00"));
-    EXPECT_TRUE(screen.total_label()->text().contains(CurrencyManager::get_currency_symbol(QStringLiteral("RSD"))));
+    EXPECT_EQ(screen.total_label()->text(), "1,234.50 din"); // both directions add up
     EXPECT_EQ(screen.count_label()->text(), "(2)");
     EXPECT_TRUE(screen.total_label()->font().bold());
     EXPECT_EQ(style_role(screen.count_label()), "Subtle");
@@ -390,14 +388,13 @@ TEST_F(PaymentsFixture, TotalsAddDefaultCurrencyVolumeAndCountIt)
     // The totals follow the setting at each refresh; the top bar keeps what it was built with.
     db().set_setting(QStringLiteral("default_currency"), QStringLiteral("EUR"));
     screen.refresh();
-    EXPECT_EQ(screen.total_label()->text(), CurrencyManager::format_amount(999.0, QStringLiteral("EUR")));
+    EXPECT_EQ(screen.total_label()->text(), QStringLiteral("999.00 \u20AC"));
     EXPECT_EQ(screen.count_label()->text(), "(1)");
     EXPECT_EQ(screen.currency_label()->text(), "RSD");
 
     QTest::keyClicks(screen.search_entry(), "nothing like this");
     EXPECT_TRUE(descriptions().isEmpty());
-    EXPECT_EQ(screen.total_label()->text(), CurrencyManager::format_amount(0.0, QStringLiteral("EUR")));
-    EXPECT_TRUE(screen.total_label()->text().contains("0.00"));
+    EXPECT_EQ(screen.total_label()->text(), QStringLiteral("0.00 \u20AC"));
     EXPECT_EQ(screen.count_label()->text(), "(0)");
 }
 
@@ -409,10 +406,7 @@ TEST_F(PaymentsFixture, AFailedTotalKeepsTheOldTextsAndTheListStillRefreshes)
     ASSERT_EQ(screen.count_label()->text(), "(1)");
 
     // Without a settings table the default currency cannot be read.
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path(QStringLiteral("tillwise.db")).toUtf8().constData(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE settings", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    RawFile(path(QStringLiteral("tillwise.db"))).exec("DROP TABLE settings");
     add("2025-03-11", Direction::outgoing, 40, "Fee");
 
     screen.refresh();

@@ -3,10 +3,15 @@
 // write the writer reported as done, and hold no half of any other write.
 #include "reliability/write_plan.h"
 #include "store/database.h"
+#include "store/data_file_maintenance.h"
 #include "support/raw_sqlite.h"
+#include "support/sqlite_integrity.h"
 #include "support/temp_dir.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -146,6 +151,99 @@ TEST_F(CrashSafety, KilledWriterNeverLeavesAHalfWrittenOrLostOperation)
     RecordProperty("seconds", static_cast<int>(running.elapsed() / 1000));
     RecordProperty("ops_done", done);
     RecordProperty("committed_before_report", in_flight_found);
+}
+
+// The descriptions a file holds, in order, read without the right to write.
+std::string contents_of(const QString& file)
+{
+    const auto rows = read_column(file, "SELECT group_concat(description, ',') FROM "
+                                        "(SELECT description FROM transactions ORDER BY id)");
+    return rows.empty() ? std::string("<none>") : rows.front();
+}
+
+// A file of the store's own holding the given descriptions.
+void make_file(const QString& file, const QStringList& descriptions)
+{
+    Database db(file);
+    for (const QString& description : descriptions) {
+        db.add_transaction(QStringLiteral("2026-03-20"), Direction::outgoing, 10.0, QStringLiteral("RSD"),
+                           std::nullopt, std::nullopt, description);
+    }
+}
+
+// A process killed anywhere in an import (copy, check, safety copies, swap)
+// or an export leaves a data file that opens, is sound and holds one whole
+// set of contents, the old or the new; starting again (the clean-up of
+// leftovers, then the store) takes nothing of the user's away.
+TEST_F(CrashSafety, KilledImportOrExportLeavesTheOldOrTheNewFileWhole)
+{
+    const QString path = this->path(QStringLiteral("swap.db"));
+    const std::string a = "a1,a2,a3";
+    const std::string b = "b1,b2,b3,b4";
+    make_file(path + QStringLiteral("-a.db"), {"a1", "a2", "a3"});
+    make_file(path + QStringLiteral("-b.db"), {"b1", "b2", "b3", "b4"});
+    make_file(path, {"a1", "a2", "a3"});
+
+    QRandomGenerator random(20261217);
+    constexpr int kWantedKills = 40;
+    constexpr qint64 kBudgetMs = 60'000;
+    int kills = 0;
+    int steps = 0; // steps reported done over all runs
+    QElapsedTimer running;
+    running.start();
+    while (kills < kWantedKills && running.elapsed() < kBudgetMs) {
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::SeparateChannels);
+        writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), {QStringLiteral("swap"), path, QStringLiteral("1000")});
+        ASSERT_TRUE(writer.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!writer.canReadLine() && waited.elapsed() < 20000 && writer.state() == QProcess::Running) {
+            writer.waitForReadyRead(20);
+        }
+        QThread::msleep(random.bounded(120));
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        ++kills;
+        ASSERT_NE(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 3, true)
+            << "the helper failed on its own: " << writer.readAllStandardError().toStdString();
+        steps += static_cast<int>(writer.readAllStandardOutput().count("ed\n")); // "imported", "exported"
+        SCOPED_TRACE("after kill " + std::to_string(kills));
+
+        // As the crash left it.
+        ASSERT_EQ(integrity_of(path), "ok");
+        const std::string found = contents_of(path);
+        ASSERT_TRUE(found == a || found == b) << found;
+        for (const QString& copy : {path + QStringLiteral("-out.db"), path + QStringLiteral(".backup")}) {
+            if (QFile::exists(copy)) {
+                EXPECT_EQ(integrity_of(copy), "ok") << copy.toStdString();
+                const std::string held = contents_of(copy);
+                EXPECT_TRUE(held == a || held == b) << copy.toStdString() << ": " << held;
+            }
+        }
+
+        // Starting again: leftovers go, and nothing of the user's with them.
+        const QStringList before = QDir(dir_path()).entryList(QDir::Files);
+        const QStringList removed = remove_stale_temporaries(path, QDateTime::currentDateTime().addSecs(1));
+        for (const QString& gone : removed) {
+            EXPECT_TRUE(QFileInfo(gone).fileName().startsWith(u'.')) << "removed " << gone.toStdString();
+        }
+        {
+            Database reopened(path);
+        }
+        EXPECT_EQ(contents_of(path), found);
+        EXPECT_EQ(contents_of(path + QStringLiteral("-a.db")), a);
+        EXPECT_EQ(contents_of(path + QStringLiteral("-b.db")), b);
+        for (const QString& name : before) {
+            if (!name.startsWith(u'.')) {
+                EXPECT_TRUE(QFile::exists(dir_path() + u'/' + name)) << name.toStdString() << " went";
+            }
+        }
+    }
+    EXPECT_GE(kills, 10) << "too few kills in " << running.elapsed() / 1000 << " s";
+    EXPECT_GT(steps, 0) << "no import or export ever finished between kills";
+    RecordProperty("kills", kills);
+    RecordProperty("steps_done", steps);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "dialogs/category_dialog.h"
 #include "dialogs/partner_dialog.h"
 #include "dialogs/transaction_dialog.h"
+#include "support/timer_runs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -166,7 +167,6 @@ protected:
         EXPECT_EQ(hash_of(data_file()), before) << "the data file changed";
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
         EXPECT_EQ(ui_.unused_answers(), 0u) << "a question that should have been asked was not";
-        ++actions_run_;
 
         const auto errors = ui_.calls_of(Kind::error);
         EXPECT_TRUE(ui_.calls_of(Kind::info).empty()) << "a failed action reported success";
@@ -243,7 +243,6 @@ protected:
     std::vector<Action> every_action();
 
     std::optional<DataFileOutage> outage_;
-    int actions_run_ = 0;
 };
 
 std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
@@ -283,8 +282,9 @@ std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
          ScreenKey::dashboard,
          {},
          [=, this] {
+             const TimerRuns runs(app_->hourly_timer());
              app_->hourly_timer()->start(0);
-             QTest::qWait(50);
+             EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs.count() >= 1; }, 5000)) << "the hourly run never came";
          },
          kStderrLine},
 
@@ -551,6 +551,11 @@ std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
     return std::vector<Action>(std::begin(actions), std::end(actions));
 }
 
+// How many rows of the table above owe each answer: a row dropped or moved
+// to another answer by mistake shows here.
+constexpr int kActionsOwingABoxOrNothing = 20;
+constexpr int kActionsOwingALine = 30;
+
 // Failures the user is owed a box for, and actions that owe nothing: run
 // under every sanitizer, the leak checker included.
 TEST_F(EventLoopSafety, ActionsOwingABoxShowItAndTheOthersStayQuiet)
@@ -562,7 +567,7 @@ TEST_F(EventLoopSafety, ActionsOwingABoxShowItAndTheOthersStayQuiet)
             ++count;
         }
     }
-    EXPECT_EQ(actions_run_, count);
+    EXPECT_EQ(count, kActionsOwingABoxOrNothing) << "an action went missing from the table";
     expect_program_works();
 }
 
@@ -601,7 +606,7 @@ TEST_F(EscapesToTheEventLoop, EachFailureIsOneLineOnStandardErrorAndTheProgramGo
             ++count;
         }
     }
-    EXPECT_EQ(actions_run_, count);
+    EXPECT_EQ(count, kActionsOwingALine) << "an action went missing from the table";
     expect_program_works();
 }
 

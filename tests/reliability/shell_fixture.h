@@ -8,7 +8,10 @@
 
 #include "app/main_window.h"
 #include "app/tillwise_app.h"
+#include "support/printers.h"
 #include "support/real_screens.h"
+#include "support/sqlite_integrity.h"
+#include "support/stderr_capture.h"
 #include "dialogs/dialog_text_edit.h"
 #include "store/database.h"
 #include "support/scripted_interactor.h"
@@ -47,11 +50,6 @@
 
 namespace tillwise::testing {
 
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 inline QByteArray bytes_of(const QString& path)
 {
     QFile file(path);
@@ -73,76 +71,6 @@ inline QByteArray hash_of(const QString& path)
 {
     return QCryptographicHash::hash(bytes_of(path), QCryptographicHash::Sha256).toHex();
 }
-
-// SQLite's verdict on a file, read without the right to write, so that a
-// journal left beside it is reported and never quietly rolled back.
-inline std::string integrity_of(const QString& path)
-{
-    sqlite3* handle = nullptr;
-    std::string verdict = "cannot open";
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK) {
-            verdict.clear();
-            int rc = SQLITE_OK;
-            while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
-                verdict += (verdict.empty() ? "" : "; ") +
-                           std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
-            }
-            if (rc != SQLITE_DONE) {
-                verdict += std::string(verdict.empty() ? "" : "; ") + sqlite3_errmsg(handle);
-            }
-            sqlite3_finalize(check);
-        } else {
-            verdict = sqlite3_errmsg(handle);
-        }
-    }
-    sqlite3_close(handle);
-    return verdict;
-}
-
-// Redirects file descriptor 2 into a temporary file for its lifetime; lines()
-// ends the capture and answers the program's own lines ("tillwise: ..."),
-// leaving out what Qt and QTest remark on the side.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        ::dup2(file_.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    std::vector<std::string> lines()
-    {
-        restore();
-        file_.seek(0);
-        std::vector<std::string> ours;
-        for (const QByteArray& line : file_.readAll().split('\n')) {
-            if (line.startsWith("tillwise:")) {
-                ours.push_back(line.toStdString());
-            }
-        }
-        return ours;
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, 2);
-            ::close(saved_);
-            saved_ = -1;
-        }
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 // Puts a folder where the data file was, so that every store call fails at
 // once ("unable to open database file"), and brings the file back on

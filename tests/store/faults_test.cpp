@@ -1,6 +1,7 @@
 // Damaged files, unusable paths, a file locked by another program, and writes
 // that fail halfway.
 #include "store_fixture.h"
+#include "support/lock_wait_watch.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 
 using namespace tillwise;
+using tillwise::testing::LockWaitWatch;
 using tillwise::testing::RawFile;
 using tillwise::testing::StoreTest;
 
@@ -55,69 +57,6 @@ std::vector<Operation> reads()
         {"get_urgent_transactions", [](Database& db) { db.get_urgent_transactions(); }},
     };
 }
-
-// SQLite's lock wait sleeps through the file system layer of the connection.
-// While it lives, this layer (the default one, with its sleep watched) tells
-// a waiting thread when some connection first sleeps waiting for a lock.
-class LockWaitWatch {
-public:
-    LockWaitWatch()
-    {
-        base_ = sqlite3_vfs_find(nullptr);
-        watched_ = *base_;
-        watched_.zName = "tillwise-lock-wait-watch";
-        watched_.xSleep = &LockWaitWatch::sleep;
-        current_ = this;
-        sqlite3_vfs_register(&watched_, 1);
-    }
-    ~LockWaitWatch()
-    {
-        sqlite3_vfs_register(base_, 1);
-        sqlite3_vfs_unregister(&watched_);
-        current_ = nullptr;
-    }
-    LockWaitWatch(const LockWaitWatch&) = delete;
-    LockWaitWatch& operator=(const LockWaitWatch&) = delete;
-
-    // Until some connection sleeps or give_up() is called; the limit only
-    // keeps a broken test from hanging.
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return slept_ || given_up_; });
-    }
-    void give_up()
-    {
-        const std::lock_guard lock(mutex_);
-        given_up_ = true;
-        changed_.notify_all();
-    }
-    bool slept()
-    {
-        const std::lock_guard lock(mutex_);
-        return slept_;
-    }
-
-private:
-    static int sleep(sqlite3_vfs*, int microseconds)
-    {
-        LockWaitWatch& self = *current_;
-        {
-            const std::lock_guard lock(self.mutex_);
-            self.slept_ = true;
-            self.changed_.notify_all();
-        }
-        return self.base_->xSleep(self.base_, microseconds);
-    }
-
-    static inline LockWaitWatch* current_ = nullptr;
-    sqlite3_vfs* base_ = nullptr;
-    sqlite3_vfs watched_{};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool slept_ = false;
-    bool given_up_ = false;
-};
 
 std::vector<std::string> everything(RawFile& file)
 {

@@ -2,6 +2,7 @@
 // real window.
 
 #include "dashboard/dashboard_fixture.h"
+#include "support/keys.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -18,18 +19,6 @@
 
 namespace tillwise::testing {
 namespace {
-
-QString native(const QKeySequence& sequence)
-{
-    return sequence.toString(QKeySequence::NativeText);
-}
-
-void activate(QWidget* window)
-{
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
 
 // ---- dashboard ---------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // they did is read back from the widgets, the scripted boxes and the store.
 
 #include "payments/payments_fixture.h"
+#include "support/keys.h"
 
 #include <QKeySequence>
 #include <QPushButton>
@@ -14,18 +15,6 @@
 
 namespace tillwise::testing {
 namespace {
-
-QString native(const QKeySequence& sequence)
-{
-    return sequence.toString(QKeySequence::NativeText);
-}
-
-void activate(QWidget* window)
-{
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
 
 // ---- payments screen -------------------------------------------------------------------
 

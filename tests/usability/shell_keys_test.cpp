@@ -1,6 +1,7 @@
 // Window-wide keys of the shell, sent to the real main window.
 
 #include "app/app_test_support.h"
+#include "support/keys.h"
 #include "app/main_window.h"
 #include "app/tillwise_app.h"
 #include "support/temp_dir.h"
@@ -16,18 +17,6 @@
 
 namespace tillwise::testing {
 namespace {
-
-QString native(const QKeySequence& sequence)
-{
-    return sequence.toString(QKeySequence::NativeText);
-}
-
-void activate(QWidget* window)
-{
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
 
 // ---- shell ---------------------------------------------------------------------------
 

@@ -13,7 +13,12 @@
 //       pages reach the data file before any commit; prints "spilled" and
 //       waits to be killed (or gives up after the given time without
 //       committing). What it leaves behind is a hot journal.
+//   crash_writer swap <db> <rounds>  imports "<db>-b.db", exports the data
+//       file to "<db>-out.db", imports "<db>-a.db", exports again, and so on
+//       for the given number of rounds (each with its safety copies),
+//       printing "imported" or "exported" after each step, until killed.
 #include "reliability/write_plan.h"
+#include "store/data_file_maintenance.h"
 #include "store/database.h"
 
 #include <QCoreApplication>
@@ -159,13 +164,29 @@ int spill_and_wait(const QString& path, int milliseconds)
     std::_Exit(5);
 }
 
+int swap_forever(const QString& path, int rounds)
+{
+    Database db(path);
+    DataFileMaintenance maintenance(db);
+    report("ready");
+    for (int round = 0; round < rounds; ++round) {
+        for (const char* source : {"-b.db", "-a.db"}) {
+            maintenance.import_from(path + QString::fromLatin1(source));
+            report("imported");
+            maintenance.export_to(path + QStringLiteral("-out.db"));
+            report("exported");
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if (argc != 4) {
-        fail("usage: crash_writer write|lock|reserve|spill <db> <number>");
+        fail("usage: crash_writer write|lock|reserve|spill|swap <db> <number>");
     }
     const QString path = QString::fromLocal8Bit(argv[2]);
     const int number = std::atoi(argv[3]);
@@ -181,6 +202,9 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[1], "spill") == 0) {
             return spill_and_wait(path, number);
+        }
+        if (std::strcmp(argv[1], "swap") == 0) {
+            return swap_forever(path, number);
         }
     } catch (const std::exception& error) {
         fail(error.what());
