@@ -265,7 +265,7 @@ TEST_F(Shell, OverdueSweepRunsBeforeTheFirstScreenIsBuilt)
         status_seen_by_dashboard = Database(path("tillwise.db")).get_transaction_by_id(id)->status;
     };
     start();
-    EXPECT_EQ(status_seen_by_dashboard, "OVERDUE");
+    EXPECT_EQ(status_seen_by_dashboard, Status::overdue);
 }
 
 // ---- start-up failures -------------------------------------------------------

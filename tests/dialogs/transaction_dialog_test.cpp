@@ -283,7 +283,7 @@ TEST_P(TransactionSaveTest, ChecksInOrderThenWrites)
     }
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].due_date, QString::fromUtf8(c.due_date));
-    EXPECT_EQ(rows[0].direction, QString::fromUtf8(c.stored_direction));
+    EXPECT_EQ(QString::fromLatin1(direction_code(rows[0].direction)), QString::fromUtf8(c.stored_direction));
     EXPECT_DOUBLE_EQ(rows[0].amount, c.stored_amount);
     EXPECT_EQ(rows[0].partner_name.value_or(QString()), QString::fromUtf8(c.partner));
 }
