@@ -173,6 +173,11 @@ constexpr Text kTexts[] = {
     {"transaction_not_found", "Buchung nicht gefunden."},
     {"database_locked", "Die Datenbank ist gesperrt. Bitte versuchen Sie es in einigen Sekunden erneut."},
     {"not_our_data_file", "Diese Datei ist die Datenbank eines anderen Programms. Tillwise öffnet und verändert sie nicht."},
+    {"data_file_unavailable", "Die Datendatei kann gerade weder gelesen noch geschrieben werden."},
+    {"cannot_open_data_file", "Tillwise kann diese Datendatei nicht öffnen."},
+    {"safety_copy_at", "Eine Sicherheitskopie liegt hier: {0}"},
+    {"setting_unreadable", "Die gespeicherte Einstellung {0} ist nicht lesbar. Bitte geben Sie unter Einstellungen einen gültigen Wert ein."},
+    {"import_file_damaged", "Die gewählte Datei ist beschädigt oder enthält Werte, die Tillwise nicht lesen kann; es wurde nichts importiert."},
     {"error_updating_status", "Fehler beim Aktualisieren des Status"},
     // Held by the table for texts no screen shows at present
     {"inflows_7d", "Eingänge (7 Tage)"},

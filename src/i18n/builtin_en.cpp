@@ -173,6 +173,11 @@ constexpr Text kTexts[] = {
     {"transaction_not_found", "Transaction not found."},
     {"database_locked", "Database is locked. Please try again in a few seconds."},
     {"not_our_data_file", "This file is another program's database. Tillwise will neither open nor change it."},
+    {"data_file_unavailable", "The data file cannot be read or written right now."},
+    {"cannot_open_data_file", "Tillwise cannot open this data file."},
+    {"safety_copy_at", "A safety copy is kept here: {0}"},
+    {"setting_unreadable", "The stored setting {0} cannot be read. Enter a correct value in Settings."},
+    {"import_file_damaged", "The chosen file is damaged or holds values Tillwise cannot read, so nothing was imported."},
     {"error_updating_status", "Error updating status"},
     // Held by the table for texts no screen shows at present
     {"inflows_7d", "Inflows (7 Days)"},

@@ -173,6 +173,11 @@ constexpr Text kTexts[] = {
     {"transaction_not_found", "No se ha encontrado la transacción."},
     {"database_locked", "La base de datos está bloqueada. Vuelva a intentarlo dentro de unos segundos."},
     {"not_our_data_file", "Este archivo es la base de datos de otro programa. Tillwise no lo abrirá ni lo modificará."},
+    {"data_file_unavailable", "El archivo de datos no se puede leer ni escribir en este momento."},
+    {"cannot_open_data_file", "Tillwise no puede abrir este archivo de datos."},
+    {"safety_copy_at", "Hay una copia de seguridad aquí: {0}"},
+    {"setting_unreadable", "No se puede leer el ajuste guardado {0}. Introduzca un valor correcto en Configuración."},
+    {"import_file_damaged", "El archivo elegido está dañado o contiene valores que Tillwise no puede leer, así que no se importó nada."},
     {"error_updating_status", "Error al actualizar el estado"},
     // Held by the table for texts no screen shows at present
     {"inflows_7d", "Entradas (7 días)"},

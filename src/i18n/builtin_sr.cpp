@@ -173,6 +173,11 @@ constexpr Text kTexts[] = {
     {"transaction_not_found", "Transakcija nije pronađena."},
     {"database_locked", "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi."},
     {"not_our_data_file", "Ova datoteka je baza podataka drugog programa. Tillwise je neće otvoriti niti menjati."},
+    {"data_file_unavailable", "Datoteka sa podacima trenutno ne može da se pročita ni da se upiše."},
+    {"cannot_open_data_file", "Tillwise ne može da otvori ovu datoteku sa podacima."},
+    {"safety_copy_at", "Sigurnosna kopija se nalazi ovde: {0}"},
+    {"setting_unreadable", "Sačuvano podešavanje {0} ne može da se pročita. Unesite ispravnu vrednost u Podešavanjima."},
+    {"import_file_damaged", "Izabrana datoteka je oštećena ili sadrži vrednosti koje Tillwise ne može da pročita, pa ništa nije uvezeno."},
     {"error_updating_status", "Greška pri ažuriranju statusa"},
     // Held by the table for texts no screen shows at present
     {"inflows_7d", "Ulazi (7 dana)"},

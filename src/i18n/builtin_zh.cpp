@@ -173,6 +173,11 @@ constexpr Text kTexts[] = {
     {"transaction_not_found", "未找到该交易。"},
     {"database_locked", "数据库已被锁定，请几秒钟后重试。"},
     {"not_our_data_file", "此文件是其他程序的数据库。Tillwise 不会打开或修改它。"},
+    {"data_file_unavailable", "数据文件当前无法读取或写入。"},
+    {"cannot_open_data_file", "Tillwise 无法打开此数据文件。"},
+    {"safety_copy_at", "安全副本位于：{0}"},
+    {"setting_unreadable", "无法读取已保存的设置 {0}。请在“设置”中输入正确的值。"},
+    {"import_file_damaged", "所选文件已损坏或包含 Tillwise 无法读取的值，因此未导入任何内容。"},
     {"error_updating_status", "更新状态时出错"},
     // Held by the table for texts no screen shows at present
     {"inflows_7d", "流入（7天）"},
