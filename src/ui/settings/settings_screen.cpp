@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "theme/theme.h"
 #include "store/data_file_maintenance.h"
+#include "store/errors.h"
 #include "store/settings_values.h"
 #include "util/clock.h"
 #include "util/numbers.h"
@@ -574,6 +575,23 @@ void SettingsScreen::import_database()
             t(QStringLiteral("database_imported")) +
                 QStringLiteral(":\n") + maintenance.safety_copy_path());
         db().data_file().announce_change();
+    } catch (const DatabaseError& error) {
+        if (error.is_locked()) {
+            ui.show_error(w_.body, t(QStringLiteral("error")), t(QStringLiteral("database_locked")));
+        } else if (!error.details().empty()) {
+            // A damaged file's findings can run to a hundred lines: the box
+            // keeps to the short summary and a sentence on what it means,
+            // and the findings wait behind its details button.
+            ui.show_error_with_details(w_.body, t(QStringLiteral("error")),
+                                       t(QStringLiteral("import_error")) + QStringLiteral(":\n") +
+                                           QString::fromUtf8(error.what()) + QStringLiteral("\n\n") +
+                                           t(QStringLiteral("import_file_damaged")),
+                                       QString::fromUtf8(error.details()));
+        } else {
+            ui.show_error(w_.body, t(QStringLiteral("error")),
+                          t(QStringLiteral("import_error")) + QStringLiteral(":\n") +
+                              QString::fromUtf8(error.what()));
+        }
     } catch (const std::exception& error) {
         ui.show_error(w_.body, t(QStringLiteral("error")),
                       t(QStringLiteral("import_error")) + QStringLiteral(":\n") +
