@@ -135,7 +135,7 @@ constexpr Text kTexts[] = {
     {"reset_balance_confirm", "Möchten Sie den Anfangssaldo wirklich zurücksetzen?"},
     {"balance_reset", "Der Anfangssaldo wurde zurückgesetzt."},
     {"setting_saved", "Einstellung gespeichert."},
-    {"invalid_days", "Geben Sie eine gültige Anzahl von Tagen ein (mindestens 1)."},
+    {"invalid_days", "Geben Sie eine gültige Anzahl von Tagen ein (1 bis 3650)."},
     {"invalid_language", "Ungültige Sprache."},
     {"currency_saved", "Währung gespeichert."},
     {"invalid_currency", "Ungültige Währung."},

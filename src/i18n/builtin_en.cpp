@@ -135,7 +135,7 @@ constexpr Text kTexts[] = {
     {"reset_balance_confirm", "Are you sure you want to reset the start balance?"},
     {"balance_reset", "Start balance has been reset."},
     {"setting_saved", "Setting saved."},
-    {"invalid_days", "Enter a valid number of days (minimum 1)."},
+    {"invalid_days", "Enter a valid number of days (1 to 3650)."},
     {"invalid_language", "Invalid language."},
     {"currency_saved", "Currency saved."},
     {"invalid_currency", "Invalid currency."},

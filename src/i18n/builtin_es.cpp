@@ -135,7 +135,7 @@ constexpr Text kTexts[] = {
     {"reset_balance_confirm", "¿Seguro que desea restablecer el saldo inicial?"},
     {"balance_reset", "Se ha restablecido el saldo inicial."},
     {"setting_saved", "Configuración guardada."},
-    {"invalid_days", "Introduzca un número de días válido (mínimo 1)."},
+    {"invalid_days", "Introduzca un número de días válido (de 1 a 3650)."},
     {"invalid_language", "Idioma no válido."},
     {"currency_saved", "Moneda guardada."},
     {"invalid_currency", "Moneda no válida."},

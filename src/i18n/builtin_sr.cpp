@@ -135,7 +135,7 @@ constexpr Text kTexts[] = {
     {"reset_balance_confirm", "Da li ste sigurni da želite da resetujete početno stanje?"},
     {"balance_reset", "Početno stanje je resetovano."},
     {"setting_saved", "Podešavanje je sačuvano."},
-    {"invalid_days", "Unesite validan broj dana (minimum 1)."},
+    {"invalid_days", "Unesite validan broj dana (od 1 do 3650)."},
     {"invalid_language", "Nevalidan jezik."},
     {"currency_saved", "Valuta je sačuvana."},
     {"invalid_currency", "Nevalidna valuta."},

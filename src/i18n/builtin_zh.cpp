@@ -135,7 +135,7 @@ constexpr Text kTexts[] = {
     {"reset_balance_confirm", "确定要重置期初余额吗？"},
     {"balance_reset", "期初余额已重置。"},
     {"setting_saved", "设置已保存。"},
-    {"invalid_days", "请输入有效的天数（至少为1）。"},
+    {"invalid_days", "请输入有效的天数（1 至 3650）。"},
     {"invalid_language", "语言无效。"},
     {"currency_saved", "币种已保存。"},
     {"invalid_currency", "币种无效。"},

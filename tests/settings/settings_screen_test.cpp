@@ -182,7 +182,7 @@ TEST_F(SettingsScreenTest, SaveSoonDaysAcceptsOnlyWholeNumbersFromOne)
         } else {
             EXPECT_EQ(call.kind, Kind::error);
             EXPECT_EQ(call.title, "Greška");
-            EXPECT_EQ(call.text, "Unesite validan broj dana (minimum 1).");
+            EXPECT_EQ(call.text, "Unesite validan broj dana (od 1 do 3650).");
             EXPECT_EQ(db().get_setting("soon_days"), "3");
         }
     }
