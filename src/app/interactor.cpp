@@ -22,6 +22,14 @@ void QtInteractor::show_error(QWidget* parent, const QString& title, const QStri
     QMessageBox::critical(parent, title, text);
 }
 
+void QtInteractor::show_error_with_details(QWidget* parent, const QString& title, const QString& text,
+                                           const QString& details)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.setDetailedText(details);
+    box.exec();
+}
+
 bool QtInteractor::ask_yes_no(QWidget* parent, const QString& title, const QString& text)
 {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==

@@ -17,6 +17,11 @@ public:
     virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An error whose full account (`details`: a checker's findings, say) may
+    // run to many lines: `text` stays a short sentence and the details wait
+    // behind a button, so the box never grows taller than the screen.
+    virtual void show_error_with_details(QWidget* parent, const QString& title, const QString& text,
+                                         const QString& details) = 0;
     // Yes/no question; closing the box counts as no.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
     // `filters` in Qt's form: "Database files (*.db);;All files (*.*)".
@@ -33,6 +38,8 @@ public:
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
     void show_warning(QWidget* parent, const QString& title, const QString& text) override;
     void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    void show_error_with_details(QWidget* parent, const QString& title, const QString& text,
+                                 const QString& details) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> get_save_file_name(QWidget* parent, const QString& title, const QString& default_suffix,
                                               const QString& filters) override;

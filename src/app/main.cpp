@@ -1,6 +1,7 @@
 // The composition root: the real screens and dialogs wired into the shell.
 #include "app/interactor.h"
 #include "app/main_window.h"
+#include "app/start_failure.h"
 #include "app/tillwise_app.h"
 #include "app/tillwise_application.h"
 #include "i18n/localization.h"
@@ -90,19 +91,20 @@ int main(int argc, char** argv)
                 {tillwise::ScreenKey::settings, factory<tillwise::SettingsScreen>()},
             },
             db_path);
-    } catch (const tillwise::ForeignDatabaseError& error) {
-        std::fprintf(stderr, "tillwise: cannot start: %s: %s\n", QFile::encodeName(db_path).constData(),
-                     error.what());
+    } catch (const std::exception& error) {
+        if (dynamic_cast<const tillwise::ForeignDatabaseError*>(&error) != nullptr) {
+            std::fprintf(stderr, "tillwise: cannot start: %s: %s\n", QFile::encodeName(db_path).constData(),
+                         error.what());
+        } else {
+            std::fprintf(stderr, "tillwise: cannot start: %s\n", error.what());
+        }
         if (nobody_reads_stderr()) {
-            // The file says nothing of its language: the default one speaks.
+            // The file could not be read, so neither could its language: the
+            // default one speaks.
             const tillwise::Localization localization;
             tillwise::QtInteractor().show_error(nullptr, localization.t(QStringLiteral("error")),
-                                                db_path + QStringLiteral("\n\n") +
-                                                    localization.t(QStringLiteral("not_our_data_file")));
+                                                tillwise::start_failure_text(db_path, error, localization));
         }
-        return 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tillwise: cannot start: %s\n", error.what());
         return 1;
     }
     // The data file is ours and open: what a killed export or import left

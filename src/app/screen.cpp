@@ -1,18 +1,31 @@
 #include "app/screen.h"
 
+#include "app/interactor.h"
 #include "app/tillwise_application.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "store/errors.h"
 
 #include <QAbstractItemView>
 #include <QFrame>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
 
 namespace tillwise {
+
+QString data_file_failure_text(const std::exception& error, const Localization& localization)
+{
+    const auto* database_error = dynamic_cast<const DatabaseError*>(&error);
+    if (database_error != nullptr && database_error->is_locked()) {
+        return localization.t(QStringLiteral("database_locked"));
+    }
+    return localization.t(QStringLiteral("data_file_unavailable")) + QStringLiteral(" (") +
+           QString::fromUtf8(error.what()) + QLatin1Char(')');
+}
 
 QString screen_key_text(ScreenKey key)
 {
@@ -70,6 +83,14 @@ Screen::Screen(Database& db, Localization& localization, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Above everything else, so that a page that could not read its data
+    // says so where the eye lands first instead of standing empty.
+    error_label_ = new QLabel(this);
+    error_label_->setObjectName(QStringLiteral("screen_error"));
+    error_label_->setWordWrap(true);
+    error_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    error_label_->hide();
+    column->addWidget(error_label_);
     top_bar_area_ = new QFrame(this);
     top_bar_area_->setObjectName(QStringLiteral("top_bar_frame"));
     body_area_ = new QFrame(this);
@@ -99,6 +120,34 @@ void Screen::refresh_failed(const QString& message)
     report_unhandled_error(message.toUtf8().constData());
 }
 
+void Screen::show_error_state(const QString& text)
+{
+    error_label_->setText(text);
+    error_label_->show();
+}
+
+bool Screen::refresh_or_show_error()
+{
+    try {
+        refresh();
+    } catch (const std::exception& error) {
+        show_error_state(data_file_failure_text(error, localization_));
+        refresh_failed(QString::fromUtf8(error.what()));
+        return false;
+    } catch (...) {
+        show_error_state(t(QStringLiteral("data_file_unavailable")));
+        refresh_failed(QStringLiteral("unknown error"));
+        return false;
+    }
+    error_label_->hide();
+    return true;
+}
+
+void Screen::report_action_failure(const std::exception& error)
+{
+    interactor_for(this).show_error(this, t(QStringLiteral("error")), data_file_failure_text(error, localization_));
+}
+
 void Screen::on_data_changed()
 {
     if (retired_) {
@@ -107,13 +156,7 @@ void Screen::on_data_changed()
     ++change_refreshes_;
     // The write has happened; a screen that cannot show it yet must not turn
     // the writer's action into a failure, nor let the failure into the signal.
-    try {
-        refresh();
-    } catch (const std::exception& error) {
-        refresh_failed(QString::fromUtf8(error.what()));
-    } catch (...) {
-        refresh_failed(QStringLiteral("unknown error"));
-    }
+    refresh_or_show_error();
 }
 
 } // namespace tillwise

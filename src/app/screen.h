@@ -5,14 +5,21 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 class QAbstractItemView;
+class QLabel;
 
 namespace tillwise {
 
 class Database;
 class Localization;
+
+// What a person is told when the data file could not be read or written:
+// the "locked" text when another program holds it, otherwise a sentence of
+// ours followed by the store's own message.
+QString data_file_failure_text(const std::exception& error, const Localization& localization);
 
 // The four screens, in the order of the navigation buttons and of every loop over them.
 enum class ScreenKey { dashboard, payments, categories, settings };
@@ -43,6 +50,15 @@ public:
     // Re-reads the data file into the screen.
     virtual void refresh() = 0;
 
+    // refresh(), never throwing: a failure puts the page into its error state
+    // (see error_label) and a later success takes it out again. Answers
+    // whether the refresh worked.
+    bool refresh_or_show_error();
+    // The line at the top of the page that tells why it shows no data;
+    // hidden while the page is up to date.
+    QLabel* error_label() const { return error_label_; }
+    void show_error_state(const QString& text);
+
     Database& db() const { return db_; }
     Localization& localization() const { return localization_; }
 
@@ -64,9 +80,22 @@ protected:
     // The catalogue's text for `key`.
     QString t(const QString& key) const;
 
-    // Reports a refresh that failed after a change: by default one line on
-    // standard error, as the event loop does.
+    // Reports a refresh that failed (the page already shows its error
+    // state): by default one line on standard error, as the event loop does.
     virtual void refresh_failed(const QString& message);
+
+    // Runs an action of the page that reads or writes the data file; a
+    // failure is told in the error box every other action uses, and the
+    // event loop never sees it.
+    template <typename Action> void run_data_action(Action&& action)
+    {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            report_action_failure(error);
+        }
+    }
+    void report_action_failure(const std::exception& error);
 
 private:
     void on_data_changed();
@@ -75,6 +104,7 @@ private:
     Localization& localization_;
     QWidget* top_bar_area_ = nullptr;
     QWidget* body_area_ = nullptr;
+    QLabel* error_label_ = nullptr;
     bool retired_ = false;
     int change_refreshes_ = 0;
 };

@@ -1,9 +1,12 @@
 #include "app/tillwise_app.h"
 
+#include "app/busy_cursor.h"
+#include "app/interactor.h"
 #include "app/main_window.h"
 #include "app/tillwise_application.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "store/errors.h"
 #include "theme/theme.h"
 
 #include <QFrame>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 namespace tillwise {
@@ -83,6 +87,41 @@ template <typename Command> void run_reporting_failure(Command&& command)
     }
 }
 
+// Stands in for a page that could not be built (the data file locked or
+// unreadable while it read its first data), so that the content area never
+// stands empty: it says why, and its next refresh (F5, an announced change)
+// tries the real page again.
+class UnavailableScreen final : public Screen {
+public:
+    UnavailableScreen(Database& db, Localization& localization, QWidget* parent, std::function<void()> retry)
+        : Screen(db, localization, parent), retry_(std::move(retry))
+    {
+    }
+    void refresh() override { retry_(); }
+
+private:
+    std::function<void()> retry_;
+};
+
+// The stored settings start-up reads as numbers; one that cannot be read
+// gives a sentence naming it (under its label in Settings) and its text.
+QString unreadable_settings_text(const Database& db, const Localization& localization)
+{
+    QStringList sentences;
+    const auto check = [&](const char* key, const char* label, const auto& read) {
+        try {
+            read();
+        } catch (const ConversionError&) {
+            const QString name = QStringLiteral("%1 (\"%2\")").arg(localization.t(QLatin1String(label)),
+                                                                   db.get_setting(QLatin1String(key)));
+            sentences << localization.t(QStringLiteral("setting_unreadable")).replace(QStringLiteral("{0}"), name);
+        }
+    };
+    check("current_balance", "start_balance", [&] { db.get_current_balance(); });
+    check("soon_days", "soon_days", [&] { db.get_soon_days(); });
+    return sentences.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 TillwiseApp::TillwiseApp(MainWindow* root, ScreenFactories factories, const QString& db_path, int hourly_interval_ms)
@@ -132,6 +171,17 @@ void TillwiseApp::start_up()
     connect(hourly_timer_, &QTimer::timeout, this, &TillwiseApp::periodic_update);
     hourly_timer_->start(hourly_interval_ms_);
     started_ = true;
+
+    // A setting that cannot be read does not keep the program from starting:
+    // the window comes up and, once it shows, says what to correct in Settings.
+    QTimer::singleShot(0, this, [this] {
+        run_reporting_failure([this] {
+            const QString problems = unreadable_settings_text(*db_, *localization_);
+            if (!problems.isEmpty()) {
+                interactor_for(root_).show_error(root_, localization_->t(QStringLiteral("error")), problems);
+            }
+        });
+    });
 }
 
 void TillwiseApp::restore_window_placement()
@@ -262,7 +312,8 @@ void TillwiseApp::create_ui()
     connect(refresh_key, &QShortcut::activated, this, [this] {
         run_reporting_failure([this] {
             if (current_screen_ != nullptr) {
-                current_screen_->refresh();
+                const BusyCursor busy;
+                current_screen_->refresh_or_show_error();
             }
         });
     });
@@ -342,7 +393,22 @@ void TillwiseApp::show_screen(ScreenKey key)
         throw std::logic_error("no screen class for \"" + screen_key_text(key).toStdString() + "\"");
     }
     retire_current_screen();
-    Screen* screen = factory->second(*db_, *localization_, content_frame_);
+    Screen* screen = nullptr;
+    try {
+        const BusyCursor busy;
+        screen = factory->second(*db_, *localization_, content_frame_);
+    } catch (const DatabaseError& error) {
+        // The data file could not be read (locked, gone, damaged) or a stored
+        // setting could not: both can pass, so the page stands in and says
+        // why. Anything else is a fault of the program and ends the start.
+        report_unhandled_error(error.what());
+        screen = new UnavailableScreen(*db_, *localization_, content_frame_, [this, key] { show_screen(key); });
+        screen->show_error_state(data_file_failure_text(error, *localization_));
+    } catch (const ConversionError& error) {
+        report_unhandled_error(error.what());
+        screen = new UnavailableScreen(*db_, *localization_, content_frame_, [this, key] { show_screen(key); });
+        screen->show_error_state(data_file_failure_text(error, *localization_));
+    }
     if (screen == nullptr) {
         throw std::logic_error("the screen \"" + screen_key_text(key).toStdString() + "\" was not built");
     }

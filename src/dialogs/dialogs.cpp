@@ -1,9 +1,12 @@
 #include "dialogs/dialogs.h"
 
+#include "app/busy_cursor.h"
 #include "app/main_window.h"
 #include "dialogs/category_dialog.h"
 #include "dialogs/partner_dialog.h"
 #include "dialogs/transaction_dialog.h"
+
+#include <optional>
 
 namespace tillwise {
 
@@ -11,9 +14,15 @@ bool QtDialogOpener::open_transaction_dialog(QWidget* parent, Database& db,
                                              const std::optional<TransactionRecord>& transaction,
                                              Localization* localization)
 {
-    TransactionDialog dialog(parent, db, transaction, localization);
-    dialog.exec();
-    return dialog.result_flag();
+    // Building the dialog reads the partners and categories, which may wait
+    // out another program's lock; the dialog itself then waits for a person.
+    std::optional<TransactionDialog> dialog;
+    {
+        const BusyCursor busy;
+        dialog.emplace(parent, db, transaction, localization);
+    }
+    dialog->exec();
+    return dialog->result_flag();
 }
 
 bool QtDialogOpener::open_partner_dialog(QWidget* parent, Database& db, const std::optional<PartnerRecord>& partner,

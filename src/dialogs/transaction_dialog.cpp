@@ -224,7 +224,7 @@ void TransactionDialog::save_form()
         show_error(t(QStringLiteral("enter_amount")));
         return;
     }
-    const std::optional<double> parsed = numbers::parse_amount(amount_text);
+    const std::optional<double> parsed = numbers::parse_amount_within_limit(amount_text);
     if (!parsed) {
         show_error(t(QStringLiteral("invalid_amount")));
         return;

@@ -91,6 +91,11 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
       "category_in_use_one",
       "category_in_use_other",
       "not_our_data_file",
+      "data_file_unavailable",
+      "cannot_open_data_file",
+      "safety_copy_at",
+      "setting_unreadable",
+      "import_file_damaged",
       "category_edit_not_supported",
       "confirm_delete_partner",
       "confirm_delete_category",
@@ -243,7 +248,7 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"invalid_language", "Nevalidan jezik."},
     {"currency_saved", "Valuta je sačuvana."},
     {"invalid_currency", "Nevalidna valuta."},
-    {"invalid_days", "Unesite validan broj dana (minimum 1)."},
+    {"invalid_days", "Unesite validan broj dana (od 1 do 3650)."},
     {"setting_saved", "Podešavanje je sačuvano."},
     {"invalid_amount", "Unesite validan iznos"},
     {"invalid_amount", "Unesite validan iznos (broj)."},
@@ -289,6 +294,11 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"category_in_use_one", "{0} plaćanje će ostati bez ove kategorije."},
     {"category_in_use_other", "{0} plaćanja će ostati bez ove kategorije."},
     {"not_our_data_file", "Ova datoteka je baza podataka drugog programa. Tillwise je neće otvoriti niti menjati."},
+    {"data_file_unavailable", "Datoteka sa podacima trenutno ne može da se pročita ni da se upiše."},
+    {"cannot_open_data_file", "Tillwise ne može da otvori ovu datoteku sa podacima."},
+    {"safety_copy_at", "Sigurnosna kopija se nalazi ovde: {0}"},
+    {"setting_unreadable", "Sačuvano podešavanje {0} ne može da se pročita. Unesite ispravnu vrednost u Podešavanjima."},
+    {"import_file_damaged", "Izabrana datoteka je oštećena ili sadrži vrednosti koje Tillwise ne može da pročita, pa ništa nije uvezeno."},
 };
 
 // Keys whose Serbian built-in text differs from some default at their call
@@ -401,7 +411,7 @@ const std::vector<AgreedText> kAgreedTexts{
     {"category_exists", "Kategorija sa tim nazivom već postoji.", "Category with that name already exists."},
     {"category_edit_not_supported", "Izmena kategorija nije podržana. Obrišite i kreirajte novu.",
      "Category editing is not supported. Delete and create a new one."},
-    {"invalid_days", "Unesite validan broj dana (minimum 1).", "Enter a valid number of days (minimum 1)."},
+    {"invalid_days", "Unesite validan broj dana (od 1 do 3650).", "Enter a valid number of days (1 to 3650)."},
     {"invalid_language", "Nevalidan jezik.", "Invalid language."},
     {"invalid_currency", "Nevalidna valuta.", "Invalid currency."},
     {"export_error", "Greška pri eksportu", "Export error"},
@@ -423,7 +433,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 175);
+        EXPECT_EQ(table.size(), 180);
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
@@ -451,7 +461,8 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
             EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
             static const QSet<QString> kTemplates{"note_restart_required", "negative_amount_detected", "days_count",
                                                   "partner_in_use_one",    "partner_in_use_other",
-                                                  "category_in_use_one",   "category_in_use_other"};
+                                                  "category_in_use_one",   "category_in_use_other",
+                                                  "safety_copy_at",        "setting_unreadable"};
             const bool is_template = kTemplates.contains(it.key());
             EXPECT_EQ(text.count(QStringLiteral("{0}")), is_template ? 1 : 0);
             EXPECT_FALSE(QString(text).remove(QStringLiteral("{0}")).contains(u'{'));
@@ -541,7 +552,7 @@ TEST(BuiltinTables, TranslationsAreNotCopiesOfOneAnother)
             for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
                 same += second.value(it.key()) == it.value() ? 1 : 0;
             }
-            EXPECT_LT(same, 175 / 4) << a << " and " << b << " share " << same << " texts";
+            EXPECT_LT(same, 180 / 4) << a << " and " << b << " share " << same << " texts";
         }
     }
 }

@@ -72,6 +72,11 @@ Owed box_starting(const QString& text)
 }
 const Owed kStderrLine{Owed::stderr_line, {}, false};
 const Owed kNothing{Owed::nothing, {}, false};
+// The actions that read or write the data file say so in the error box.
+const Owed kUnreachableBox{Owed::error_box,
+                           QStringLiteral("Datoteka sa podacima trenutno ne može da se pročita ni da se upiše. (") +
+                               kCannotOpen + QLatin1Char(')'),
+                           false};
 
 class EventLoopSafety : public ShellTest {
 protected:
@@ -303,7 +308,7 @@ std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
          ScreenKey::dashboard,
          {},
          [=, this] { click(dashboard().new_entry_button()); },
-         kStderrLine},
+         kUnreachableBox},
         {"dashboard: click in the urgent list",
          ScreenKey::dashboard,
          {},
@@ -330,7 +335,7 @@ std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
              click_row(dashboard().transactions_tree(), QStringLiteral("Struja"));
              yes();
          },
-         [=, this] { click(dashboard().planned_button()); }, kStderrLine},
+         [=, this] { click(dashboard().planned_button()); }, kUnreachableBox},
         {"dashboard: planned, no", ScreenKey::dashboard,
          [=, this] {
              click_row(dashboard().transactions_tree(), QStringLiteral("Struja"));
@@ -388,7 +393,7 @@ std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
          ScreenKey::payments,
          {},
          [=, this] { click(payments().new_entry_button()); },
-         kStderrLine},
+         kUnreachableBox},
         {"payments: paid", ScreenKey::payments,
          [=, this] { click_row(payments().transactions_tree(), QStringLiteral("Struja")); },
          [=, this] { click(payments().paid_button()); }, box(kStatusFailure)},
@@ -400,16 +405,16 @@ std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
              click_row(payments().transactions_tree(), QStringLiteral("Struja"));
              yes();
          },
-         [=, this] { click(payments().planned_button()); }, kStderrLine},
+         [=, this] { click(payments().planned_button()); }, kUnreachableBox},
         {"payments: edit", ScreenKey::payments,
          [=, this] { click_row(payments().transactions_tree(), QStringLiteral("Struja")); },
-         [=, this] { click(payments().edit_button()); }, kStderrLine},
+         [=, this] { click(payments().edit_button()); }, kUnreachableBox},
         {"payments: delete, yes", ScreenKey::payments,
          [=, this] {
              click_row(payments().transactions_tree(), QStringLiteral("Struja"));
              yes();
          },
-         [=, this] { click(payments().delete_button()); }, kStderrLine},
+         [=, this] { click(payments().delete_button()); }, kUnreachableBox},
         {"payments: delete, no", ScreenKey::payments,
          [=, this] {
              click_row(payments().transactions_tree(), QStringLiteral("Struja"));

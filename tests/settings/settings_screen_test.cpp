@@ -182,7 +182,7 @@ TEST_F(SettingsScreenTest, SaveSoonDaysAcceptsOnlyWholeNumbersFromOne)
         } else {
             EXPECT_EQ(call.kind, Kind::error);
             EXPECT_EQ(call.title, "Greška");
-            EXPECT_EQ(call.text, "Unesite validan broj dana (minimum 1).");
+            EXPECT_EQ(call.text, "Unesite validan broj dana (od 1 do 3650).");
             EXPECT_EQ(db().get_setting("soon_days"), "3");
         }
     }
@@ -350,19 +350,20 @@ TEST_F(SettingsInShellTest, SavingTheDarkThemeRepaintsAtOnceAndRefreshesTheCurre
     EXPECT_EQ(ui_.single_call().text, "Tema je primenjena.");
 }
 
-TEST_F(SettingsInShellTest, AFailureWhileApplyingTheThemeIsShownAndTheSettingStays)
+// A start balance the program cannot read no longer fails the refresh that
+// follows a new theme: the theme is applied and the balance shows as stored,
+// ready to be corrected.
+TEST_F(SettingsInShellTest, AnUnreadableStartBalanceDoesNotStopTheThemeAndShowsAsStored)
 {
-    // The refresh that follows the new theme cannot read this balance.
     app_->db().set_setting("current_balance", "not a number");
     testing::choose(screen().widgets().theme_combo, "Tamna");
     screen().widgets().save_theme_button->click();
 
     EXPECT_EQ(app_->db().get_setting("ui_theme"), "dark");
     const auto call = ui_.single_call();
-    EXPECT_EQ(call.kind, Kind::error);
-    EXPECT_EQ(call.title, "Greška");
-    EXPECT_TRUE(call.text.startsWith("Greška pri primeni teme: ")) << call.text.toStdString();
-    EXPECT_GT(call.text.size(), QString("Greška pri primeni teme: ").size());
+    EXPECT_EQ(call.kind, Kind::info);
+    EXPECT_EQ(call.text, "Tema je primenjena.");
+    EXPECT_EQ(screen().widgets().balance_entry->text(), "not a number");
 }
 
 } // namespace

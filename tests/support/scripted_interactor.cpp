@@ -40,24 +40,40 @@ ScriptedInteractor::Call ScriptedInteractor::single_call() const
     return calls_.empty() ? Call{Kind::info, {}, {}, {}} : calls_.front();
 }
 
+void ScriptedInteractor::record(Call call)
+{
+    calls_.push_back(std::move(call));
+    if (during_next_) {
+        const std::function<void()> action = std::move(during_next_);
+        during_next_ = nullptr;
+        action();
+    }
+}
+
+void ScriptedInteractor::show_error_with_details(QWidget*, const QString& title, const QString& text,
+                                                 const QString& details)
+{
+    record({Kind::error, title, text, {}, details});
+}
+
 void ScriptedInteractor::show_info(QWidget*, const QString& title, const QString& text)
 {
-    calls_.push_back({Kind::info, title, text, {}});
+    record({Kind::info, title, text, {}});
 }
 
 void ScriptedInteractor::show_warning(QWidget*, const QString& title, const QString& text)
 {
-    calls_.push_back({Kind::warning, title, text, {}});
+    record({Kind::warning, title, text, {}});
 }
 
 void ScriptedInteractor::show_error(QWidget*, const QString& title, const QString& text)
 {
-    calls_.push_back({Kind::error, title, text, {}});
+    record({Kind::error, title, text, {}});
 }
 
 bool ScriptedInteractor::ask_yes_no(QWidget*, const QString& title, const QString& text)
 {
-    calls_.push_back({Kind::question, title, text, {}});
+    record({Kind::question, title, text, {}});
     if (answers_.empty()) {
         return false;
     }
@@ -69,7 +85,7 @@ bool ScriptedInteractor::ask_yes_no(QWidget*, const QString& title, const QStrin
 std::optional<QString> ScriptedInteractor::get_save_file_name(QWidget*, const QString& title,
                                                              const QString& default_suffix, const QString& filters)
 {
-    calls_.push_back({Kind::save_file, title, filters, default_suffix});
+    record({Kind::save_file, title, filters, default_suffix});
     if (files_.empty()) {
         return std::nullopt;
     }
@@ -80,7 +96,7 @@ std::optional<QString> ScriptedInteractor::get_save_file_name(QWidget*, const QS
 
 std::optional<QString> ScriptedInteractor::get_open_file_name(QWidget*, const QString& title, const QString& filters)
 {
-    calls_.push_back({Kind::open_file, title, filters, {}});
+    record({Kind::open_file, title, filters, {}});
     if (files_.empty()) {
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,10 +23,14 @@ public:
         QString title;
         QString text;  // for file dialogs: the filters
         QString default_suffix;
+        QString details;  // show_error_with_details only
     };
 
     void queue_answer(bool yes) { answers_.push_back(yes); }
     void queue_file(std::optional<QString> path) { files_.push_back(std::move(path)); }
+    // Runs `action` inside the next call, after it is recorded and before it
+    // answers: what a person might do while a box is open.
+    void during_next_call(std::function<void()> action) { during_next_ = std::move(action); }
 
     const std::vector<Call>& calls() const { return calls_; }
     void clear() { calls_.clear(); }
@@ -38,13 +43,18 @@ public:
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
     void show_warning(QWidget* parent, const QString& title, const QString& text) override;
     void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    void show_error_with_details(QWidget* parent, const QString& title, const QString& text,
+                                 const QString& details) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> get_save_file_name(QWidget* parent, const QString& title, const QString& default_suffix,
                                               const QString& filters) override;
     std::optional<QString> get_open_file_name(QWidget* parent, const QString& title, const QString& filters) override;
 
 private:
+    void record(Call call);
+
     std::vector<Call> calls_;
+    std::function<void()> during_next_;
     std::deque<bool> answers_;
     std::deque<std::optional<QString>> files_;
 };

@@ -1,5 +1,6 @@
 #include "ui/common/screen_common.h"
 
+#include "app/busy_cursor.h"
 #include "app/interactor.h"
 #include "app/main_window.h"
 #include "app/screen.h"
@@ -486,6 +487,7 @@ constexpr auto kRetryPause = std::chrono::milliseconds(100);
 
 void write_settled_status(Database& db, std::int64_t id, Status status)
 {
+    const BusyCursor busy;
     for (int attempt = 1;; ++attempt) {
         try {
             // The date is read anew for every attempt: a retry may cross midnight.
@@ -573,6 +575,7 @@ void mark_as_planned(const StatusActionContext& context)
                          l.t(QStringLiteral("mark_planned_confirm")))) {
         return;
     }
+    const BusyCursor busy;
     const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
     if (!transaction) {
         return;

@@ -467,7 +467,7 @@ void DashboardScreen::new_transaction()
 {
     // A Save announces itself; the refresh follows from the data file's signal.
     QWidget* area = parent_area();
-    dialog_opener_for(area).open_transaction_dialog(area, db(), std::nullopt, &localization());
+    run_data_action([&] { dialog_opener_for(area).open_transaction_dialog(area, db(), std::nullopt, &localization()); });
 }
 
 void DashboardScreen::refresh()
@@ -655,7 +655,7 @@ void DashboardScreen::mark_as_received()
 
 void DashboardScreen::mark_as_planned()
 {
-    tillwise::mark_as_planned(status_context(*this));
+    run_data_action([this] { tillwise::mark_as_planned(status_context(*this)); });
 }
 
 } // namespace tillwise

@@ -1,5 +1,6 @@
 #include "ui/payments/payments_screen.h"
 
+#include "app/busy_cursor.h"
 #include "app/interactor.h"
 #include "app/main_window.h"
 #include "dialogs/dialogs.h"
@@ -683,13 +684,15 @@ void PaymentsScreen::mark_as_received()
 
 void PaymentsScreen::mark_as_planned()
 {
-    tillwise::mark_as_planned(status_context());
+    run_data_action([this] { tillwise::mark_as_planned(status_context()); });
 }
 
 void PaymentsScreen::new_transaction()
 {
     // A Save announces itself; the refresh follows from the data file's signal.
-    dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), std::nullopt, &localization());
+    run_data_action([this] {
+        dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), std::nullopt, &localization());
+    });
 }
 
 void PaymentsScreen::edit_transaction()
@@ -698,11 +701,19 @@ void PaymentsScreen::edit_transaction()
     if (!id) {
         return;
     }
-    const std::optional<TransactionRecord> transaction = db().get_transaction_by_id(*id);
-    if (!transaction) {
-        return;
-    }
-    dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), transaction, &localization());
+    run_data_action([this, id] {
+        std::optional<TransactionRecord> transaction;
+        {
+            const BusyCursor busy;
+            transaction = db().get_transaction_by_id(*id);
+        }
+        if (!transaction) {
+            interactor_for(body_).show_error(body_, t(QStringLiteral("error")),
+                                             t(QStringLiteral("transaction_not_found")));
+            return;
+        }
+        dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), transaction, &localization());
+    });
 }
 
 void PaymentsScreen::delete_transaction()
@@ -716,8 +727,13 @@ void PaymentsScreen::delete_transaction()
             t(QStringLiteral("confirm_delete_transaction")))) {
         return;
     }
-    db().delete_transaction(*id);
-    db().data_file().announce_change();
+    run_data_action([this, id] {
+        {
+            const BusyCursor busy;
+            db().delete_transaction(*id);
+        }
+        db().data_file().announce_change();
+    });
 }
 
 } // namespace tillwise

@@ -7,6 +7,8 @@
 #include "store/database.h"
 #include "theme/theme.h"
 #include "store/data_file_maintenance.h"
+#include "store/errors.h"
+#include "store/settings_values.h"
 #include "util/clock.h"
 #include "util/numbers.h"
 
@@ -21,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-#include <limits>
 #include <stdexcept>
 
 namespace tillwise {
@@ -412,7 +413,11 @@ QGroupBox* SettingsScreen::create_danger_card()
 
 void SettingsScreen::load_settings()
 {
-    w_.balance_entry->setText(numbers::shortest_text(db().get_current_balance()));
+    // A stored value the program cannot read is shown as it stands, so that
+    // the person can see it and save a correct one over it.
+    const QString balance_text = db().get_setting(QStringLiteral("current_balance"), QStringLiteral("0"));
+    const auto balance = numbers::parse_amount(balance_text);
+    w_.balance_entry->setText(balance ? numbers::shortest_text(*balance) : balance_text);
     w_.tracking_start_date_entry->setText(db().get_setting(QStringLiteral("tracking_start_date"), clock::today_text()));
     w_.soon_days_entry->setText(db().get_setting(QStringLiteral("soon_days"), QStringLiteral("3")));
 
@@ -460,10 +465,10 @@ void SettingsScreen::save_currency()
 void SettingsScreen::save_soon_days()
 {
     Interactor& ui = interactor_for(w_.body);
-    const auto days = numbers::parse_whole_number(w_.soon_days_entry->text());
-    // Every reader converts the setting to an int; a larger number would
-    // break them all, so it is refused with the small ones.
-    if (!days || *days < 1 || *days > std::numeric_limits<int>::max()) {
+    // The same range start-up and an import accept: a value saved here must
+    // never be one the next start refuses.
+    const auto days = settings_values::parse_soon_days(w_.soon_days_entry->text());
+    if (!days) {
         ui.show_error(w_.body, t(QStringLiteral("error")),
                       t(QStringLiteral("invalid_days")));
         return;
@@ -476,7 +481,7 @@ void SettingsScreen::save_soon_days()
 void SettingsScreen::save_balance()
 {
     Interactor& ui = interactor_for(w_.body);
-    const auto amount = numbers::parse_amount(w_.balance_entry->text());
+    const auto amount = numbers::parse_amount_within_limit(w_.balance_entry->text());
     if (!amount) {
         ui.show_error(w_.body, t(QStringLiteral("error")),
                       t(QStringLiteral("invalid_amount")));
@@ -570,6 +575,23 @@ void SettingsScreen::import_database()
             t(QStringLiteral("database_imported")) +
                 QStringLiteral(":\n") + maintenance.safety_copy_path());
         db().data_file().announce_change();
+    } catch (const DatabaseError& error) {
+        if (error.is_locked()) {
+            ui.show_error(w_.body, t(QStringLiteral("error")), t(QStringLiteral("database_locked")));
+        } else if (!error.details().empty()) {
+            // A damaged file's findings can run to a hundred lines: the box
+            // keeps to the short summary and a sentence on what it means,
+            // and the findings wait behind its details button.
+            ui.show_error_with_details(w_.body, t(QStringLiteral("error")),
+                                       t(QStringLiteral("import_error")) + QStringLiteral(":\n") +
+                                           QString::fromUtf8(error.what()) + QStringLiteral("\n\n") +
+                                           t(QStringLiteral("import_file_damaged")),
+                                       QString::fromUtf8(error.details()));
+        } else {
+            ui.show_error(w_.body, t(QStringLiteral("error")),
+                          t(QStringLiteral("import_error")) + QStringLiteral(":\n") +
+                              QString::fromUtf8(error.what()));
+        }
     } catch (const std::exception& error) {
         ui.show_error(w_.body, t(QStringLiteral("error")),
                       t(QStringLiteral("import_error")) + QStringLiteral(":\n") +
