@@ -9,6 +9,7 @@
 #include "store/errors.h"
 #include "theme/theme.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -381,9 +383,26 @@ void TillwiseApp::retire_current_screen()
     old->hide();
     content_frame_->layout()->removeWidget(old);
     // Later, not now: the switch may come from inside one of the old page's
-    // own handlers (a message box it shows runs the event loop, in which a
-    // navigation button can be pressed), which must be able to return.
-    old->deleteLater();
+    // own handlers (a message box it shows runs a nested event loop, in which
+    // a navigation button can be pressed), which must be able to return.
+    retired_.push_back(old);
+    QTimer::singleShot(0, this, &TillwiseApp::delete_retired_screens);
+}
+
+void TillwiseApp::delete_retired_screens()
+{
+    // Not while a box or dialog is open, nor inside any nested loop:
+    // deleteLater would delete the page as soon as that loop goes round, with
+    // the page's handler still waiting below it for its box to close.
+    if (QApplication::activeModalWidget() != nullptr || QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(kRetryDeletionMs, this, &TillwiseApp::delete_retired_screens);
+        return;
+    }
+    const std::vector<QPointer<Screen>> retired = std::move(retired_);
+    retired_.clear();
+    for (const QPointer<Screen>& screen : retired) {
+        delete screen.data();
+    }
 }
 
 void TillwiseApp::show_screen(ScreenKey key)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -99,6 +100,9 @@ private:
     void restore_window_placement();
     void save_window_placement() const;
     void retire_current_screen();
+    void delete_retired_screens();
+    static constexpr int kRetryDeletionMs = 100;
+    std::vector<QPointer<Screen>> retired_;
 };
 
 } // namespace tillwise

@@ -77,7 +77,10 @@ protected:
         return out;
     }
     // Pages let go are deleted once their handlers have returned.
-    static void delete_retired_pages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void delete_retired_pages() const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return root.findChildren<Screen*>().size() == 1; }));
+    }
     // Every page that exists, by name.
     Strings pages() const
     {

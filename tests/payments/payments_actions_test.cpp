@@ -272,8 +272,7 @@ TEST_F(PaymentsFixture, InTheShellAnActionRefreshesOnlyThePageOnShowOnce)
     if (!earlier.isNull()) {
         EXPECT_EQ(earlier->change_refreshes(), 0);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(earlier.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return earlier.isNull(); }));
 }
 
 } // namespace

@@ -557,9 +557,11 @@ std::vector<EventLoopSafety::Action> EventLoopSafety::every_action()
 }
 
 // How many rows of the table above owe each answer: a row dropped or moved
-// to another answer by mistake shows here.
-constexpr int kActionsOwingABoxOrNothing = 20;
-constexpr int kActionsOwingALine = 30;
+// to another answer by mistake shows here. (Six actions that once owed only a
+// line now owe the error box: new entry and planned on both screens, edit and
+// delete on the payments screen.)
+constexpr int kActionsOwingABoxOrNothing = 26;
+constexpr int kActionsOwingALine = 24;
 
 // Failures the user is owed a box for, and actions that owe nothing: run
 // under every sanitizer, the leak checker included.

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -289,23 +290,31 @@ TEST_F(InterfaceFaults, NavigatingThroughAccessibilityWhileAWarningIsOpenRetires
     auto& list = go_to<PaymentsScreen>(ScreenKey::payments);
     click_row(list.transactions_tree(), QStringLiteral("Struja"));
     QPointer<Screen> old_page = &list;
-    ui_.clear();
-    ui_.during_next_call([&] {
+    // The real message box, with its own nested event loop, as a screen
+    // reader user meets it.
+    window_->set_interactor(nullptr);
+    bool box_seen = false;
+    bool page_alive_behind_box = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box_seen = true;
         QAccessibleInterface* button = QAccessible::queryAccessibleInterface(app_->nav_button(ScreenKey::dashboard));
         ASSERT_NE(button, nullptr);
         ASSERT_NE(button->actionInterface(), nullptr);
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        // The press is an animated click: it lands while the box's own event
-        // loop runs, as it would under a real box.
+        // The press is an animated click: it lands while the box's loop runs.
         EXPECT_TRUE(QTest::qWaitFor([&] { return dynamic_cast<DashboardScreen*>(app_->current_screen()) != nullptr; }));
+        QTest::qWait(300); // the page must outlive the box, however long it stays open
+        page_alive_behind_box = !old_page.isNull();
+        box->accept();
     });
     click(list.received_button()); // an outgoing row: the "IN only" warning
-    const auto call = ui_.single_call();
-    EXPECT_EQ(call.kind, Kind::warning);
-    EXPECT_EQ(call.text, t("only_in_transactions"));
+    window_->set_interactor(&ui_);
+    EXPECT_TRUE(box_seen);
+    EXPECT_TRUE(page_alive_behind_box);
     EXPECT_NE(dynamic_cast<DashboardScreen*>(app_->current_screen()), nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(old_page.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return old_page.isNull(); }));
 }
 
 // ---- a long import error -------------------------------------------------------------------
