@@ -98,8 +98,20 @@ void TransactionDialog::create_dialog()
 {
     apply_theme_to_dialog();
     QVBoxLayout* fields = create_scrollable_body();
+    add_direction_choice(fields);
+    add_amount_field(fields);
+    add_due_date_field(fields);
+    add_optional_fields(fields);
 
-    // Direction
+    for (DialogTextEdit* text : {description_, note_}) {
+        connect(text, &DialogTextEdit::enter_pressed, this, &TransactionDialog::save);
+    }
+    create_button_row();
+    set_tab_order({inflow_, outflow_, amount_, due_date_, partner_, description_, category_, note_});
+}
+
+void TransactionDialog::add_direction_choice(QVBoxLayout* fields)
+{
     add_caption(fields, t(QStringLiteral("type")), true, nullptr);
     direction_group_ =
         add_choice_row(fields, {
@@ -111,10 +123,13 @@ void TransactionDialog::create_dialog()
     inflow_->setAccessibleName(inflow_->text());
     outflow_->setAccessibleName(outflow_->text());
     set_direction_choice(Direction::outgoing);
+}
 
-    // Amount and the currency it is entered in. The store is read before the
-    // entry exists: until a layout takes it the entry has no parent, and a
-    // failing read would leave it behind.
+void TransactionDialog::add_amount_field(QVBoxLayout* fields)
+{
+    // The amount and the currency it is entered in. The store is read before
+    // the entry exists: until a layout takes it the entry has no parent, and
+    // a failing read would leave it behind.
     currency_ = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
     amount_ = new QLineEdit;
     amount_->setObjectName(QStringLiteral("amount"));
@@ -133,8 +148,10 @@ void TransactionDialog::create_dialog()
     if (!transaction_) {
         amount_->setFocus();
     }
+}
 
-    // Due date
+void TransactionDialog::add_due_date_field(QVBoxLayout* fields)
+{
     due_date_ = new QLineEdit(dates::today());
     due_date_->setObjectName(QStringLiteral("due_date"));
     set_entry_width(due_date_, 20);
@@ -144,7 +161,10 @@ void TransactionDialog::create_dialog()
     hint->setObjectName(QStringLiteral("dateFormatHint"));
     hint->setFont(QFont(QStringLiteral("Arial"), 8));
     fields->addWidget(hint, 0, Qt::AlignLeft);
+}
 
+void TransactionDialog::add_optional_fields(QVBoxLayout* fields)
+{
     partner_ = make_name_list(db().get_partners());
     partner_->setObjectName(QStringLiteral("partner"));
     add_caption(fields, t(QStringLiteral("partner")), false, partner_);
@@ -166,12 +186,6 @@ void TransactionDialog::create_dialog()
     add_caption(fields, t(QStringLiteral("note")), false, note_);
     fields->addWidget(note_);
     apply_theme_to_text(note_);
-
-    for (DialogTextEdit* text : {description_, note_}) {
-        connect(text, &DialogTextEdit::enter_pressed, this, &TransactionDialog::save);
-    }
-    create_button_row();
-    set_tab_order({inflow_, outflow_, amount_, due_date_, partner_, description_, category_, note_});
 }
 
 void TransactionDialog::load_transaction_data()

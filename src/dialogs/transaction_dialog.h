@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace tillwise {
 
@@ -42,6 +43,10 @@ protected:
 
 private:
     void create_dialog();
+    void add_direction_choice(QVBoxLayout* fields);
+    void add_amount_field(QVBoxLayout* fields);
+    void add_due_date_field(QVBoxLayout* fields);
+    void add_optional_fields(QVBoxLayout* fields);
     void load_transaction_data();
     void set_direction_choice(Direction direction);
 

@@ -605,55 +605,54 @@ void PaymentsScreen::on_select()
             }
         }
     }
-
-    const QTextCharFormat heading = heading_format();
-    const QTextCharFormat plain;
     details_text_->clear();
     QTextCursor cursor(details_text_->document());
     cursor.movePosition(QTextCursor::End);
-    auto write = [&cursor](const QString& text, const QTextCharFormat& format) { cursor.insertText(text, format); };
+    write_partner_details(cursor, *transaction, partner);
+    write_transaction_details(cursor, *transaction);
+}
+
+void PaymentsScreen::write_partner_details(QTextCursor& cursor, const TransactionRecord& transaction,
+                                           const std::optional<PartnerRecord>& partner) const
+{
+    const QTextCharFormat plain;
     const QString nl = QStringLiteral("\n");
     const QString sep = QStringLiteral(": ");
-
-    write(t(QStringLiteral("partner")) + nl, heading);
-    write(text_or(transaction->partner_name, QStringLiteral("N/A")) + nl + nl, plain);
+    cursor.insertText(t(QStringLiteral("partner")) + nl, heading_format());
+    cursor.insertText(text_or(transaction.partner_name, QStringLiteral("N/A")) + nl + nl, plain);
     if (partner) {
         if (has_text(partner->phone)) {
-            write(t(QStringLiteral("phone")) + sep + *partner->phone + nl, plain);
+            cursor.insertText(t(QStringLiteral("phone")) + sep + *partner->phone + nl, plain);
         }
         if (has_text(partner->email)) {
-            write(t(QStringLiteral("email")) + sep + *partner->email + nl, plain);
+            cursor.insertText(t(QStringLiteral("email")) + sep + *partner->email + nl, plain);
         }
         if (has_text(partner->note)) {
-            write(nl + t(QStringLiteral("note")) + QStringLiteral(":\n") + *partner->note +
-                      nl,
-                  plain);
+            cursor.insertText(nl + t(QStringLiteral("note")) + QStringLiteral(":\n") + *partner->note + nl, plain);
         }
     }
-    write(nl, plain);
-    write(t(QStringLiteral("transaction")) + nl, heading);
-    write(t(QStringLiteral("description")) + sep +
-              text_or(transaction->description, QStringLiteral("N/A")) + nl,
-          plain);
-    write(t(QStringLiteral("type")) + sep +
-              direction_text(transaction->direction, localization()) + nl,
-          plain);
-    write(t(QStringLiteral("amount")) + sep + numbers::format_grouped(transaction->amount) +
-              QStringLiteral(" ") + transaction->currency + nl,
-          plain);
-    write(t(QStringLiteral("due_date_header")) + sep + transaction->due_date + nl,
-          plain);
-    write(t(QStringLiteral("status")) + sep +
-              status_text(transaction->status, localization()) + nl,
-          plain);
-    if (has_text(transaction->paid_date)) {
-        write(t(QStringLiteral("paid_date")) + sep + *transaction->paid_date + nl,
-              plain);
+    cursor.insertText(nl, plain);
+}
+
+void PaymentsScreen::write_transaction_details(QTextCursor& cursor, const TransactionRecord& transaction) const
+{
+    const QTextCharFormat plain;
+    const QString nl = QStringLiteral("\n");
+    const QString sep = QStringLiteral(": ");
+    const auto line = [&](const char* key, const QString& value) {
+        cursor.insertText(t(QLatin1String(key)) + sep + value + nl, plain);
+    };
+    cursor.insertText(t(QStringLiteral("transaction")) + nl, heading_format());
+    line("description", text_or(transaction.description, QStringLiteral("N/A")));
+    line("type", direction_text(transaction.direction, localization()));
+    line("amount", numbers::format_grouped(transaction.amount) + QStringLiteral(" ") + transaction.currency);
+    line("due_date_header", transaction.due_date);
+    line("status", status_text(transaction.status, localization()));
+    if (has_text(transaction.paid_date)) {
+        line("paid_date", *transaction.paid_date);
     }
-    if (has_text(transaction->note)) {
-        write(nl + t(QStringLiteral("note")) + QStringLiteral(":\n") + *transaction->note +
-                  nl,
-              plain);
+    if (has_text(transaction.note)) {
+        cursor.insertText(nl + t(QStringLiteral("note")) + QStringLiteral(":\n") + *transaction.note + nl, plain);
     }
 }
 

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QObject;
 class QPushButton;
+class QTextCursor;
 class QTextEdit;
 class QTreeView;
 
@@ -101,6 +102,9 @@ private:
     QWidget* create_details_pane(QWidget* parent);
     void narrow_by_period(TransactionFilter& filter, const QDate& today) const;
     std::optional<std::int64_t> selected_id() const;
+    void write_partner_details(QTextCursor& cursor, const TransactionRecord& transaction,
+                               const std::optional<PartnerRecord>& partner) const;
+    void write_transaction_details(QTextCursor& cursor, const TransactionRecord& transaction) const;
     StatusActionContext status_context();
 
     QWidget* body_ = nullptr;
