@@ -33,6 +33,8 @@ namespace {
 
 // Room a text needs beside it in a heading or a cell before it is cut.
 constexpr int kTextRoom = 8;
+// The theme's heading padding (12 on each side).
+constexpr int kHeadingRoom = 24;
 
 class DefaultWindow : public testing::TempDirTest {
 protected:
@@ -96,7 +98,10 @@ void expect_columns_readable(const QTreeView* tree, const std::vector<int>& colu
         SCOPED_TRACE("column " + std::to_string(column));
         const int size = header->sectionSize(column);
         const QString heading = model->headerData(column, Qt::Horizontal).toString();
-        EXPECT_LE(header->fontMetrics().horizontalAdvance(heading), size - kTextRoom) << heading.toStdString();
+        // Headings are drawn bold, with the style sheet's padding on both sides.
+        QFont bold = header->font();
+        bold.setBold(true);
+        EXPECT_LE(QFontMetrics(bold).horizontalAdvance(heading), size - kHeadingRoom) << heading.toStdString();
         for (int row = 0; row < model->rowCount(); ++row) {
             const QString text = model->index(row, column).data().toString();
             EXPECT_LE(tree->fontMetrics().horizontalAdvance(text), size - kTextRoom) << text.toStdString();

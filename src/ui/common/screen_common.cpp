@@ -313,7 +313,10 @@ void fit_columns(QTreeView* view, const std::vector<ShortColumn>& short_columns,
 {
     QHeaderView* header = view->header();
     int needed = 0;
-    const QFontMetrics heading_metrics = header->fontMetrics();
+    // The theme draws headings bold; the header's own font does not say so.
+    QFont heading_font = header->font();
+    heading_font.setBold(true);
+    const QFontMetrics heading_metrics(heading_font);
     const QFontMetrics cell_metrics = view->fontMetrics();
     for (const ShortColumn& fit : short_columns) {
         const QString heading = view->model()->headerData(fit.column, Qt::Horizontal).toString();
