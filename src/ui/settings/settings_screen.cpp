@@ -399,8 +399,10 @@ QGroupBox* SettingsScreen::create_danger_card()
     auto* warning = new QLabel(t(QStringLiteral("reset_all_data_warning")), card);
     set_own_font(warning, 8, false, role_colour(ColourRole::danger_text));
     warning->setWordWrap(true);
-    warning->setMaximumWidth(380);
+    warning->setFixedWidth(380);
     warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A wrapped label is laid out one line high unless it asks for its lines.
+    warning->setMinimumHeight(warning->heightForWidth(380));
     card_layout(card)->addWidget(warning, 0, Qt::AlignLeft);
     auto* button = new QPushButton(t(QStringLiteral("reset_all_data")), card);
     card_layout(card)->addWidget(button, 0, Qt::AlignLeft);
