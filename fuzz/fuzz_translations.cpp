@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
     tillwise::Localization localization(QStringLiteral("sr"));
-    // Every lookup returns text: the catalogue's, the default, or the key.
-    const QString missing = localization.t(QStringLiteral("no_such_key_here"), QStringLiteral("Podrazumevano"));
-    if (!localization.translations().contains(QStringLiteral("no_such_key_here")) &&
-        missing != QStringLiteral("Podrazumevano")) {
+    // Every lookup returns text: the catalogue's, the built-in Serbian one, or the key.
+    const QString serbian_default = tillwise::builtin_translations(QStringLiteral("sr")).value(QStringLiteral("save"));
+    if (!localization.translations().contains(QStringLiteral("save")) &&
+        localization.t(QStringLiteral("save")) != serbian_default) {
         std::abort();
     }
     const QString bare = localization.t(QStringLiteral("another_missing_key"));
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     for (auto it = localization.translations().cbegin(); it != localization.translations().cend(); ++it) {
-        if (localization.t(it.key(), QStringLiteral("x")) != it.value()) {
+        if (localization.t(it.key()) != it.value()) {
             std::abort();
         }
     }
