@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QString>
 #include <QWidget>
 
@@ -38,6 +39,25 @@ void place_in_area(QWidget* area, QWidget* child, int stretch = 0);
 // list, read through the view's own model so that a sorted list gives the row
 // the user sees on top; nullopt when nothing is selected.
 std::optional<std::int64_t> topmost_selected_id(const QAbstractItemView* view, int id_role);
+
+// The record id a list of partners or categories has chosen (its item data),
+// while that record still exists in `read_fresh()`: one deleted since the list
+// was filled counts as none. The store is read only when an id is chosen.
+template <typename ReadRecords>
+std::optional<std::int64_t> chosen_existing_id(const QComboBox* combo, const ReadRecords& read_fresh)
+{
+    const QVariant value = combo->currentData();
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    const std::int64_t id = value.toLongLong();
+    for (const auto& record : read_fresh()) {
+        if (record.id == id) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
 
 // A screen is one page of the content area: its top bar above its body, 10
 // apart. Its widgets are its children and go with it. While it is not

@@ -1,6 +1,7 @@
 #include "dialogs/transaction_dialog.h"
 
 #include "app/interactor.h"
+#include "app/screen.h"
 #include "app/main_window.h"
 #include "dialogs/dialog_text_edit.h"
 #include "store/database.h"
@@ -52,24 +53,6 @@ void show_name(QComboBox* combo, std::int64_t id, const QString& name)
         index = combo->count() - 1;
     }
     combo->setCurrentIndex(index);
-}
-
-// The id the list has chosen, if that record still exists: a partner or
-// category deleted since the form was built is dropped, and the transaction
-// goes without it.
-template <typename Records> std::optional<std::int64_t> chosen_existing_id(const QComboBox* combo, const Records& fresh)
-{
-    const QVariant value = combo->currentData();
-    if (!value.isValid()) {
-        return std::nullopt;
-    }
-    const std::int64_t id = value.toLongLong();
-    for (const auto& record : fresh) {
-        if (record.id == id) {
-            return id;
-        }
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> absent_if_empty(const QString& text)
@@ -256,10 +239,12 @@ void TransactionDialog::save_form()
         return;
     }
 
+    // A partner or category deleted since the form was built is dropped, and
+    // the transaction goes without it.
     const std::optional<std::int64_t> partner_id =
-        partner_->currentIndex() > 0 ? chosen_existing_id(partner_, db().get_partners()) : std::nullopt;
+        chosen_existing_id(partner_, [this] { return db().get_partners(); });
     const std::optional<std::int64_t> category_id =
-        category_->currentIndex() > 0 ? chosen_existing_id(category_, db().get_categories()) : std::nullopt;
+        chosen_existing_id(category_, [this] { return db().get_categories(); });
 
     const QString description = description_->toPlainText().trimmed();
     const QString note = note_->toPlainText().trimmed();

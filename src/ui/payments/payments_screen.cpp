@@ -415,24 +415,6 @@ template <typename Choice> std::optional<Choice> chosen(const QComboBox* combo)
     return ok ? std::optional<Choice>(static_cast<Choice>(value)) : std::nullopt;
 }
 
-// The id the list has chosen, while that record still exists: a partner or
-// category deleted since the screen was built narrows nothing.
-template <typename Records>
-std::optional<std::int64_t> chosen_existing_id(const QComboBox* combo, const std::function<Records()>& read)
-{
-    const QVariant value = combo->currentData();
-    if (!value.isValid()) {
-        return std::nullopt;
-    }
-    const std::int64_t id = value.toLongLong();
-    for (const auto& record : read()) {
-        if (record.id == id) {
-            return id;
-        }
-    }
-    return std::nullopt;
-}
-
 void narrow_by_status(TransactionFilter& filter, StatusChoice status)
 {
     switch (status) {
@@ -527,10 +509,9 @@ TransactionFilter PaymentsScreen::get_filters() const
     } else {
         narrow_by_period(filter, today);
     }
-    filter.category_id = chosen_existing_id<std::vector<CategoryRecord>>(category_combo_,
-                                                                         [this] { return db().get_categories(); });
-    filter.partner_id =
-        chosen_existing_id<std::vector<PartnerRecord>>(partner_combo_, [this] { return db().get_partners(); });
+    // A partner or category deleted since the screen was built narrows nothing.
+    filter.category_id = chosen_existing_id(category_combo_, [this] { return db().get_categories(); });
+    filter.partner_id = chosen_existing_id(partner_combo_, [this] { return db().get_partners(); });
 
     const QString search = search_entry_->text();
     if (!search.isEmpty()) {
