@@ -31,101 +31,21 @@ protected:
     }
 };
 
-TEST_F(PaymentsActionsTest, PaidSettlesByDirectionWithTodaysDate)
+// The status actions' own "No" is tested on both screens in tests/common.
+TEST_F(PaymentsActionsTest, AnsweringNoToDeleteKeepsTheRowAndThePane)
 {
-    struct Case {
-        const char* row;
-        Status status;
-    } cases[] = {{"Invoice beta", Status::received}, {"Fuel", Status::paid}, {"Supplies", Status::paid}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.row);
-        click_row(c.row);
-        ASSERT_FALSE(details().isEmpty());
-        click(screen_->paid_button());
-        EXPECT_EQ(stored(c.row).status, c.status);
-        EXPECT_EQ(stored(c.row).paid_date, "2025-03-15"); // Supplies' earlier paid date is replaced
-        expect_refreshed();
-    }
-    EXPECT_TRUE(interactor_.calls().empty());
-    EXPECT_EQ(column(PaymentsScreen::status_column).at(row_of("Fuel")), "Plaćeno");
+    click_row("Supplies");
+    const QString shown = details();
+    click(screen_->delete_button()); // no answer queued: the question is answered with no
+    EXPECT_EQ(interactor_.calls_of(Kind::question).size(), 1u);
+    EXPECT_EQ(details(), shown);
+    EXPECT_FALSE(nothing_selected());
+    EXPECT_TRUE(descriptions().contains("Supplies"));
 }
 
-TEST_F(PaymentsActionsTest, OnlyTheTopmostOfSeveralSelectedRowsChanges)
+TEST_F(PaymentsActionsTest, WithoutASelectionEditAndDeleteDoNothing)
 {
-    click_row("Week end");
-    click_row("Rent march", true);
-    click_row("Fuel", true);
-    click(screen_->paid_button());
-
-    EXPECT_EQ(stored("Rent march").status, Status::paid);
-    EXPECT_EQ(stored("Fuel").status, Status::planned);
-    EXPECT_EQ(stored("Week end").status, Status::planned);
-}
-
-TEST_F(PaymentsActionsTest, ReceivedWarnsForOutgoingAndSettlesIncoming)
-{
-    click_row("Fuel");
-    click(screen_->received_button());
-    const auto warning = interactor_.single_call();
-    EXPECT_EQ(warning.kind, Kind::warning);
-    EXPECT_EQ(warning.title, "Upozorenje");
-    EXPECT_EQ(warning.text, "Ova opcija je dostupna samo za ULAZ transakcije.");
-    EXPECT_EQ(stored("Fuel").status, Status::planned);
-    EXPECT_FALSE(stored("Fuel").paid_date.has_value() && !stored("Fuel").paid_date->isEmpty());
-    EXPECT_FALSE(details().isEmpty()) << "nothing was written, so nothing was refreshed";
-
-    interactor_.clear();
-    click_row("Invoice beta");
-    click(screen_->received_button());
-    EXPECT_TRUE(interactor_.calls().empty());
-    EXPECT_EQ(stored("Invoice beta").status, Status::received);
-    EXPECT_EQ(stored("Invoice beta").paid_date, "2025-03-15");
-    expect_refreshed();
-}
-
-TEST_F(PaymentsActionsTest, PlannedAsksThenReopensByDueDateAndClearsThePaidDate)
-{
-    db().update_transaction_status(id_of("Fuel"), Status::paid, QStringLiteral("2025-03-14"));
-    db().update_transaction_status(id_of("Invoice beta"), Status::received, QStringLiteral("2025-03-14"));
-    screen_->refresh();
-    struct Case {
-        const char* row;
-        Status status;
-    } cases[] = {{"Supplies", Status::overdue}, {"Invoice beta", Status::planned}, {"Fuel", Status::planned}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.row);
-        interactor_.clear();
-        interactor_.queue_answer(true);
-        click_row(c.row);
-        click(screen_->planned_button());
-        const auto question = interactor_.single_call();
-        EXPECT_EQ(question.kind, Kind::question);
-        EXPECT_EQ(question.title, "Potvrda");
-        EXPECT_EQ(question.text, "Označiti transakciju kao planiranu (neplaćenu)?");
-        EXPECT_EQ(stored(c.row).status, c.status);
-        EXPECT_TRUE(stored(c.row).paid_date.value_or(QString()).isEmpty());
-        expect_refreshed();
-    }
-}
-
-TEST_F(PaymentsActionsTest, AnsweringNoChangesAndRefreshesNothing)
-{
-    for (QPushButton* button : {screen_->planned_button(), screen_->delete_button()}) {
-        click_row("Supplies");
-        const QString shown = details();
-        click(button); // no answer queued: the question is answered with no
-        EXPECT_EQ(details(), shown);
-        EXPECT_FALSE(nothing_selected());
-    }
-    EXPECT_EQ(interactor_.calls_of(Kind::question).size(), 2u);
-    EXPECT_EQ(stored("Supplies").status, Status::paid);
-    EXPECT_EQ(stored("Supplies").paid_date, "2025-03-02");
-}
-
-TEST_F(PaymentsActionsTest, WithoutASelectionNoActionDoesAnything)
-{
-    for (QPushButton* button : {screen_->paid_button(), screen_->received_button(), screen_->planned_button(),
-                                screen_->edit_button(), screen_->delete_button()}) {
+    for (QPushButton* button : {screen_->edit_button(), screen_->delete_button()}) {
         click(button);
     }
     EXPECT_TRUE(interactor_.calls().empty());
@@ -135,21 +55,11 @@ TEST_F(PaymentsActionsTest, WithoutASelectionNoActionDoesAnything)
     EXPECT_EQ(stored("Fuel").status, Status::planned);
 }
 
-TEST_F(PaymentsActionsTest, ATransactionGoneFromTheStore)
+// The status actions on a vanished row are tested on both screens in tests/common.
+TEST_F(PaymentsActionsTest, EditAndDeleteOfATransactionGoneFromTheStore)
 {
     click_row("Fuel");
     db().delete_transaction(id_of("Fuel"));
-
-    click(screen_->paid_button());
-    const auto error = interactor_.single_call();
-    EXPECT_EQ(error.kind, Kind::error);
-    EXPECT_EQ(error.title, "Greška");
-    EXPECT_EQ(error.text, "Transakcija nije pronađena.");
-
-    interactor_.clear();
-    interactor_.queue_answer(true);
-    click(screen_->planned_button()); // asks, then ends quietly
-    EXPECT_EQ(interactor_.single_call().kind, Kind::question);
 
     click(screen_->edit_button());
     EXPECT_TRUE(opener_.opened().empty());
@@ -158,21 +68,6 @@ TEST_F(PaymentsActionsTest, ATransactionGoneFromTheStore)
     click(screen_->delete_button()); // nothing to delete; the list is re-read
     EXPECT_FALSE(descriptions().contains("Fuel"));
     expect_refreshed();
-}
-
-TEST_F(PaymentsActionsTest, ALockedDataFileEndsInTheLockedMessageAfterRetrying)
-{
-    click_row("Fuel");
-    {
-        RawFile holder(path(QStringLiteral("tillwise.db"))); // closing it ends the transaction
-        holder.exec("BEGIN EXCLUSIVE");
-        click(screen_->paid_button());
-    }
-    const auto error = interactor_.single_call();
-    EXPECT_EQ(error.kind, Kind::error);
-    EXPECT_EQ(error.title, "Greška");
-    EXPECT_EQ(error.text, "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi.");
-    EXPECT_EQ(stored("Fuel").status, Status::planned);
 }
 
 TEST_F(PaymentsActionsTest, EditOpensTheDialogWithTheRecordAndRefreshesOnlyAfterASave)
