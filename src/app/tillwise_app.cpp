@@ -161,7 +161,10 @@ void TillwiseApp::start_up()
 
     root_->set_localization(localization_.get());
 
-    // Before the first screen reads the store, so it already shows swept statuses.
+    // Before the first screen reads the store, so it already shows swept
+    // statuses; occurrences first, so those due while the program was closed
+    // are swept with the rest.
+    db_->create_due_occurrences();
     db_->update_overdue_status();
 
     create_ui();
@@ -442,6 +445,7 @@ void TillwiseApp::show_screen(ScreenKey key)
 void TillwiseApp::periodic_update()
 {
     run_reporting_failure([this] {
+        db_->create_due_occurrences();
         db_->update_overdue_status();
         db_->data_file().announce_change();
     });
