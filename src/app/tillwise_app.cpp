@@ -57,13 +57,15 @@ NavEntry nav_entry(ScreenKey key)
         return {u"\U0001F4B0 ", "payments", "btn_payments"};
     case ScreenKey::categories:
         return {u"\U0001F4C1 ", "categories_partners", "btn_categories"};
+    case ScreenKey::recurring:
+        return {u"\U0001F501 ", "recurring", "btn_recurring"};
     case ScreenKey::settings:
         break;
     }
     return {u"\u2699\uFE0F ", "settings", "btn_settings"};
 }
 
-// Ctrl+1 .. Ctrl+4 in the sidebar's order.
+// Ctrl+1 .. Ctrl+5 in the sidebar's order.
 QKeySequence nav_sequence(ScreenKey key)
 {
     const auto position = std::find(std::begin(kScreenKeys), std::end(kScreenKeys), key) - std::begin(kScreenKeys);
