@@ -7,7 +7,9 @@ Each benchmark names its twin in its own way:
                    BM_Action_<case>          beside BM_OneRefresh_<case> (a status action
                                              beside one refresh of the same screen)
   payments_bench   BM_Refresh_<case>, BM_<case> beside BM_StoreOnly_<case>
-  startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."
+  startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."; a run
+                   labelled "<X>, <more>" also beside the run labelled "<X>" (the
+                   file with recurring series beside the same file without them)
 The ratio is ours over the twin, on real (wall-clock) time.
 
 usage: bench-ratios.py FILE.json...
@@ -56,11 +58,15 @@ def pairs(runs):
     for name, run in runs.items():
         if run.get("label", "").startswith("bare"):
             bare[name.partition("/")[0]] = name
+    by_label = {(name.partition("/")[0], run.get("label", "")): name for name, run in runs.items()}
     for name, run in runs.items():
         family = name.partition("/")[0]
         if family in bare:
             if name != bare[family]:
                 yield name, bare[family]
+            base_label = run.get("label", "").partition(", ")[0]
+            if base_label != run.get("label", "") and (family, base_label) in by_label:
+                yield name, by_label[(family, base_label)]
             continue
         for twin in twin_names(name):
             if twin in runs:

@@ -63,7 +63,8 @@ QString rule_in_words(const recurrence::Rule& rule, const Localization& loc)
     if (rule.max_count) {
         parts << filled(loc, "rule_times", QString::number(*rule.max_count));
     }
-    return parts.join(QStringLiteral(", "));
+    // Chinese separates the parts of a phrase with its own full-width comma.
+    return parts.join(loc.get_language() == QLatin1String("zh") ? QStringLiteral("\uFF0C") : QStringLiteral(", "));
 }
 
 }  // namespace tillwise

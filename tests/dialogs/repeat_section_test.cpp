@@ -127,7 +127,7 @@ TEST_F(RepeatSectionTest, TheRuleReadsInEveryLanguage)
         {"en", "every month, on the last day, until 2027-06-30"},
         {"de", "monatlich, am Monatsletzten, bis 2027-06-30"},
         {"es", "cada mes, el último día del mes, hasta el 2027-06-30"},
-        {"zh", "每月, 月末最后一天, 至2027-06-30"},
+        {"zh", "每月，月末最后一天，至2027-06-30"},
     };
     for (const auto& [code, words] : expected) {
         SCOPED_TRACE(code);

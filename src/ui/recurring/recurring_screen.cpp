@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -100,6 +101,13 @@ void RecurringScreen::create_body()
     model_->setParent(w_.view);
     w_.view->setModel(model_);
     set_up_list_view(w_.view, {200, 130, 330, 110, 110});
+    // Headings and dates must show whole in every language; the rule takes
+    // what is left and shows its whole text as a tooltip when cut.
+    QHeaderView* header = w_.view->header();
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        header->setSectionResizeMode(column, column == SeriesListModel::rule ? QHeaderView::Stretch
+                                                                               : QHeaderView::ResizeToContents);
+    }
     layout->addWidget(w_.view, 1);
     place_in_area(parent_area(), page, 1);
 

@@ -33,7 +33,7 @@ QVariant SeriesListModel::data(const QModelIndex& index, int role) const
     if (role == IdRole) {
         return QString::number(row.id);
     }
-    if (role == Qt::DisplayRole) {
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == rule)) {
         return row.cells.value(index.column());
     }
     if (role == Qt::TextAlignmentRole && index.column() == amount) {
