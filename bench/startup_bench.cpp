@@ -17,12 +17,13 @@
 #include "app/tillwise_app.h"
 #include "app/tillwise_application.h"
 #include "common/data_generator.h"
+#include "store/database.h"
 #include "ui/categories_partners/categories_partners_screen.h"
 #include "ui/dashboard/dashboard_screen.h"
 #include "ui/payments/payments_screen.h"
 #include "ui/recurring/recurring_screen.h"
-#include "util/clock.h"
 #include "ui/settings/settings_screen.h"
+#include "util/clock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -162,24 +164,51 @@ const QString& series_file()
     return path;
 }
 
-enum Case { bare = 0, empty_file = 1, realistic = 2, with_series = 3 };
+// The series file with the series themselves removed: the same transactions
+// (their payments stay as ordinary rows), so that beside it the start-up with
+// series shows what the series cost apart from the rows they add.
+const QString& series_rows_file()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("rows.db"));
+        QFile::copy(series_file(), file);
+        sqlite3* db = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &db);
+        sqlite3_exec(db, "DELETE FROM recurring_occurrences; DELETE FROM recurring_series;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return file;
+    }();
+    return path;
+}
+
+enum Case { bare = 0, empty_file = 1, realistic = 2, with_series = 3, series_rows_only = 4 };
+
+const QString& file_of(Case which)
+{
+    switch (which) {
+    case with_series:
+        return series_file();
+    case series_rows_only:
+        return series_rows_file();
+    default:
+        return realistic_file();
+    }
+}
 
 void BM_StartupToFirstScreen(benchmark::State& state)
 {
     const Case which = static_cast<Case>(state.range(0));
-    if (which == realistic) {
-        realistic_file();
-    } else if (which == with_series) {
-        series_file();
+    if (which >= realistic) {
+        file_of(which);
     }
     double peak_kib_total = 0;
     double process_ms_total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir work;
-        if (which == realistic || which == with_series) {
-            QFile::copy(which == realistic ? realistic_file() : series_file(),
-                        work.filePath(QStringLiteral("tillwise.db")));
+        if (which >= realistic) {
+            QFile::copy(file_of(which), work.filePath(QStringLiteral("tillwise.db")));
         }
         const std::string command = "cd '" + work.path().toStdString() + "' && '" + g_self + "' --child " +
                                     (which == bare ? "bare" : "app") + " 2>/dev/null";
@@ -206,7 +235,8 @@ void BM_StartupToFirstScreen(benchmark::State& state)
     state.SetLabel(which == bare         ? "bare Qt window"
                    : which == empty_file ? "empty data file"
                    : which == realistic  ? "100,000 transactions"
-                                         : "100,000 transactions, 500 series");
+                   : which == with_series ? "100,000 transactions, 500 series"
+                                          : "100,000 transactions, the series' payments as plain rows");
 }
 
 BENCHMARK(BM_StartupToFirstScreen)
@@ -214,6 +244,7 @@ BENCHMARK(BM_StartupToFirstScreen)
     ->Arg(empty_file)
     ->Arg(realistic)
     ->Arg(with_series)
+    ->Arg(series_rows_only)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

@@ -420,6 +420,40 @@ void bare_series_edit(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(days.size());
 }
 
+// The start-up's creation run on the normal file with 500 series made the day
+// before: what each start of a new day adds before the first screen.
+void store_daily_occurrences(benchmark::State& state)
+{
+    const QString made = files().dir.filePath(QStringLiteral("series_500.db"));
+    if (!QFile::exists(made)) {
+        QFile::copy(files().normal, made);
+        clock::FixedClock yesterday(kToday.addDays(-1));
+        Database db(made);
+        for (int i = 0; i < 500; ++i) {
+            SeriesRecord series;
+            series.amount = 10.0 + i;
+            series.description = QStringLiteral("series %1").arg(i);
+            series.rule.start = kToday.addDays(-1 - i % 40);
+            series.rule.unit = i < 100 ? recurrence::Unit::day
+                               : i < 200 ? recurrence::Unit::week
+                               : i < 400 ? recurrence::Unit::month
+                                         : recurrence::Unit::year;
+            db.add_series(series);
+        }
+    }
+    const QString path = files().dir.filePath(QStringLiteral("series_500_run.db"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(made, path);
+        Database db(path);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(db.create_due_occurrences());
+    }
+}
+
+BENCHMARK(store_daily_occurrences)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(store_realized_balance)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_realized_balance)->Unit(benchmark::kMillisecond);
 BENCHMARK(store_net_realized)->Unit(benchmark::kMillisecond);

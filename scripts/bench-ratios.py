@@ -7,9 +7,10 @@ Each benchmark names its twin in its own way:
                    BM_Action_<case>          beside BM_OneRefresh_<case> (a status action
                                              beside one refresh of the same screen)
   payments_bench   BM_Refresh_<case>, BM_<case> beside BM_StoreOnly_<case>
-  startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."; a run
-                   labelled "<X>, <more>" also beside the run labelled "<X>" (the
-                   file with recurring series beside the same file without them)
+  startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."; the
+                   runs of STARTUP_TWINS also beside their twin label (the file with
+                   recurring series beside the file without them, and beside the same
+                   rows without the series)
 The ratio is ours over the twin, on real (wall-clock) time.
 
 usage: bench-ratios.py FILE.json...
@@ -18,6 +19,10 @@ import json
 import os
 import sys
 
+STARTUP_TWINS = [
+    ("100,000 transactions, 500 series", "100,000 transactions"),
+    ("100,000 transactions, 500 series", "100,000 transactions, the series' payments as plain rows"),
+]
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
@@ -64,9 +69,9 @@ def pairs(runs):
         if family in bare:
             if name != bare[family]:
                 yield name, bare[family]
-            base_label = run.get("label", "").partition(", ")[0]
-            if base_label != run.get("label", "") and (family, base_label) in by_label:
-                yield name, by_label[(family, base_label)]
+            for label, twin_label in STARTUP_TWINS:
+                if run.get("label", "") == label and (family, twin_label) in by_label:
+                    yield name, by_label[(family, twin_label)]
             continue
         for twin in twin_names(name):
             if twin in runs:
