@@ -311,3 +311,21 @@ TEST_F(SeriesTest, AFileWithoutSeriesTablesGetsThemAndOlderProgramsSeeOrdinaryTr
     EXPECT_EQ(db().create_due_occurrences(), 0);
     expect_sound_file();
 }
+
+TEST_F(SeriesTest, AnExportMadeBeforeSeriesExistedStillImports)
+{
+    {
+        Database older(path(QStringLiteral("older.db")));
+        older.add_transaction(day(2), Direction::incoming, 3.0);
+    }
+    RawFile(path(QStringLiteral("older.db")))
+        .exec("DROP TRIGGER recurring_occurrence_edited; DROP TABLE recurring_occurrences; DROP TABLE recurring_series");
+    db().add_series(monthly_rent("2026-03-20"));
+
+    DataFileMaintenance(db()).import_from(path(QStringLiteral("older.db")));
+    EXPECT_TRUE(db().get_series().empty());
+    EXPECT_EQ(due_dates(), QStringList{day(2)});
+    db().add_series(monthly_rent("2026-03-20"));
+    EXPECT_EQ(due_dates().size(), 4);
+    expect_sound_file();
+}
