@@ -427,6 +427,42 @@ TEST_F(Shell, HourlyRunSweepsRefreshesOnlyTheCurrentScreenAndRearms)
     EXPECT_TRUE(app->hourly_timer()->isActive());
 }
 
+// Occurrences of a recurring series are created before the sweep at start-up,
+// so those that fell due while the program was closed are overdue on the
+// first screen; the hourly run creates the ones its new day brings in reach.
+TEST_F(Shell, StartUpAndTheHourlyRunCreateOccurrencesBeforeTheySweep)
+{
+    auto fixed = std::make_unique<clock::FixedClock>(QDate(2025, 1, 10));
+    {
+        Database db(path("tillwise.db"));
+        SeriesRecord daily;
+        daily.amount = 1.0;
+        daily.description = QStringLiteral("daily");
+        daily.rule.unit = recurrence::Unit::day;
+        daily.rule.start = QDate(2025, 1, 10);
+        db.add_series(daily);  // 10 January to the horizon, 10 April
+    }
+    fixed.reset();  // a clock restores the one before it when it goes
+    fixed = std::make_unique<clock::FixedClock>(QDate(2025, 4, 20), QTime(23, 0));
+    start(0);
+    const auto on = [&](const char* date) {
+        TransactionFilter filter;
+        filter.date_from = filter.date_to = QString::fromLatin1(date);
+        const auto rows = app->db().get_transactions(filter);
+        return rows.size() == 1 ? std::optional<Status>(rows.front().status) : std::nullopt;
+    };
+    EXPECT_EQ(on("2025-04-10"), Status::overdue) << "created planned in January, swept at start";
+    EXPECT_EQ(on("2025-04-15"), Status::overdue) << "fell due while the program was closed";
+    EXPECT_EQ(on("2025-04-20"), Status::planned);
+    EXPECT_EQ(on("2025-07-19"), Status::planned) << "the horizon of the start";
+    EXPECT_EQ(on("2025-07-20"), std::nullopt);
+
+    fixed.reset();
+    fixed = std::make_unique<clock::FixedClock>(QDate(2025, 4, 21), QTime(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return on("2025-07-20").has_value(); }, 5000));
+    EXPECT_EQ(on("2025-04-20"), Status::overdue);
+}
+
 struct HourlyFailure {
     const char* name;
     std::function<void(Shell&)> breakage; // makes the next run fail
