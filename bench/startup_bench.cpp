@@ -9,16 +9,21 @@
 //
 // Cases: bare window; the program on an empty working directory (it creates
 // its data file); the program on a copy of the realistic 100,000-transaction
-// data file.
+// data file; the program on the same file with 500 recurring series beside
+// it (daily ones included), last opened yesterday, so that the start-up
+// creates a day's occurrences before the first screen.
 
 #include "app/main_window.h"
 #include "app/tillwise_app.h"
 #include "app/tillwise_application.h"
 #include "common/data_generator.h"
+#include "store/database.h"
 #include "ui/categories_partners/categories_partners_screen.h"
 #include "ui/dashboard/dashboard_screen.h"
 #include "ui/payments/payments_screen.h"
+#include "ui/recurring/recurring_screen.h"
 #include "ui/settings/settings_screen.h"
+#include "util/clock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +35,7 @@
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -94,6 +100,7 @@ int run_child(const std::string& kind, int argc, char** argv)
                            {tillwise::ScreenKey::payments, factory<tillwise::PaymentsScreen>()},
                            {tillwise::ScreenKey::categories, factory<tillwise::CategoriesPartnersScreen>()},
                            {tillwise::ScreenKey::settings, factory<tillwise::SettingsScreen>()},
+                           {tillwise::ScreenKey::recurring, factory<tillwise::RecurringScreen>()},
                        });
             show_and_paint(root);
         } catch (const std::exception& error) {
@@ -122,21 +129,86 @@ const QString& realistic_file()
     return path;
 }
 
-enum Case { bare = 0, empty_file = 1, realistic = 2 };
+// The realistic file with 500 series: 100 daily, 100 every week or two, 200
+// monthly (the 31st and the last day among them), 100 yearly, made yesterday.
+const QString& series_file()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("series.db"));
+        QFile::copy(realistic_file(), file);
+        const tillwise::clock::FixedClock yesterday(QDate::currentDate().addDays(-1));
+        tillwise::Database db(file);
+        for (int i = 0; i < 500; ++i) {
+            tillwise::SeriesRecord series;
+            series.amount = 10.0 + i;
+            series.description = QStringLiteral("series %1").arg(i);
+            series.rule.start = QDate::currentDate().addDays(-1 - i % 40);
+            if (i < 100) {
+                series.rule.unit = tillwise::recurrence::Unit::day;
+            } else if (i < 200) {
+                series.rule.unit = tillwise::recurrence::Unit::week;
+                series.rule.every = 1 + i % 2;
+            } else if (i < 400) {
+                series.rule.unit = tillwise::recurrence::Unit::month;
+                series.rule.month_day = 1 + i % 31;
+                series.rule.last_day_of_month = i % 7 == 0;
+                series.rule.weekend = static_cast<tillwise::recurrence::WeekendRule>(i % 3);
+            } else {
+                series.rule.unit = tillwise::recurrence::Unit::year;
+            }
+            db.add_series(series);
+        }
+        return file;
+    }();
+    return path;
+}
+
+// The series file with the series themselves removed: the same transactions
+// (their payments stay as ordinary rows), so that beside it the start-up with
+// series shows what the series cost apart from the rows they add.
+const QString& series_rows_file()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("rows.db"));
+        QFile::copy(series_file(), file);
+        sqlite3* db = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &db);
+        sqlite3_exec(db, "DELETE FROM recurring_occurrences; DELETE FROM recurring_series;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return file;
+    }();
+    return path;
+}
+
+enum Case { bare = 0, empty_file = 1, realistic = 2, with_series = 3, series_rows_only = 4 };
+
+const QString& file_of(Case which)
+{
+    switch (which) {
+    case with_series:
+        return series_file();
+    case series_rows_only:
+        return series_rows_file();
+    default:
+        return realistic_file();
+    }
+}
 
 void BM_StartupToFirstScreen(benchmark::State& state)
 {
     const Case which = static_cast<Case>(state.range(0));
-    if (which == realistic) {
-        realistic_file();
+    if (which >= realistic) {
+        file_of(which);
     }
     double peak_kib_total = 0;
     double process_ms_total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir work;
-        if (which == realistic) {
-            QFile::copy(realistic_file(), work.filePath(QStringLiteral("tillwise.db")));
+        if (which >= realistic) {
+            QFile::copy(file_of(which), work.filePath(QStringLiteral("tillwise.db")));
         }
         const std::string command = "cd '" + work.path().toStdString() + "' && '" + g_self + "' --child " +
                                     (which == bare ? "bare" : "app") + " 2>/dev/null";
@@ -160,13 +232,19 @@ void BM_StartupToFirstScreen(benchmark::State& state)
         state.counters["peak_MiB"] = peak_kib_total / 1024.0 / static_cast<double>(state.iterations());
         state.counters["process_ms"] = process_ms_total / static_cast<double>(state.iterations());
     }
-    state.SetLabel(which == bare ? "bare Qt window" : which == empty_file ? "empty data file" : "100,000 transactions");
+    state.SetLabel(which == bare         ? "bare Qt window"
+                   : which == empty_file ? "empty data file"
+                   : which == realistic  ? "100,000 transactions"
+                   : which == with_series ? "100,000 transactions, 500 series"
+                                          : "100,000 transactions, the series' payments as plain rows");
 }
 
 BENCHMARK(BM_StartupToFirstScreen)
     ->Arg(bare)
     ->Arg(empty_file)
     ->Arg(realistic)
+    ->Arg(with_series)
+    ->Arg(series_rows_only)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

@@ -9,6 +9,7 @@
 #include "util/dates.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -294,6 +295,165 @@ void bare_transactions(benchmark::State& state)
 
 } // namespace
 
+// ---- a recurring series edit ------------------------------------------------------
+
+// A copy of the normal file with one daily series and "soon" at a year, so
+// that an edit of the series rewrites a year of open occurrences. The store
+// and its twin each get their own copy, in the same state.
+QString series_file(const char* name)
+{
+    const QString path = files().dir.filePath(QString::fromLatin1(name));
+    QFile::remove(path);
+    QFile::copy(files().normal, path);
+    Database db(path);
+    db.set_setting(QStringLiteral("soon_days"), QStringLiteral("365"));
+    SeriesRecord series;
+    series.amount = 10.0;
+    series.description = QStringLiteral("daily");
+    series.rule.unit = recurrence::Unit::day;
+    series.rule.start = kToday;
+    db.add_series(series);
+    return path;
+}
+
+SeriesRecord edited_series(Database& db, int round)
+{
+    SeriesRecord series = db.get_series_by_id(1).value();
+    series.amount = round % 2 == 0 ? 11.0 : 12.0;
+    return series;
+}
+
+void store_series_edit(benchmark::State& state)
+{
+    Database db(series_file("series_store.db"));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const SeriesRecord series = edited_series(db, ++round);
+        state.ResumeTiming();
+        db.update_series(series);
+    }
+    state.counters["rows"] = static_cast<double>(db.get_transactions(TransactionFilter{{}, {}, {}, {}, {}, {}, {},
+                                                                                        QStringLiteral("daily")})
+                                                     .size());
+}
+
+// The same writes in bare SQL: the open occurrences go, the series row is
+// updated, a year of days is inserted as transactions with their rows.
+void bare_series_edit(benchmark::State& state)
+{
+    const QString path = series_file("series_bare.db");
+    const std::string today = utf8(clock::today_text());
+    std::vector<std::string> days;
+    const QDate horizon = Database::occurrence_horizon(kToday, 365);
+    for (QDate day = kToday; day <= horizon; day = day.addDays(1)) {
+        days.push_back(utf8(dates::to_text(day)));
+    }
+    int round = 0;
+    for (auto _ : state) {
+        const double amount = ++round % 2 == 0 ? 11.0 : 12.0;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const auto exec = [&](const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
+        const auto prepare = [&](const char* sql) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+                throw std::runtime_error(sqlite3_errmsg(db));
+            }
+            return statement;
+        };
+        const auto text = [](sqlite3_stmt* st, int i, const std::string& value) {
+            sqlite3_bind_text(st, i, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+        };
+        exec("PRAGMA busy_timeout = 10000");
+        exec("PRAGMA foreign_keys = ON");
+        exec("BEGIN IMMEDIATE");
+        sqlite3_stmt* pick = prepare(
+            "SELECT o.transaction_id FROM recurring_occurrences o JOIN transactions t ON t.id = o.transaction_id "
+            "WHERE o.series_id = 1 AND t.status IN ('PLANNED', 'OVERDUE') AND t.due_date >= ?1 AND o.edited = 0");
+        text(pick, 1, today);
+        std::vector<sqlite3_int64> ids;
+        while (sqlite3_step(pick) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(pick, 0));
+        }
+        sqlite3_finalize(pick);
+        sqlite3_stmt* drop_row = prepare("DELETE FROM recurring_occurrences WHERE transaction_id = ?");
+        sqlite3_stmt* drop = prepare("DELETE FROM transactions WHERE id = ?");
+        for (const sqlite3_int64 id : ids) {
+            for (sqlite3_stmt* st : {drop_row, drop}) {
+                sqlite3_bind_int64(st, 1, id);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_finalize(drop_row);
+        sqlite3_finalize(drop);
+        sqlite3_stmt* update = prepare("UPDATE recurring_series SET amount = ?1, active_from = ?2, "
+                                       "created_through = NULL, updated_at = CURRENT_TIMESTAMP WHERE id = 1");
+        sqlite3_bind_double(update, 1, amount);
+        text(update, 2, today);
+        sqlite3_step(update);
+        sqlite3_finalize(update);
+        sqlite3_stmt* insert = prepare("INSERT INTO transactions (due_date, direction, amount, currency, "
+                                       "description, status) VALUES (?1, 'OUT', ?2, 'RSD', 'daily', 'PLANNED')");
+        sqlite3_stmt* link = prepare("INSERT INTO recurring_occurrences (series_id, nominal_date, transaction_id) "
+                                     "VALUES (1, ?1, ?2)");
+        for (const std::string& day : days) {
+            text(insert, 1, day);
+            sqlite3_bind_double(insert, 2, amount);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            text(link, 1, day);
+            sqlite3_bind_int64(link, 2, sqlite3_last_insert_rowid(db));
+            sqlite3_step(link);
+            sqlite3_reset(link);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_finalize(link);
+        sqlite3_stmt* advance = prepare("UPDATE recurring_series SET created_through = ?1 WHERE id = 1");
+        text(advance, 1, days.back());
+        sqlite3_step(advance);
+        sqlite3_finalize(advance);
+        exec("COMMIT");
+        sqlite3_close_v2(db);
+    }
+    state.counters["rows"] = static_cast<double>(days.size());
+}
+
+// The start-up's creation run on the normal file with 500 series made the day
+// before: what each start of a new day adds before the first screen.
+void store_daily_occurrences(benchmark::State& state)
+{
+    const QString made = files().dir.filePath(QStringLiteral("series_500.db"));
+    if (!QFile::exists(made)) {
+        QFile::copy(files().normal, made);
+        clock::FixedClock yesterday(kToday.addDays(-1));
+        Database db(made);
+        for (int i = 0; i < 500; ++i) {
+            SeriesRecord series;
+            series.amount = 10.0 + i;
+            series.description = QStringLiteral("series %1").arg(i);
+            series.rule.start = kToday.addDays(-1 - i % 40);
+            series.rule.unit = i < 100 ? recurrence::Unit::day
+                               : i < 200 ? recurrence::Unit::week
+                               : i < 400 ? recurrence::Unit::month
+                                         : recurrence::Unit::year;
+            db.add_series(series);
+        }
+    }
+    const QString path = files().dir.filePath(QStringLiteral("series_500_run.db"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(made, path);
+        Database db(path);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(db.create_due_occurrences());
+    }
+}
+
+BENCHMARK(store_daily_occurrences)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(store_realized_balance)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_realized_balance)->Unit(benchmark::kMillisecond);
 BENCHMARK(store_net_realized)->Unit(benchmark::kMillisecond);
@@ -307,6 +467,8 @@ BENCHMARK(store_urgent)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_urgent)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(store_overdue_sweep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_overdue_sweep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(store_series_edit)->Unit(benchmark::kMillisecond);
+BENCHMARK(bare_series_edit)->Unit(benchmark::kMillisecond);
 // Argument 0: no filter; 1: one month; 2: a search text.
 BENCHMARK(store_transactions)->Arg(kNoFilter)->Arg(kOneMonth)->Arg(kSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_transactions)->Arg(kNoFilter)->Arg(kOneMonth)->Arg(kSearch)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,10 @@ Each benchmark names its twin in its own way:
                    BM_Action_<case>          beside BM_OneRefresh_<case> (a status action
                                              beside one refresh of the same screen)
   payments_bench   BM_Refresh_<case>, BM_<case> beside BM_StoreOnly_<case>
-  startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."
+  startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."; the
+                   runs of STARTUP_TWINS also beside their twin label (the file with
+                   recurring series beside the file without them, and beside the same
+                   rows without the series)
 The ratio is ours over the twin, on real (wall-clock) time.
 
 usage: bench-ratios.py FILE.json...
@@ -16,6 +19,10 @@ import json
 import os
 import sys
 
+STARTUP_TWINS = [
+    ("100,000 transactions, 500 series", "100,000 transactions"),
+    ("100,000 transactions, 500 series", "100,000 transactions, the series' payments as plain rows"),
+]
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
@@ -56,11 +63,15 @@ def pairs(runs):
     for name, run in runs.items():
         if run.get("label", "").startswith("bare"):
             bare[name.partition("/")[0]] = name
+    by_label = {(name.partition("/")[0], run.get("label", "")): name for name, run in runs.items()}
     for name, run in runs.items():
         family = name.partition("/")[0]
         if family in bare:
             if name != bare[family]:
                 yield name, bare[family]
+            for label, twin_label in STARTUP_TWINS:
+                if run.get("label", "") == label and (family, twin_label) in by_label:
+                    yield name, by_label[(family, twin_label)]
             continue
         for twin in twin_names(name):
             if twin in runs:

@@ -26,6 +26,9 @@ public:
                                      Localization* localization) = 0;
     virtual bool open_category_dialog(QWidget* parent, Database& db, const std::optional<CategoryRecord>& category,
                                       Localization* localization) = 0;
+    // The transaction form over a recurring series.
+    virtual bool open_series_dialog(QWidget* parent, Database& db, const SeriesRecord& series,
+                                    Localization* localization) = 0;
 };
 
 }  // namespace tillwise

@@ -10,6 +10,7 @@
 #include "ui/categories_partners/categories_partners_screen.h"
 #include "ui/dashboard/dashboard_screen.h"
 #include "ui/payments/payments_screen.h"
+#include "ui/recurring/recurring_screen.h"
 #include "ui/settings/settings_screen.h"
 
 #include <QCommandLineParser>
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
                 {tillwise::ScreenKey::payments, factory<tillwise::PaymentsScreen>()},
                 {tillwise::ScreenKey::categories, factory<tillwise::CategoriesPartnersScreen>()},
                 {tillwise::ScreenKey::settings, factory<tillwise::SettingsScreen>()},
+                {tillwise::ScreenKey::recurring, factory<tillwise::RecurringScreen>()},
             },
             db_path);
     } catch (const std::exception& error) {

@@ -38,6 +38,8 @@ QString screen_key_text(ScreenKey key)
         return QStringLiteral("categories");
     case ScreenKey::settings:
         return QStringLiteral("settings");
+    case ScreenKey::recurring:
+        return QStringLiteral("recurring");
     }
     return QString();
 }

@@ -22,13 +22,15 @@ class Localization;
 // ours followed by the store's own message.
 QString data_file_failure_text(const std::exception& error, const Localization& localization);
 
-// The four screens, in the order of the navigation buttons and of every loop over them.
-enum class ScreenKey { dashboard, payments, categories, settings };
+// The screens, in the order of the navigation buttons and of every loop over
+// them. The recurring payments came last so that the first four keep their
+// places and shortcuts.
+enum class ScreenKey { dashboard, payments, categories, settings, recurring };
 
-inline constexpr std::array<ScreenKey, 4> kScreenKeys{ScreenKey::dashboard, ScreenKey::payments, ScreenKey::categories,
-                                                      ScreenKey::settings};
+inline constexpr std::array<ScreenKey, 5> kScreenKeys{ScreenKey::dashboard, ScreenKey::payments, ScreenKey::categories,
+                                                      ScreenKey::settings, ScreenKey::recurring};
 
-// "dashboard", "payments", "categories", "settings".
+// "dashboard", "payments", "categories", "settings", "recurring".
 QString screen_key_text(ScreenKey key);
 
 // Adds `child` to the layout of `area` (a vertical box with no margins is

@@ -57,13 +57,15 @@ NavEntry nav_entry(ScreenKey key)
         return {u"\U0001F4B0 ", "payments", "btn_payments"};
     case ScreenKey::categories:
         return {u"\U0001F4C1 ", "categories_partners", "btn_categories"};
+    case ScreenKey::recurring:
+        return {u"\U0001F501 ", "recurring", "btn_recurring"};
     case ScreenKey::settings:
         break;
     }
     return {u"\u2699\uFE0F ", "settings", "btn_settings"};
 }
 
-// Ctrl+1 .. Ctrl+4 in the sidebar's order.
+// Ctrl+1 .. Ctrl+5 in the sidebar's order.
 QKeySequence nav_sequence(ScreenKey key)
 {
     const auto position = std::find(std::begin(kScreenKeys), std::end(kScreenKeys), key) - std::begin(kScreenKeys);
@@ -161,7 +163,10 @@ void TillwiseApp::start_up()
 
     root_->set_localization(localization_.get());
 
-    // Before the first screen reads the store, so it already shows swept statuses.
+    // Before the first screen reads the store, so it already shows swept
+    // statuses; occurrences first, so those due while the program was closed
+    // are swept with the rest.
+    db_->create_due_occurrences();
     db_->update_overdue_status();
 
     create_ui();
@@ -442,6 +447,7 @@ void TillwiseApp::show_screen(ScreenKey key)
 void TillwiseApp::periodic_update()
 {
     run_reporting_failure([this] {
+        db_->create_due_occurrences();
         db_->update_overdue_status();
         db_->data_file().announce_change();
     });

@@ -41,6 +41,18 @@ bool QtDialogOpener::open_category_dialog(QWidget* parent, Database& db, const s
     return dialog.result_flag();
 }
 
+bool QtDialogOpener::open_series_dialog(QWidget* parent, Database& db, const SeriesRecord& series,
+                                        Localization* localization)
+{
+    std::optional<TransactionDialog> dialog;
+    {
+        const BusyCursor busy;
+        dialog.emplace(parent, db, series, localization);
+    }
+    dialog->exec();
+    return dialog->result_flag();
+}
+
 DialogOpener& dialog_opener_for(const QWidget* widget)
 {
     if (const MainWindow* main = MainWindow::of(widget)) {

@@ -15,6 +15,8 @@ public:
                              Localization* localization) override;
     bool open_category_dialog(QWidget* parent, Database& db, const std::optional<CategoryRecord>& category,
                               Localization* localization) override;
+    bool open_series_dialog(QWidget* parent, Database& db, const SeriesRecord& series,
+                            Localization* localization) override;
 };
 
 // The opener installed on the main window `widget` belongs to, or the real

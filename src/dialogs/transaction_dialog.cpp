@@ -4,11 +4,16 @@
 #include "app/screen.h"
 #include "app/main_window.h"
 #include "dialogs/dialog_text_edit.h"
+#include "dialogs/repeat_section.h"
+#include "dialogs/rule_words.h"
+#include "i18n/localization.h"
 #include "store/database.h"
 #include "util/dates.h"
 #include "util/numbers.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +80,14 @@ TransactionDialog::TransactionDialog(QWidget* parent, Database& db, std::optiona
     }
 }
 
+TransactionDialog::TransactionDialog(QWidget* parent, Database& db, SeriesRecord series, Localization* localization)
+    : DialogFrame(parent, db, localization), series_(std::move(series))
+{
+    setup_window(t(QStringLiteral("edit_series_title")), 550, 650, 500, 600);
+    create_dialog();
+    load_series_data();
+}
+
 TransactionDialog::~TransactionDialog() = default;
 
 void TransactionDialog::create_dialog()
@@ -85,12 +98,46 @@ void TransactionDialog::create_dialog()
     add_amount_field(fields);
     add_due_date_field(fields);
     add_optional_fields(fields);
+    add_repeat_part(fields);
 
     for (DialogTextEdit* text : {description_, note_}) {
         connect(text, &DialogTextEdit::enter_pressed, this, &TransactionDialog::save);
     }
     create_button_row();
-    set_tab_order({inflow_, outflow_, amount_, due_date_, partner_, description_, category_, note_});
+    std::vector<QWidget*> order{inflow_, outflow_, amount_, due_date_, partner_, description_, category_, note_};
+    if (repeat_ != nullptr) {
+        order.insert(order.end(), {repeat_->toggle(), repeat_->every(), repeat_->unit(), repeat_->month_day(),
+                                   repeat_->weekend(), repeat_->end(), repeat_->end_date(), repeat_->count()});
+    }
+    set_tab_order(order);
+}
+
+// Below every existing field, so the form reads as before for a payment that
+// does not repeat.
+void TransactionDialog::add_repeat_part(QVBoxLayout* fields)
+{
+    if (transaction_) {
+        const auto link = db().get_series_link(transaction_->id);
+        const auto series = link ? db().get_series_by_id(link->series_id) : std::nullopt;
+        if (series) {
+            series_label_ = new QLabel(t(QStringLiteral("series_of"))
+                                           .replace(QStringLiteral("{0}"), rule_in_words(series->rule, localization())));
+            series_label_->setObjectName(QStringLiteral("seriesOf"));
+            series_label_->setWordWrap(true);
+            fields->addWidget(series_label_);
+        }
+        return;
+    }
+    repeat_ = new RepeatSection(localization());
+    add_caption(fields, t(QStringLiteral("repeat")), false, repeat_->toggle());
+    fields->addWidget(repeat_);
+    const auto follow_due_date = [this] {
+        if (const auto date = dates::parse_date_text(due_date_->text().trimmed())) {
+            repeat_->set_start(*date);
+        }
+    };
+    connect(due_date_, &QLineEdit::textChanged, repeat_, follow_due_date);
+    follow_due_date();
 }
 
 void TransactionDialog::add_direction_choice(QVBoxLayout* fields)
@@ -191,6 +238,60 @@ void TransactionDialog::load_transaction_data()
     }
 }
 
+void TransactionDialog::load_series_data()
+{
+    const SeriesRecord& series = *series_;
+    due_date_->setText(dates::to_text(series.rule.start));
+    set_direction_choice(series.direction);
+    amount_->setText(numbers::shortest_text(series.amount));
+    currency_ = series.currency;
+    currency_label_->setText(currency_);
+    if (series.partner_id && series.partner_name && !series.partner_name->isEmpty()) {
+        show_name(partner_, *series.partner_id, *series.partner_name);
+    }
+    if (series.category_id) {
+        const int index = category_->findData(QVariant::fromValue<qlonglong>(*series.category_id));
+        if (index >= 0) {
+            category_->setCurrentIndex(index);
+        }
+    }
+    if (series.description && !series.description->isEmpty()) {
+        description_->setPlainText(*series.description);
+    }
+    if (series.note && !series.note->isEmpty()) {
+        note_->setPlainText(*series.note);
+    }
+    repeat_->load(series.rule, true);
+}
+
+bool TransactionDialog::save_series(const QString& due_date, Direction direction, double amount,
+                                    std::optional<std::int64_t> partner_id, std::optional<std::int64_t> category_id,
+                                    const QString& description, const QString& note)
+{
+    repeat_->set_start(*dates::parse_date_text(due_date));
+    const auto rule = repeat_->rule();
+    if (!rule) {
+        show_error(t(QStringLiteral("invalid_end_date")));
+        return false;
+    }
+    SeriesRecord series;
+    series.direction = direction;
+    series.amount = amount;
+    series.currency = currency_;
+    series.partner_id = partner_id;
+    series.category_id = category_id;
+    series.description = absent_if_empty(description);
+    series.note = absent_if_empty(note);
+    series.rule = *rule;
+    if (series_) {
+        series.id = series_->id;
+        db().update_series(series);
+    } else {
+        db().add_series(series);
+    }
+    return true;
+}
+
 std::optional<Direction> TransactionDialog::direction_choice() const
 {
     const QString code = choice_of(direction_group_);
@@ -256,7 +357,11 @@ void TransactionDialog::save_form()
 
     // One of the two is always chosen: the form starts on "out" and the group is exclusive.
     const Direction direction = direction_choice().value_or(Direction::outgoing);
-    if (transaction_) {
+    if (repeat_ != nullptr && repeat_->repeats()) {
+        if (!save_series(due_date, direction, amount, partner_id, category_id, description, note)) {
+            return;
+        }
+    } else if (transaction_) {
         // An edit never changes the stored currency.
         db().update_transaction(transaction_->id, due_date, direction, amount, partner_id, category_id,
                                 absent_if_empty(description), absent_if_empty(note));

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace tillwise {
 
 class DialogTextEdit;
+class RepeatSection;
 
 // Adds a transaction (no record) or edits one. Construct, then exec();
 // result_flag() is true after a Save that reached the store.
@@ -23,6 +24,9 @@ class TransactionDialog : public DialogFrame {
 public:
     TransactionDialog(QWidget* parent, Database& db, std::optional<TransactionRecord> transaction,
                       Localization* localization);
+    // Edits a recurring series: the form shows its fields, the due date is its
+    // start, and the repeat section stays open.
+    TransactionDialog(QWidget* parent, Database& db, SeriesRecord series, Localization* localization);
     ~TransactionDialog() override;
 
     // The chosen direction; nullopt when neither is selected.
@@ -37,6 +41,10 @@ public:
     QComboBox* category_combo() const { return category_; }
     DialogTextEdit* description_edit() const { return description_; }
     DialogTextEdit* note_edit() const { return note_; }
+    // New entries and series only; nullptr when editing one transaction.
+    RepeatSection* repeat_section() const { return repeat_; }
+    // Editing an occurrence: which series it belongs to; nullptr otherwise.
+    QLabel* series_label() const { return series_label_; }
 
 protected:
     void save_form() override;
@@ -47,10 +55,17 @@ private:
     void add_amount_field(QVBoxLayout* fields);
     void add_due_date_field(QVBoxLayout* fields);
     void add_optional_fields(QVBoxLayout* fields);
+    void add_repeat_part(QVBoxLayout* fields);
     void load_transaction_data();
+    void load_series_data();
+    // Saves a new or edited series; false when the rule's end date is wrong.
+    bool save_series(const QString& due_date, Direction direction, double amount,
+                     std::optional<std::int64_t> partner_id, std::optional<std::int64_t> category_id,
+                     const QString& description, const QString& note);
     void set_direction_choice(Direction direction);
 
     std::optional<TransactionRecord> transaction_;
+    std::optional<SeriesRecord> series_;
     QString currency_;
     QButtonGroup* direction_group_ = nullptr;
     QRadioButton* inflow_ = nullptr;
@@ -62,6 +77,8 @@ private:
     QComboBox* category_ = nullptr;
     DialogTextEdit* description_ = nullptr;
     DialogTextEdit* note_ = nullptr;
+    RepeatSection* repeat_ = nullptr;
+    QLabel* series_label_ = nullptr;
 };
 
 } // namespace tillwise

@@ -96,6 +96,9 @@ void Database::init_database()
             for (const char* index : store_sql::kCreateIndexes) {
                 connection->exec(index);
             }
+            for (const char* trigger : store_sql::kCreateTriggers) {
+                connection->exec(trigger);
+            }
             seed_categories(*connection);
             SQLite::Statement seed(*connection, store_sql::kSeedSetting);
             const QString today = clock::today_text();
@@ -232,6 +235,8 @@ void Database::clear_all_user_data()
         // Off for this connection only, and only possible outside a transaction.
         connection->exec("PRAGMA foreign_keys = OFF");
         write_unit(*connection, [&] {
+            connection->exec("DELETE FROM recurring_occurrences");
+            connection->exec("DELETE FROM recurring_series");
             connection->exec("DELETE FROM transactions");
             connection->exec("DELETE FROM partners");
             connection->exec("DELETE FROM categories");

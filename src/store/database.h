@@ -96,6 +96,33 @@ public:
     std::int64_t count_transactions_with_partner(std::int64_t partner_id) const;
     std::int64_t count_transactions_with_category(std::int64_t category_id) const;
 
+    // --- recurring payments -----------------------------------------------------
+    // Due dates up to which occurrences exist: today plus the longer of 90 days
+    // and the "soon" days, at most three years ahead.
+    static QDate occurrence_horizon(const QDate& today, int soon_days);
+    // Each of these creates the occurrences the change calls for before it
+    // commits. Invalid rules are refused with std::invalid_argument.
+    std::int64_t add_series(const SeriesRecord& series);
+    // The open occurrences due from today on that were not edited by hand
+    // take the new fields and rule; settled, overdue and edited ones stay.
+    void update_series(const SeriesRecord& series);
+    // Returns the nominal date of the occurrence skipped, if there was one.
+    std::optional<QDate> skip_next_occurrence(std::int64_t series_id);
+    // No occurrence after `nominal`; open ones after it due from today on go.
+    void end_series_after(std::int64_t series_id, const QDate& nominal);
+    // Its open occurrences due from today on go; the others stay as ordinary
+    // transactions.
+    void delete_series(std::int64_t series_id);
+    std::vector<SeriesOverview> get_series() const;
+    std::optional<SeriesRecord> get_series_by_id(std::int64_t series_id) const;
+    std::optional<SeriesLink> get_series_link(std::int64_t transaction_id) const;
+    // The next `limit` occurrences still to come (see SeriesOverview::next).
+    std::vector<recurrence::Occurrence> upcoming_occurrences(std::int64_t series_id, int limit) const;
+    // Creates the missing occurrences of every series up to the horizon, the
+    // ones that fell due while the program was closed included (they start
+    // overdue). Idempotent; one unit of work. Returns how many were created.
+    int create_due_occurrences();
+
     // --- balances, projections and urgency --------------------------------------
     double get_current_balance() const;
     double get_realized_balance(const std::optional<QString>& as_of_date = std::nullopt,

@@ -30,12 +30,17 @@ std::optional<QString> optional_text_of(const SQLite::Column& column)
 
 // Detaching the transactions and deleting the row commit together: a
 // failure of the delete must not leave the transactions detached.
-void detach_and_delete(SQLite::Database& connection, const char* detach_sql, const char* delete_sql, std::int64_t id)
+// The recurring series that name it are detached with them, so that their
+// future occurrences carry no partner or category that is gone.
+void detach_and_delete(SQLite::Database& connection, std::initializer_list<const char*> detach_sqls,
+                       const char* delete_sql, std::int64_t id)
 {
     write_unit(connection, [&] {
-        SQLite::Statement detach(connection, detach_sql);
-        detach.bind(1, static_cast<int64_t>(id));
-        detach.exec();
+        for (const char* detach_sql : detach_sqls) {
+            SQLite::Statement detach(connection, detach_sql);
+            detach.bind(1, static_cast<int64_t>(id));
+            detach.exec();
+        }
         SQLite::Statement remove(connection, delete_sql);
         remove.bind(1, static_cast<int64_t>(id));
         remove.exec();
@@ -117,7 +122,9 @@ void Database::delete_partner(std::int64_t partner_id)
 {
     auto connection = get_connection();
     translating([&] {
-        detach_and_delete(*connection, "UPDATE transactions SET partner_id = NULL WHERE partner_id = ?",
+        detach_and_delete(*connection,
+                          {"UPDATE transactions SET partner_id = NULL WHERE partner_id = ?",
+                           "UPDATE recurring_series SET partner_id = NULL WHERE partner_id = ?"},
                           "DELETE FROM partners WHERE id = ?", partner_id);
     });
 }
@@ -162,7 +169,9 @@ void Database::delete_category(std::int64_t category_id)
 {
     auto connection = get_connection();
     translating([&] {
-        detach_and_delete(*connection, "UPDATE transactions SET category_id = NULL WHERE category_id = ?",
+        detach_and_delete(*connection,
+                          {"UPDATE transactions SET category_id = NULL WHERE category_id = ?",
+                           "UPDATE recurring_series SET category_id = NULL WHERE category_id = ?"},
                           "DELETE FROM categories WHERE id = ?", category_id);
     });
 }

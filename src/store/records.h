@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/recurrence.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -75,6 +77,41 @@ struct CategoryRecord {
     QString name;
     QString type_scope;
     QString created_at;
+};
+
+// A repeating payment: the fields every occurrence copies, and its rule
+// (whose start is the first due date).
+struct SeriesRecord {
+    std::int64_t id = 0;
+    Direction direction = Direction::outgoing;
+    double amount = 0.0;
+    QString currency = QStringLiteral("RSD");
+    std::optional<std::int64_t> partner_id;
+    std::optional<std::int64_t> category_id;
+    std::optional<QString> description;
+    std::optional<QString> note;
+    recurrence::Rule rule;
+    // Read back only: the day the series was made or last edited.
+    QString active_from;
+    std::optional<QString> partner_name;
+};
+
+// A series as its list shows it. The next occurrence is the first from today
+// on that is neither skipped, deleted nor settled; its due date is that of its
+// transaction when one exists (the user may have moved it).
+struct SeriesOverview {
+    SeriesRecord series;
+    std::optional<recurrence::Occurrence> next;
+    std::optional<QString> next_due_date;
+    // Occurrences left from the next one on, when the series ends after a count.
+    std::optional<int> remaining;
+};
+
+// Which series a transaction belongs to, and the date the rule gave it.
+struct SeriesLink {
+    std::int64_t series_id = 0;
+    QString nominal_date;
+    bool edited = false;
 };
 
 struct ProjectionTotals {

@@ -59,6 +59,67 @@ inline constexpr const char* kCreateSettings = R"(CREATE TABLE IF NOT EXISTS set
     value TEXT
 ))";
 
+// A repeating payment: what each occurrence copies, and when it repeats.
+// active_from is the day the series was made or last edited: no occurrence
+// due before it is created, so a series never fills the past. Due dates up to
+// created_through have been created; a run carries on after it.
+inline constexpr const char* kCreateRecurringSeries = R"(CREATE TABLE IF NOT EXISTS recurring_series (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    direction TEXT NOT NULL CHECK(direction IN ('IN', 'OUT')),
+    amount REAL NOT NULL,
+    currency TEXT DEFAULT 'RSD',
+    partner_id INTEGER,
+    category_id INTEGER,
+    description TEXT,
+    note TEXT,
+    repeat_unit TEXT NOT NULL CHECK(repeat_unit IN ('DAY', 'WEEK', 'MONTH', 'YEAR')),
+    repeat_every INTEGER NOT NULL CHECK(repeat_every >= 1),
+    month_day INTEGER NOT NULL DEFAULT 0 CHECK(month_day BETWEEN 0 AND 31),
+    last_day_of_month INTEGER NOT NULL DEFAULT 0 CHECK(last_day_of_month IN (0, 1)),
+    weekend_rule TEXT NOT NULL DEFAULT 'KEEP' CHECK(weekend_rule IN ('KEEP', 'PREVIOUS', 'NEXT')),
+    start_date DATE NOT NULL,
+    end_date DATE,
+    max_count INTEGER CHECK(max_count >= 1),
+    active_from DATE NOT NULL,
+    created_through DATE,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (partner_id) REFERENCES partners(id),
+    FOREIGN KEY (category_id) REFERENCES categories(id)
+))";
+
+// One row per occurrence the series has dealt with, keyed by its nominal date
+// (the date the rule names, before any weekend move): the key is what makes a
+// second run, or a run after a kill, create nothing twice. The row outlives
+// its transaction: a skipped occurrence, or one the user deleted (the foreign
+// key clears transaction_id, also when an older program deletes it), is never
+// created again. edited marks a transaction changed by hand, which an edit of
+// the series leaves alone.
+inline constexpr const char* kCreateRecurringOccurrences = R"(CREATE TABLE IF NOT EXISTS recurring_occurrences (
+    series_id INTEGER NOT NULL,
+    nominal_date DATE NOT NULL,
+    transaction_id INTEGER UNIQUE,
+    skipped INTEGER NOT NULL DEFAULT 0 CHECK(skipped IN (0, 1)),
+    edited INTEGER NOT NULL DEFAULT 0 CHECK(edited IN (0, 1)),
+    PRIMARY KEY (series_id, nominal_date),
+    FOREIGN KEY (series_id) REFERENCES recurring_series(id) ON DELETE CASCADE,
+    FOREIGN KEY (transaction_id) REFERENCES transactions(id) ON DELETE SET NULL
+))";
+
+// A change by hand to one occurrence marks it, whichever program makes it.
+// Detaching a deleted partner or category (setting it to NULL) is no edit of
+// the payment; the series is detached the same way.
+inline constexpr const char* kCreateEditedTrigger =
+    R"(CREATE TRIGGER IF NOT EXISTS recurring_occurrence_edited
+AFTER UPDATE OF due_date, direction, amount, partner_id, category_id, description, note ON transactions
+WHEN OLD.due_date IS NOT NEW.due_date OR OLD.direction IS NOT NEW.direction OR OLD.amount IS NOT NEW.amount
+  OR (OLD.partner_id IS NOT NEW.partner_id AND NEW.partner_id IS NOT NULL)
+  OR (OLD.category_id IS NOT NEW.category_id AND NEW.category_id IS NOT NULL)
+  OR OLD.description IS NOT NEW.description OR OLD.note IS NOT NEW.note
+BEGIN
+  UPDATE recurring_occurrences SET edited = 1 WHERE transaction_id = NEW.id AND edited = 0;
+END)";
+
 // Our tables, each with the statement that creates it, in the order they are
 // created. The import check and foreign-key check go by these names too, so a
 // table added here is known to both.
@@ -73,6 +134,8 @@ inline constexpr TableDefinition kTables[] = {
     {kTransactionsTable, kCreateTransactions},
     {"balance_snapshots", kCreateBalanceSnapshots},
     {"settings", kCreateSettings},
+    {"recurring_series", kCreateRecurringSeries},
+    {"recurring_occurrences", kCreateRecurringOccurrences},
 };
 
 inline constexpr const char* kCreateIndexes[] = {
@@ -82,7 +145,12 @@ inline constexpr const char* kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_transactions_currency ON transactions(currency)",
     "CREATE INDEX IF NOT EXISTS idx_transactions_partner ON transactions(partner_id)",
     "CREATE INDEX IF NOT EXISTS idx_transactions_category ON transactions(category_id)",
+    "CREATE INDEX IF NOT EXISTS idx_recurring_series_partner ON recurring_series(partner_id)",
+    "CREATE INDEX IF NOT EXISTS idx_recurring_series_category ON recurring_series(category_id)",
 };
+
+// After the indexes: a rebuilt transactions table loses its triggers with it.
+inline constexpr const char* kCreateTriggers[] = {kCreateEditedTrigger};
 
 // An ignored INSERT still draws an AUTOINCREMENT id, so a plain INSERT OR
 // IGNORE would push the category ids up by eight at every start; only a

@@ -34,6 +34,7 @@ const QString kDashboardIcon = QStringLiteral("\U0001F4CA ");
 const QString kPaymentsIcon = QStringLiteral("\U0001F4B0 ");
 const QString kCategoriesIcon = QStringLiteral("\U0001F4C1 ");
 const QString kSettingsIcon = QStringLiteral("\u2699\uFE0F ");
+const QString kRecurringIcon = QStringLiteral("\U0001F501 ");
 
 void write_file(const QString& path, const QByteArray& bytes)
 {
@@ -124,8 +125,9 @@ TEST_F(Shell, FirstStartInAnEmptyDirectory)
     EXPECT_EQ(&current()->db(), &app->db());
 
     EXPECT_EQ(button_texts(), (QStringList{kDashboardIcon + "Dashboard", kPaymentsIcon + "Plaćanja",
-                                           kCategoriesIcon + "Kategorije & Partneri", kSettingsIcon + "Podešavanja"}));
-    EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav"}));
+                                           kCategoriesIcon + "Kategorije & Partneri", kSettingsIcon + "Podešavanja",
+                                           kRecurringIcon + "Ponavljanja"}));
+    EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav", "Nav"}));
     // The ampersand is shown, not taken for a keyboard mnemonic.
     EXPECT_EQ(button(ScreenKey::categories)->text(), kCategoriesIcon + "Kategorije && Partneri");
     EXPECT_EQ(button(ScreenKey::categories)->accessibleName(), kCategoriesIcon + "Kategorije & Partneri");
@@ -237,7 +239,8 @@ TEST_F(Shell, TextsComeFromTheCatalogueWithTheSerbianDefaults)
     start();
     EXPECT_EQ(root.windowTitle(), "Moj naslov");
     EXPECT_EQ(button_texts(), (QStringList{kDashboardIcon + "Pregled", kPaymentsIcon + "Plaćanja",
-                                           kCategoriesIcon + "Kategorije & Partneri", kSettingsIcon + "Podešavanja"}));
+                                           kCategoriesIcon + "Kategorije & Partneri", kSettingsIcon + "Podešavanja",
+                                           kRecurringIcon + "Ponavljanja"}));
 }
 
 TEST_F(Shell, SidebarStays220WideWhateverTheTexts)
@@ -315,7 +318,7 @@ TEST_F(Shell, EverySwitchBuildsANewPageAndLetsTheOldOneGo)
     click(ScreenKey::settings);
     click(ScreenKey::payments);
     EXPECT_EQ(current()->name(), "payments#4");
-    EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav"}));
+    EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav", "Nav"}));
 
     // The screen already shown: a new object and new widgets, same highlight.
     QPointer<QLabel> shown_body = current()->body();
@@ -323,13 +326,13 @@ TEST_F(Shell, EverySwitchBuildsANewPageAndLetsTheOldOneGo)
     EXPECT_EQ(current()->name(), "payments#5");
     delete_retired_pages();
     EXPECT_TRUE(shown_body.isNull());
-    EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav"}));
+    EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav", "Nav"}));
 
     click(ScreenKey::categories);
     click(ScreenKey::dashboard);
     delete_retired_pages();
     EXPECT_EQ(pages(), Strings{"dashboard#7"});
-    EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav"}));
+    EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav", "Nav"}));
     EXPECT_EQ(app->content_frame()->findChildren<Screen*>().size(), 1);
     EXPECT_EQ(log.events.size(), 7u);
 }
@@ -372,14 +375,14 @@ TEST_F(Shell, RefreshLocalizationRebuildsTheButtonsAndRefreshesTheCurrentScreen)
     app->refresh_localization();
     EXPECT_TRUE(old_button.isNull());
     EXPECT_EQ(button(ScreenKey::payments)->text(), kPaymentsIcon + Localization("en").t("payments"));
-    EXPECT_EQ(roles(), (Strings{"Nav", "Nav", "Nav", "Nav"}));
+    EXPECT_EQ(roles(), (Strings{"Nav", "Nav", "Nav", "Nav", "Nav"}));
     EXPECT_EQ(log.events, Strings{"refresh settings#2"});
 
     // The new buttons work and sit where the old ones were.
-    EXPECT_EQ(app->sidebar()->findChildren<QPushButton*>().size(), 4);
+    EXPECT_EQ(app->sidebar()->findChildren<QPushButton*>().size(), 5);
     click(ScreenKey::dashboard);
     EXPECT_EQ(current()->name(), "dashboard#3");
-    EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav"}));
+    EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav", "Nav"}));
 }
 
 TEST_F(Shell, AScreenThatFailsToBuildIsReportedAndTheProgramGoesOn)
@@ -396,7 +399,7 @@ TEST_F(Shell, AScreenThatFailsToBuildIsReportedAndTheProgramGoesOn)
     // The switch stopped where it failed; the application is still usable.
     click(ScreenKey::payments);
     EXPECT_EQ(current()->name(), "payments#3");
-    EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav"}));
+    EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav", "Nav"}));
 }
 
 // ---- the hourly run ---------------------------------------------------------------
@@ -422,6 +425,42 @@ TEST_F(Shell, HourlyRunSweepsRefreshesOnlyTheCurrentScreenAndRearms)
     EXPECT_TRUE(std::all_of(attempts.begin(), attempts.end(), [](const auto& k) { return k == "payments"; }))
         << "the remembered dashboard is left alone";
     EXPECT_TRUE(app->hourly_timer()->isActive());
+}
+
+// Occurrences of a recurring series are created before the sweep at start-up,
+// so those that fell due while the program was closed are overdue on the
+// first screen; the hourly run creates the ones its new day brings in reach.
+TEST_F(Shell, StartUpAndTheHourlyRunCreateOccurrencesBeforeTheySweep)
+{
+    auto fixed = std::make_unique<clock::FixedClock>(QDate(2025, 1, 10));
+    {
+        Database db(path("tillwise.db"));
+        SeriesRecord daily;
+        daily.amount = 1.0;
+        daily.description = QStringLiteral("daily");
+        daily.rule.unit = recurrence::Unit::day;
+        daily.rule.start = QDate(2025, 1, 10);
+        db.add_series(daily);  // 10 January to the horizon, 10 April
+    }
+    fixed.reset();  // a clock restores the one before it when it goes
+    fixed = std::make_unique<clock::FixedClock>(QDate(2025, 4, 20), QTime(23, 0));
+    start(0);
+    const auto on = [&](const char* date) {
+        TransactionFilter filter;
+        filter.date_from = filter.date_to = QString::fromLatin1(date);
+        const auto rows = app->db().get_transactions(filter);
+        return rows.size() == 1 ? std::optional<Status>(rows.front().status) : std::nullopt;
+    };
+    EXPECT_EQ(on("2025-04-10"), Status::overdue) << "created planned in January, swept at start";
+    EXPECT_EQ(on("2025-04-15"), Status::overdue) << "fell due while the program was closed";
+    EXPECT_EQ(on("2025-04-20"), Status::planned);
+    EXPECT_EQ(on("2025-07-19"), Status::planned) << "the horizon of the start";
+    EXPECT_EQ(on("2025-07-20"), std::nullopt);
+
+    fixed.reset();
+    fixed = std::make_unique<clock::FixedClock>(QDate(2025, 4, 21), QTime(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return on("2025-07-20").has_value(); }, 5000));
+    EXPECT_EQ(on("2025-04-20"), Status::overdue);
 }
 
 struct HourlyFailure {

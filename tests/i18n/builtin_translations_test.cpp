@@ -105,6 +105,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
       "transaction_not_found",
       "database_locked",
       "error_updating_status"}},
+    {"recurring payments", {"recurring", "repeat", "repeat_none", "repeat_this", "repeat_every", "unit_days", "unit_weeks", "unit_months", "unit_years", "repeat_month_day", "repeat_last_day", "repeat_weekend", "weekend_keep", "weekend_previous", "weekend_next", "repeat_end", "end_never", "end_on_date", "end_after_count", "repeat_count", "repeat_end_date", "invalid_end_date", "rule_daily", "rule_every_days", "rule_weekly", "rule_every_weeks", "rule_monthly", "rule_every_months", "rule_yearly", "rule_every_years", "rule_on_day", "rule_on_last_day", "rule_moves_previous", "rule_moves_next", "rule_until", "rule_times", "series_what", "series_rule", "series_next", "series_remaining", "remaining_count", "remaining_open", "series_finished", "edit_series", "skip_next", "end_after", "delete_series", "confirm_delete_series", "select_series", "series_of", "no_series", "edit_series_title"}},
     {"held, looked up by no screen",
      {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
       "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
@@ -298,7 +299,59 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"cannot_open_data_file", "Tillwise ne može da otvori ovu datoteku sa podacima."},
     {"safety_copy_at", "Sigurnosna kopija se nalazi ovde: {0}"},
     {"setting_unreadable", "Sačuvano podešavanje {0} ne može da se pročita. Unesite ispravnu vrednost u Podešavanjima."},
-    {"import_file_damaged", "Izabrana datoteka je oštećena ili sadrži vrednosti koje Tillwise ne može da pročita, pa ništa nije uvezeno."},
+    {"import_file_damaged", "Izabrana datoteka je oštećena ili sadrži vrednosti koje Tillwise ne može da pročita, pa ništa nije uvezeno."},    // recurring payments
+    {"recurring", "Ponavljanja"},
+    {"repeat", "Ponavljanje"},
+    {"repeat_none", "Ne ponavlja se"},
+    {"repeat_this", "Ponavljaj ovo plaćanje"},
+    {"repeat_every", "Ponavlja se na"},
+    {"unit_days", "dana"},
+    {"unit_weeks", "nedelja"},
+    {"unit_months", "meseci"},
+    {"unit_years", "godina"},
+    {"repeat_month_day", "Dan u mesecu"},
+    {"repeat_last_day", "poslednji dan u mesecu"},
+    {"repeat_weekend", "Ako padne na vikend"},
+    {"weekend_keep", "ostaje na taj dan"},
+    {"weekend_previous", "prethodni radni dan"},
+    {"weekend_next", "sledeći radni dan"},
+    {"repeat_end", "Završava se"},
+    {"end_never", "nikad"},
+    {"end_on_date", "na datum"},
+    {"end_after_count", "posle broja plaćanja"},
+    {"repeat_count", "Broj plaćanja"},
+    {"repeat_end_date", "Datum završetka"},
+    {"invalid_end_date", "Datum završetka mora biti ispravan datum (YYYY-MM-DD), ne pre datuma dospeća."},
+    {"rule_daily", "svakog dana"},
+    {"rule_every_days", "svakog {0}. dana"},
+    {"rule_weekly", "svake nedelje"},
+    {"rule_every_weeks", "svake {0}. nedelje"},
+    {"rule_monthly", "svakog meseca"},
+    {"rule_every_months", "svakog {0}. meseca"},
+    {"rule_yearly", "svake godine"},
+    {"rule_every_years", "svake {0}. godine"},
+    {"rule_on_day", "{0}. u mesecu"},
+    {"rule_on_last_day", "poslednjeg dana u mesecu"},
+    {"rule_moves_previous", "vikendom na prethodni radni dan"},
+    {"rule_moves_next", "vikendom na sledeći radni dan"},
+    {"rule_until", "do {0}"},
+    {"rule_times", "ukupno {0} puta"},
+    {"series_what", "Opis / partner"},
+    {"series_rule", "Pravilo"},
+    {"series_next", "Sledeće dospeće"},
+    {"series_remaining", "Preostalo"},
+    {"remaining_count", "još {0}"},
+    {"remaining_open", "bez kraja"},
+    {"series_finished", "završena"},
+    {"edit_series", "Izmeni seriju"},
+    {"skip_next", "Preskoči sledeće"},
+    {"end_after", "Završi posle"},
+    {"delete_series", "Obriši seriju"},
+    {"confirm_delete_series", "Obrisati ovu seriju? Njena otvorena plaćanja od danas nadalje biće obrisana, a plaćena i ona koja kasne ostaju."},
+    {"select_series", "Izaberite seriju sa liste."},
+    {"series_of", "Deo serije: {0}"},
+    {"no_series", "Još nema ponavljajućih plaćanja. Dodajte ih kroz Novi unos, u odeljku Ponavljanje."},
+    {"edit_series_title", "Izmena serije"},
 };
 
 // Keys whose Serbian built-in text differs from some default at their call
@@ -433,7 +486,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 180);
+        EXPECT_EQ(table.size(), 180 + 52);
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
@@ -462,7 +515,9 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
             static const QSet<QString> kTemplates{"note_restart_required", "negative_amount_detected", "days_count",
                                                   "partner_in_use_one",    "partner_in_use_other",
                                                   "category_in_use_one",   "category_in_use_other",
-                                                  "safety_copy_at",        "setting_unreadable"};
+                                                  "safety_copy_at",        "setting_unreadable",
+                                                  // recurring payments
+                                                  "rule_every_days", "rule_every_weeks", "rule_every_months", "rule_every_years", "rule_on_day", "rule_until", "rule_times", "remaining_count", "series_of"};
             const bool is_template = kTemplates.contains(it.key());
             EXPECT_EQ(text.count(QStringLiteral("{0}")), is_template ? 1 : 0);
             EXPECT_FALSE(QString(text).remove(QStringLiteral("{0}")).contains(u'{'));

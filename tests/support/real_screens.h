@@ -1,11 +1,12 @@
 #pragma once
 
-// The program's own four screens, as main() wires them into the shell.
+// The program's own screens, as main() wires them into the shell.
 
 #include "app/tillwise_app.h"
 #include "ui/categories_partners/categories_partners_screen.h"
 #include "ui/dashboard/dashboard_screen.h"
 #include "ui/payments/payments_screen.h"
+#include "ui/recurring/recurring_screen.h"
 #include "ui/settings/settings_screen.h"
 
 namespace tillwise::testing {
@@ -24,6 +25,7 @@ inline ScreenFactories real_screens()
         {ScreenKey::payments, real_screen<PaymentsScreen>()},
         {ScreenKey::categories, real_screen<CategoriesPartnersScreen>()},
         {ScreenKey::settings, real_screen<SettingsScreen>()},
+        {ScreenKey::recurring, real_screen<RecurringScreen>()},
     };
 }
 

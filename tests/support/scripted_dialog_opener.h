@@ -26,6 +26,8 @@ public:
 
     void queue(Outcome outcome) { outcomes_.push_back(std::move(outcome)); }
     const std::vector<Opened>& opened() const { return opened_; }
+    // The series the series form was opened on, in order.
+    const std::vector<SeriesRecord>& opened_series() const { return opened_series_; }
 
     bool open_transaction_dialog(QWidget*, Database& db, const std::optional<TransactionRecord>& transaction,
                                  Localization* localization) override
@@ -46,6 +48,12 @@ public:
         return run(db);
     }
 
+    bool open_series_dialog(QWidget*, Database& db, const SeriesRecord& series, Localization*) override
+    {
+        opened_series_.push_back(series);
+        return run(db);
+    }
+
 private:
     bool run(Database& db)
     {
@@ -63,6 +71,7 @@ private:
 
     std::vector<Outcome> outcomes_;
     std::vector<Opened> opened_;
+    std::vector<SeriesRecord> opened_series_;
 };
 
 }  // namespace tillwise::testing

@@ -6,6 +6,7 @@
 #include "dialogs/category_dialog.h"
 #include "dialogs/dialog_text_edit.h"
 #include "dialogs/partner_dialog.h"
+#include "dialogs/repeat_section.h"
 #include "dialogs/transaction_dialog.h"
 #include "dialogs/dialog_fixture.h"
 
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <QCheckBox>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +81,8 @@ TEST_F(DialogTabOrder, TransactionDialog)
     std::vector<QWidget*> chain{directions.front()};
     chain.insert(chain.end(), {dialog.amount_edit(), dialog.due_date_edit(), dialog.partner_combo(),
                                dialog.description_edit(), dialog.category_combo(), dialog.note_edit(),
-                               dialog.cancel_button(), dialog.save_button()});
+                               // collapsed, the repeat section is one stop after the fields it follows
+                               dialog.repeat_section()->toggle(), dialog.cancel_button(), dialog.save_button()});
     EXPECT_EQ(names(walk(dialog, chain)), names(with_wrap(chain)));
     EXPECT_TRUE(dialog.description_edit()->toPlainText().isEmpty()); // Tab moved on, it typed nothing
 }

@@ -41,13 +41,14 @@ protected:
     std::unique_ptr<TillwiseApp> app_;
 };
 
-TEST_F(ShellKeys, CtrlOneToFourOpenTheScreensInSidebarOrderAndTheTooltipsSaySo)
+TEST_F(ShellKeys, CtrlOneToFiveOpenTheScreensInSidebarOrderAndTheTooltipsSaySo)
 {
     const struct {
         Qt::Key key;
         ScreenKey screen;
     } cases[] = {{Qt::Key_2, ScreenKey::payments},
                  {Qt::Key_4, ScreenKey::settings},
+                 {Qt::Key_5, ScreenKey::recurring},
                  {Qt::Key_3, ScreenKey::categories},
                  {Qt::Key_1, ScreenKey::dashboard}};
     for (const auto& c : cases) {
@@ -60,7 +61,7 @@ TEST_F(ShellKeys, CtrlOneToFourOpenTheScreensInSidebarOrderAndTheTooltipsSaySo)
     }
     // A fresh screen object each time, as a click on the sidebar would build.
     EXPECT_EQ(log_.events.front(), "build dashboard#1");
-    EXPECT_EQ(log_.events.back(), "build dashboard#5");
+    EXPECT_EQ(log_.events.back(), "build dashboard#6");
 }
 
 TEST_F(ShellKeys, F5RefreshesOnlyTheCurrentScreen)

@@ -4,6 +4,7 @@
 #include "app/interactor.h"
 #include "app/main_window.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/rule_words.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -631,6 +632,14 @@ void PaymentsScreen::write_transaction_details(QTextCursor& cursor, const Transa
     line("status", status_text(transaction.status, localization()));
     if (has_text(transaction.paid_date)) {
         line("paid_date", *transaction.paid_date);
+    }
+    if (const auto link = db().get_series_link(transaction.id)) {
+        if (const auto series = db().get_series_by_id(link->series_id)) {
+            cursor.insertText(t(QStringLiteral("series_of"))
+                                      .replace(QStringLiteral("{0}"), rule_in_words(series->rule, localization())) +
+                                  nl,
+                              plain);
+        }
     }
     if (has_text(transaction.note)) {
         cursor.insertText(nl + t(QStringLiteral("note")) + QStringLiteral(":\n") + *transaction.note + nl, plain);

@@ -17,12 +17,20 @@
 //       file to "<db>-out.db", imports "<db>-a.db", exports again, and so on
 //       for the given number of rounds (each with its safety copies),
 //       printing "imported" or "exported" after each step, until killed.
+//   crash_writer occur <db> <day>  makes the recurring series of
+//       recurring_plan() that the file lacks, then, with today fixed at
+//       <day> days after 2026-03-15 and a week later at each round, creates
+//       their due occurrences and prints the day after each run returns,
+//       until killed.
+#include "reliability/recurring_plan.h"
 #include "reliability/write_plan.h"
 #include "store/data_file_maintenance.h"
 #include "store/database.h"
+#include "util/clock.h"
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -180,6 +188,28 @@ int swap_forever(const QString& path, int rounds)
     return 0;
 }
 
+int occur_forever(const QString& path, int first_day)
+{
+    for (int day = first_day;; day += 7) {
+        clock::FixedClock today(recurrence_base_day().addDays(day));
+        Database db(path);
+        if (day == first_day) {
+            QStringList present;
+            for (const auto& overview : db.get_series()) {
+                present << overview.series.description.value_or(QString());
+            }
+            for (const SeriesRecord& series : recurring_plan()) {
+                if (!present.contains(*series.description)) {
+                    db.add_series(series);
+                }
+            }
+            report("ready");
+        }
+        db.create_due_occurrences();
+        report(std::to_string(day));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -202,6 +232,9 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[1], "spill") == 0) {
             return spill_and_wait(path, number);
+        }
+        if (std::strcmp(argv[1], "occur") == 0) {
+            return occur_forever(path, number);
         }
         if (std::strcmp(argv[1], "swap") == 0) {
             return swap_forever(path, number);

@@ -1,0 +1,534 @@
+// Recurring payments: series, and the occurrences they create as ordinary
+// transactions.
+#include "store/database.h"
+
+#include "store/settings_values.h"
+#include "store/sqlite_support.h"
+#include "util/clock.h"
+#include "util/dates.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace tillwise {
+
+using store_detail::bind_id;
+using store_detail::bind_text;
+using store_detail::translating;
+using store_detail::write_unit;
+
+namespace {
+
+constexpr int kMinHorizonDays = 90;
+constexpr int kMaxHorizonYears = 3;
+
+constexpr const char* kSeriesColumns =
+    "s.id, s.direction, s.amount, s.currency, s.partner_id, s.category_id, s.description, s.note, "
+    "s.repeat_unit, s.repeat_every, s.month_day, s.last_day_of_month, s.weekend_rule, s.start_date, "
+    "s.end_date, s.max_count, s.active_from, s.created_through, p.name";
+constexpr const char* kSeriesFrom = " FROM recurring_series s LEFT JOIN partners p ON s.partner_id = p.id";
+
+struct StoredSeries {
+    SeriesRecord record;
+    std::optional<QDate> created_through;
+};
+
+std::optional<QString> optional_text(SQLite::Statement& row, int column)
+{
+    const SQLite::Column value = row.getColumn(column);
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(value.getText(), value.getBytes());
+}
+
+QString text(SQLite::Statement& row, int column)
+{
+    return optional_text(row, column).value_or(QString());
+}
+
+std::optional<std::int64_t> optional_id(SQLite::Statement& row, int column)
+{
+    const SQLite::Column value = row.getColumn(column);
+    return value.isNull() ? std::nullopt : std::optional<std::int64_t>(value.getInt64());
+}
+
+QDate date_of(const QString& text)
+{
+    return dates::parse_date_text(text).value_or(QDate());
+}
+
+// A row with a code this program never writes reads as a rule that creates
+// nothing (an invalid start), rather than failing every start-up.
+StoredSeries read_series(SQLite::Statement& row)
+{
+    StoredSeries stored;
+    SeriesRecord& s = stored.record;
+    s.id = row.getColumn(0).getInt64();
+    s.direction = direction_from_code(row.getColumn(1).getString()).value_or(Direction::outgoing);
+    s.amount = row.getColumn(2).getDouble();
+    s.currency = text(row, 3);
+    s.partner_id = optional_id(row, 4);
+    s.category_id = optional_id(row, 5);
+    s.description = optional_text(row, 6);
+    s.note = optional_text(row, 7);
+    const auto unit = recurrence::unit_from_code(text(row, 8));
+    s.rule.unit = unit.value_or(recurrence::Unit::month);
+    s.rule.every = row.getColumn(9).getInt();
+    s.rule.month_day = row.getColumn(10).getInt();
+    s.rule.last_day_of_month = row.getColumn(11).getInt() != 0;
+    s.rule.weekend = recurrence::weekend_from_code(text(row, 12)).value_or(recurrence::WeekendRule::keep);
+    s.rule.start = unit ? date_of(text(row, 13)) : QDate();
+    if (const auto end = optional_text(row, 14)) {
+        s.rule.end_date = date_of(*end);
+    }
+    if (!row.getColumn(15).isNull()) {
+        s.rule.max_count = row.getColumn(15).getInt();
+    }
+    s.active_from = text(row, 16);
+    if (const auto through = optional_text(row, 17)) {
+        stored.created_through = dates::parse_date_text(*through);
+    }
+    s.partner_name = optional_text(row, 18);
+    return stored;
+}
+
+std::vector<StoredSeries> load_series(SQLite::Database& connection, std::optional<std::int64_t> only = std::nullopt)
+{
+    std::string sql = std::string("SELECT ") + kSeriesColumns + kSeriesFrom;
+    sql += only ? " WHERE s.id = ?" : " ORDER BY s.id";
+    SQLite::Statement query(connection, sql);
+    if (only) {
+        query.bind(1, static_cast<int64_t>(*only));
+    }
+    std::vector<StoredSeries> found;
+    while (query.executeStep()) {
+        found.push_back(read_series(query));
+    }
+    return found;
+}
+
+void require_valid(const SeriesRecord& series)
+{
+    if (!recurrence::is_valid(series.rule)) {
+        throw std::invalid_argument("the series' rule is not one Tillwise can repeat");
+    }
+}
+
+// The fields of a series as ?1..?15 of kInsertSeries / kUpdateSeries.
+void bind_series(SQLite::Statement& statement, const SeriesRecord& s)
+{
+    statement.bind(1, direction_code(s.direction));
+    statement.bind(2, s.amount);
+    bind_text(statement, 3, s.currency);
+    bind_id(statement, 4, s.partner_id);
+    bind_id(statement, 5, s.category_id);
+    bind_text(statement, 6, s.description);
+    bind_text(statement, 7, s.note);
+    statement.bind(8, recurrence::unit_code(s.rule.unit));
+    statement.bind(9, s.rule.every);
+    statement.bind(10, s.rule.last_day_of_month || s.rule.unit != recurrence::Unit::month ? 0 : s.rule.month_day);
+    statement.bind(11, s.rule.last_day_of_month && s.rule.unit == recurrence::Unit::month ? 1 : 0);
+    statement.bind(12, recurrence::weekend_code(s.rule.weekend));
+    bind_text(statement, 13, dates::to_text(s.rule.start));
+    if (s.rule.end_date) {
+        bind_text(statement, 14, dates::to_text(*s.rule.end_date));
+    } else {
+        statement.bind(14);
+    }
+    if (s.rule.max_count) {
+        statement.bind(15, *s.rule.max_count);
+    } else {
+        statement.bind(15);
+    }
+}
+
+constexpr const char* kInsertSeries =
+    "INSERT INTO recurring_series (direction, amount, currency, partner_id, category_id, description, note, "
+    "repeat_unit, repeat_every, month_day, last_day_of_month, weekend_rule, start_date, end_date, max_count, "
+    "active_from) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+// The currency stays what it was, as an edit of a transaction keeps its currency.
+constexpr const char* kUpdateSeries =
+    "UPDATE recurring_series SET direction = ?1, amount = ?2, partner_id = ?4, category_id = ?5, "
+    "description = ?6, note = ?7, repeat_unit = ?8, repeat_every = ?9, month_day = ?10, last_day_of_month = ?11, "
+    "weekend_rule = ?12, start_date = ?13, end_date = ?14, max_count = ?15, active_from = ?16, "
+    "created_through = NULL, updated_at = CURRENT_TIMESTAMP WHERE id = ?17";
+
+int soon_days_on(SQLite::Database& connection)
+{
+    const QString text = store_detail::read_setting(connection, QStringLiteral("soon_days"), QStringLiteral("3"));
+    return settings_values::parse_soon_days(text).value_or(settings_values::kMinSoonDays);
+}
+
+// Creates what is missing of each series from where its last run stopped
+// (or from active_from) to the horizon, on a connection inside a unit of work.
+class OccurrenceWriter {
+public:
+    explicit OccurrenceWriter(SQLite::Database& connection)
+        : exists_(connection, "SELECT 1 FROM recurring_occurrences WHERE series_id = ? AND nominal_date = ?"),
+          insert_transaction_(connection,
+                              "INSERT INTO transactions (due_date, direction, amount, currency, partner_id, "
+                              "category_id, description, status, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          insert_occurrence_(connection, "INSERT INTO recurring_occurrences (series_id, nominal_date, "
+                                         "transaction_id) VALUES (?, ?, ?)"),
+          advance_(connection, "UPDATE recurring_series SET created_through = ? WHERE id = ?"),
+          connection_(connection)
+    {
+    }
+
+    int run(const StoredSeries& stored, const QDate& today, const QDate& horizon)
+    {
+        const SeriesRecord& s = stored.record;
+        QDate from = date_of(s.active_from);
+        if (!from.isValid()) {
+            return 0;
+        }
+        if (stored.created_through && stored.created_through->addDays(1) > from) {
+            from = stored.created_through->addDays(1);
+        }
+        if (from > horizon) {
+            return 0;
+        }
+        const QString today_text = dates::to_text(today);
+        int created = 0;
+        for (const auto& occurrence : recurrence::occurrences_between(s.rule, from, horizon)) {
+            const QString nominal = dates::to_text(occurrence.nominal);
+            exists_.bind(1, static_cast<int64_t>(s.id));
+            bind_text(exists_, 2, nominal);
+            const bool known = exists_.executeStep();
+            exists_.reset();
+            if (known) {
+                continue;
+            }
+            const QString due = dates::to_text(occurrence.due);
+            bind_text(insert_transaction_, 1, due);
+            insert_transaction_.bind(2, direction_code(s.direction));
+            insert_transaction_.bind(3, s.amount);
+            bind_text(insert_transaction_, 4, s.currency);
+            bind_id(insert_transaction_, 5, s.partner_id);
+            bind_id(insert_transaction_, 6, s.category_id);
+            bind_text(insert_transaction_, 7, s.description);
+            // Missed while the program was closed: owed, so overdue at once.
+            insert_transaction_.bind(8, status_code(due < today_text ? Status::overdue : Status::planned));
+            bind_text(insert_transaction_, 9, s.note);
+            insert_transaction_.exec();
+            insert_transaction_.reset();
+            insert_occurrence_.bind(1, static_cast<int64_t>(s.id));
+            bind_text(insert_occurrence_, 2, nominal);
+            insert_occurrence_.bind(3, static_cast<int64_t>(connection_.getLastInsertRowid()));
+            insert_occurrence_.exec();
+            insert_occurrence_.reset();
+            ++created;
+        }
+        bind_text(advance_, 1, dates::to_text(horizon));
+        advance_.bind(2, static_cast<int64_t>(s.id));
+        advance_.exec();
+        advance_.reset();
+        return created;
+    }
+
+private:
+    SQLite::Statement exists_, insert_transaction_, insert_occurrence_, advance_;
+    SQLite::Database& connection_;
+};
+
+int create_occurrences(SQLite::Database& connection, std::optional<std::int64_t> only = std::nullopt)
+{
+    const QDate today = clock::today();
+    const QDate horizon = Database::occurrence_horizon(today, soon_days_on(connection));
+    OccurrenceWriter writer(connection);
+    int created = 0;
+    for (const StoredSeries& stored : load_series(connection, only)) {
+        created += writer.run(stored, today, horizon);
+    }
+    return created;
+}
+
+// Removes the open occurrences (transaction and row) that `condition` picks
+// among the series' occurrences o joined to their transactions t; ?1 is the
+// series, ?2 today, ?3 a date the condition may use.
+void remove_open_occurrences(SQLite::Database& connection, std::int64_t series_id, const std::string& condition,
+                             const QString& date = QString())
+{
+    SQLite::Statement pick(connection,
+                           "SELECT o.transaction_id FROM recurring_occurrences o JOIN transactions t ON "
+                           "t.id = o.transaction_id WHERE o.series_id = ?1 AND t.status IN ('PLANNED', 'OVERDUE') "
+                           "AND t.due_date >= ?2 AND " +
+                               condition);
+    pick.bind(1, static_cast<int64_t>(series_id));
+    bind_text(pick, 2, clock::today_text());
+    if (condition.find("?3") != std::string::npos) {
+        bind_text(pick, 3, date);
+    }
+    std::vector<std::int64_t> ids;
+    while (pick.executeStep()) {
+        ids.push_back(pick.getColumn(0).getInt64());
+    }
+    SQLite::Statement drop_row(connection, "DELETE FROM recurring_occurrences WHERE transaction_id = ?");
+    SQLite::Statement drop_transaction(connection, "DELETE FROM transactions WHERE id = ?");
+    for (const std::int64_t id : ids) {
+        for (SQLite::Statement* statement : {&drop_row, &drop_transaction}) {
+            statement->bind(1, static_cast<int64_t>(id));
+            statement->exec();
+            statement->reset();
+        }
+    }
+}
+
+// What became of the occurrences the series has dealt with from `from` on.
+struct Handled {
+    bool skipped = false;
+    std::optional<Status> status;  // of its transaction; none when deleted
+};
+
+std::map<QDate, Handled> handled_from(SQLite::Database& connection, std::int64_t series_id, const QDate& from)
+{
+    SQLite::Statement query(connection,
+                            "SELECT o.nominal_date, o.skipped, t.status FROM recurring_occurrences o LEFT JOIN "
+                            "transactions t ON t.id = o.transaction_id WHERE o.series_id = ? AND o.nominal_date >= ?");
+    query.bind(1, static_cast<int64_t>(series_id));
+    bind_text(query, 2, dates::to_text(from));
+    std::map<QDate, Handled> found;
+    while (query.executeStep()) {
+        Handled handled;
+        handled.skipped = query.getColumn(1).getInt() != 0;
+        if (!query.getColumn(2).isNull()) {
+            handled.status = status_from_code(query.getColumn(2).getString());
+        }
+        found[date_of(text(query, 0))] = handled;
+    }
+    return found;
+}
+
+bool still_to_come(const std::map<QDate, Handled>& handled, const recurrence::Occurrence& occurrence)
+{
+    const auto it = handled.find(occurrence.nominal);
+    if (it == handled.end()) {
+        return true;  // not created yet
+    }
+    return !it->second.skipped && it->second.status && !is_settled(*it->second.status);
+}
+
+// The occurrences still to come from today on, at most `limit`.
+std::vector<recurrence::Occurrence> upcoming(SQLite::Database& connection, const SeriesRecord& series, int limit)
+{
+    std::vector<recurrence::Occurrence> found;
+    const QDate today = clock::today();
+    // A move to the next working day can put a nominal date up to two days before its due date.
+    const auto handled = handled_from(connection, series.id, today.addDays(-3));
+    auto occurrence = recurrence::first_due_from(series.rule, today);
+    // Each step passes one handled row or finds one to come, so this ends.
+    for (std::size_t passed = 0; occurrence && int(found.size()) < limit && passed <= handled.size() + limit;
+         ++passed) {
+        if (still_to_come(handled, *occurrence)) {
+            found.push_back(*occurrence);
+        }
+        occurrence = recurrence::next_after(series.rule, *occurrence);
+    }
+    return found;
+}
+
+} // namespace
+
+QDate Database::occurrence_horizon(const QDate& today, int soon_days)
+{
+    const QDate ahead = today.addDays(std::max(kMinHorizonDays, soon_days));
+    return std::min(ahead, today.addYears(kMaxHorizonYears));
+}
+
+std::int64_t Database::add_series(const SeriesRecord& series)
+{
+    require_valid(series);
+    auto connection = get_connection();
+    return translating([&] {
+        return write_unit(*connection, [&] {
+            SQLite::Statement insert(*connection, kInsertSeries);
+            bind_series(insert, series);
+            bind_text(insert, 16, clock::today_text());
+            insert.exec();
+            const auto id = static_cast<std::int64_t>(connection->getLastInsertRowid());
+            create_occurrences(*connection, id);
+            return id;
+        });
+    });
+}
+
+void Database::update_series(const SeriesRecord& series)
+{
+    require_valid(series);
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            remove_open_occurrences(*connection, series.id, "o.edited = 0");
+            SQLite::Statement update(*connection, kUpdateSeries);
+            bind_series(update, series);
+            // Only from today on: the new rule does not reach back into the past.
+            bind_text(update, 16, clock::today_text());
+            update.bind(17, static_cast<int64_t>(series.id));
+            if (update.exec() == 0) {
+                throw NotFoundError("series " + std::to_string(series.id) + " no longer exists");
+            }
+            create_occurrences(*connection, series.id);
+        });
+    });
+}
+
+std::optional<QDate> Database::skip_next_occurrence(std::int64_t series_id)
+{
+    auto connection = get_connection();
+    return translating([&]() -> std::optional<QDate> {
+        return write_unit(*connection, [&]() -> std::optional<QDate> {
+            const auto stored = load_series(*connection, series_id);
+            if (stored.empty()) {
+                return std::nullopt;
+            }
+            const auto next = upcoming(*connection, stored.front().record, 1);
+            if (next.empty()) {
+                return std::nullopt;
+            }
+            const QString nominal = dates::to_text(next.front().nominal);
+            SQLite::Statement find(*connection, "SELECT transaction_id FROM recurring_occurrences "
+                                                "WHERE series_id = ? AND nominal_date = ?");
+            find.bind(1, static_cast<int64_t>(series_id));
+            bind_text(find, 2, nominal);
+            std::optional<std::int64_t> transaction_id;
+            const bool known = find.executeStep();
+            if (known && !find.getColumn(0).isNull()) {
+                transaction_id = find.getColumn(0).getInt64();
+            }
+            find.reset();
+            SQLite::Statement mark(*connection,
+                                   known ? "UPDATE recurring_occurrences SET skipped = 1, transaction_id = NULL "
+                                           "WHERE series_id = ?1 AND nominal_date = ?2"
+                                         : "INSERT INTO recurring_occurrences (series_id, nominal_date, skipped) "
+                                           "VALUES (?1, ?2, 1)");
+            mark.bind(1, static_cast<int64_t>(series_id));
+            bind_text(mark, 2, nominal);
+            mark.exec();
+            if (transaction_id) {
+                SQLite::Statement drop(*connection, "DELETE FROM transactions WHERE id = ?");
+                drop.bind(1, static_cast<int64_t>(*transaction_id));
+                drop.exec();
+            }
+            return next.front().nominal;
+        });
+    });
+}
+
+void Database::end_series_after(std::int64_t series_id, const QDate& nominal)
+{
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            SQLite::Statement update(*connection, "UPDATE recurring_series SET end_date = ?, "
+                                                  "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
+            bind_text(update, 1, dates::to_text(nominal));
+            update.bind(2, static_cast<int64_t>(series_id));
+            if (update.exec() == 0) {
+                throw NotFoundError("series " + std::to_string(series_id) + " no longer exists");
+            }
+            remove_open_occurrences(*connection, series_id, "o.nominal_date > ?3", dates::to_text(nominal));
+        });
+    });
+}
+
+void Database::delete_series(std::int64_t series_id)
+{
+    auto connection = get_connection();
+    translating([&] {
+        write_unit(*connection, [&] {
+            remove_open_occurrences(*connection, series_id, "1 = 1");
+            // The rows of the occurrences that stay go with the series (cascade).
+            SQLite::Statement drop(*connection, "DELETE FROM recurring_series WHERE id = ?");
+            drop.bind(1, static_cast<int64_t>(series_id));
+            drop.exec();
+        });
+    });
+}
+
+std::vector<SeriesOverview> Database::get_series() const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        connection->exec("BEGIN");
+        try {
+            std::vector<SeriesOverview> overviews;
+            SQLite::Statement due(*connection, "SELECT t.due_date FROM recurring_occurrences o JOIN transactions t "
+                                               "ON t.id = o.transaction_id WHERE o.series_id = ? AND o.nominal_date = ?");
+            for (StoredSeries& stored : load_series(*connection)) {
+                SeriesOverview overview;
+                overview.series = std::move(stored.record);
+                const auto next = upcoming(*connection, overview.series, 1);
+                if (!next.empty()) {
+                    overview.next = next.front();
+                    overview.next_due_date = dates::to_text(next.front().due);
+                    due.bind(1, static_cast<int64_t>(overview.series.id));
+                    bind_text(due, 2, dates::to_text(next.front().nominal));
+                    if (due.executeStep()) {
+                        overview.next_due_date = text(due, 0);
+                    }
+                    due.reset();
+                    if (overview.series.rule.max_count) {
+                        overview.remaining = *overview.series.rule.max_count - next.front().index;
+                    }
+                } else if (overview.series.rule.max_count) {
+                    overview.remaining = 0;
+                }
+                overviews.push_back(std::move(overview));
+            }
+            connection->exec("COMMIT");
+            return overviews;
+        } catch (...) {
+            store_detail::roll_back_quietly(*connection);
+            throw;
+        }
+    });
+}
+
+std::optional<SeriesRecord> Database::get_series_by_id(std::int64_t series_id) const
+{
+    auto connection = get_connection();
+    return translating([&]() -> std::optional<SeriesRecord> {
+        auto found = load_series(*connection, series_id);
+        if (found.empty()) {
+            return std::nullopt;
+        }
+        return std::move(found.front().record);
+    });
+}
+
+std::optional<SeriesLink> Database::get_series_link(std::int64_t transaction_id) const
+{
+    auto connection = get_connection();
+    return translating([&]() -> std::optional<SeriesLink> {
+        SQLite::Statement query(*connection, "SELECT series_id, nominal_date, edited FROM recurring_occurrences "
+                                             "WHERE transaction_id = ?");
+        query.bind(1, static_cast<int64_t>(transaction_id));
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        return SeriesLink{query.getColumn(0).getInt64(), text(query, 1), query.getColumn(2).getInt() != 0};
+    });
+}
+
+std::vector<recurrence::Occurrence> Database::upcoming_occurrences(std::int64_t series_id, int limit) const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        const auto stored = load_series(*connection, series_id);
+        return stored.empty() ? std::vector<recurrence::Occurrence>{}
+                              : upcoming(*connection, stored.front().record, limit);
+    });
+}
+
+int Database::create_due_occurrences()
+{
+    auto connection = get_connection();
+    return translating([&] { return write_unit(*connection, [&] { return create_occurrences(*connection); }); });
+}
+
+} // namespace tillwise
