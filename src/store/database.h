@@ -109,6 +109,10 @@ public:
                                     const std::optional<QString>& currency = std::nullopt) const;
     ProjectionTotals get_projection_7_days() const;
     std::vector<TransactionRecord> get_urgent_transactions(int limit = 5) const;
+    // The figures of every currency that has transactions, in code order: the
+    // default one included, so callers pick what they need.
+    std::vector<CurrencyFigures> get_figures_by_currency(const QString& today, const QString& date_from,
+                                                         const QString& date_to) const;
 
 private:
     QString db_path_;

@@ -173,4 +173,30 @@ std::vector<TransactionRecord> Database::get_urgent_transactions(int limit) cons
     });
 }
 
+std::vector<CurrencyFigures> Database::get_figures_by_currency(const QString& today, const QString& date_from,
+                                                               const QString& date_to) const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        SQLite::Statement query(*connection, store_sql::kFiguresByCurrency);
+        bind_text(query, 1, today);
+        bind_text(query, 2, date_from);
+        bind_text(query, 3, date_to);
+        std::vector<CurrencyFigures> figures;
+        while (query.executeStep()) {
+            CurrencyFigures row;
+            row.currency = QString::fromUtf8(query.getColumn(0).getText());
+            row.realized = query.getColumn(1).getDouble();
+            row.realized_rows = query.getColumn(2).getInt64();
+            row.net = query.getColumn(3).getDouble();
+            row.net_rows = query.getColumn(4).getInt64();
+            row.projected = query.getColumn(5).getDouble();
+            row.projected_rows = query.getColumn(6).getInt64();
+            row.open_rows = query.getColumn(7).getInt64();
+            figures.push_back(std::move(row));
+        }
+        return figures;
+    });
+}
+
 } // namespace tillwise
