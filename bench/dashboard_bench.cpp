@@ -11,6 +11,8 @@
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "ui/common/screen_common.h"
+#include "ui/dashboard/balance_chart.h"
+#include "ui/dashboard/balance_plot.h"
 #include "ui/dashboard/dashboard_screen.h"
 #include "util/clock.h"
 #include "util/dates.h"
@@ -201,6 +203,55 @@ void BM_OneRefresh_MarkAsPaid(benchmark::State& state)
     state.counters["due_rows"] = harness.due_rows();
 }
 
+// The drawn chart over `days` days from today: its series built from the
+// period's transactions (read once, outside the timing, as the refresh reads
+// them anyway) and painted at the chart card's size.
+void BM_Chart(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    const auto days = static_cast<int>(state.range(0));
+    Database db(data_file());
+    Localization localization(QStringLiteral("sr"));
+    TransactionFilter filter;
+    filter.date_from = dates::to_text(kToday);
+    filter.date_to = dates::to_text(kToday.addDays(days));
+    const std::vector<TransactionRecord> transactions = db.get_transactions(filter);
+    const double start = db.get_current_balance();
+    BalancePlot plot({"danas", "Stanje: {0}", "Najniže {0}, {1}", "Ispod nule: {0}", "Ne pada ispod nule"});
+    plot.resize(560, 330);
+    QImage canvas(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        std::vector<ChartRow> rows = chart_rows(transactions, kToday, kToday.addDays(days), start, "RSD");
+        plot.set_series(plot_series(std::move(rows), transactions, kToday, "RSD", std::nullopt, localization));
+        plot.render(&canvas);
+    }
+    state.counters["transactions"] = static_cast<double>(transactions.size());
+}
+
+// Its twin: a whole dashboard refresh over the same days (the 90-day period,
+// or a custom period of 1,000 days).
+void BM_ChartRefresh(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    const auto days = static_cast<int>(state.range(0));
+    QString soon_days;
+    {
+        Database db(data_file());
+        soon_days = db.get_setting(QStringLiteral("soon_days"), QStringLiteral("3"));
+        db.set_setting(QStringLiteral("soon_days"), QString::number(days));
+    }
+    {
+        DashboardHarness harness(days == 90 ? days_90 : 3);
+        for (auto _ : state) {
+            harness.screen().refresh();
+        }
+        state.counters["due_rows"] = harness.due_rows();
+    }
+    Database(data_file()).set_setting(QStringLiteral("soon_days"), soon_days);
+}
+
+BENCHMARK(BM_Chart)->Arg(90)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartRefresh)->Arg(90)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Action_MarkAsPaid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRefresh_MarkAsPaid)->Unit(benchmark::kMillisecond);

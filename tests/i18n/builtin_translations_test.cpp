@@ -1,5 +1,6 @@
 #include "i18n/localization.h"
 
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
@@ -105,6 +106,8 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
       "transaction_not_found",
       "database_locked",
       "error_updating_status"}},
+    {"dashboard forecast: drawn chart, shortfall warning, minimum balance",
+     {"chart_view_chart", "chart_view_table", "chart_today", "chart_balance", "chart_lowest", "chart_first_below_zero", "chart_never_below_zero", "chart_other_currencies", "shortfall_title", "shortfall_warning", "shortfall_show_payments", "all_dates", "due_between", "minimum_balance", "minimum_balance_none", "minimum_balance_saved"}},
     {"held, looked up by no screen",
      {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
       "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
@@ -299,6 +302,23 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"safety_copy_at", "Sigurnosna kopija se nalazi ovde: {0}"},
     {"setting_unreadable", "Sačuvano podešavanje {0} ne može da se pročita. Unesite ispravnu vrednost u Podešavanjima."},
     {"import_file_damaged", "Izabrana datoteka je oštećena ili sadrži vrednosti koje Tillwise ne može da pročita, pa ništa nije uvezeno."},
+    // dashboard forecast: drawn chart, shortfall warning, minimum balance
+    {"chart_view_chart", "Grafikon"},
+    {"chart_view_table", "Tabela"},
+    {"chart_today", "danas"},
+    {"chart_balance", "Stanje: {0}"},
+    {"chart_lowest", "Najniže stanje {0}, dana {1}"},
+    {"chart_first_below_zero", "Prvi dan ispod nule: {0}"},
+    {"chart_never_below_zero", "Stanje ne pada ispod nule"},
+    {"chart_other_currencies", "Otvorena plaćanja u drugim valutama koja grafikon ne prikazuje: {0}"},
+    {"shortfall_title", "Upozorenje: nedostatak novca"},
+    {"shortfall_warning", "Stanje pada ispod {0} dana {1}; najniže je {2} dana {3}"},
+    {"shortfall_show_payments", "Prikaži ta plaćanja"},
+    {"all_dates", "Svi datumi"},
+    {"due_between", "Dospeće od {0} do {1}"},
+    {"minimum_balance", "Minimalno stanje"},
+    {"minimum_balance_none", "prazno: bez minimuma"},
+    {"minimum_balance_saved", "Minimalno stanje je sačuvano"},
 };
 
 // Keys whose Serbian built-in text differs from some default at their call
@@ -433,7 +453,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 180);
+        EXPECT_EQ(table.size(), 196);
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
@@ -462,10 +482,20 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
             static const QSet<QString> kTemplates{"note_restart_required", "negative_amount_detected", "days_count",
                                                   "partner_in_use_one",    "partner_in_use_other",
                                                   "category_in_use_one",   "category_in_use_other",
-                                                  "safety_copy_at",        "setting_unreadable"};
-            const bool is_template = kTemplates.contains(it.key());
-            EXPECT_EQ(text.count(QStringLiteral("{0}")), is_template ? 1 : 0);
-            EXPECT_FALSE(QString(text).remove(QStringLiteral("{0}")).contains(u'{'));
+                                                  "safety_copy_at",        "setting_unreadable",
+                                                  "chart_balance",         "chart_first_below_zero",
+                                                  "chart_other_currencies"};
+            // Templates with more than one blank, and how many each fills.
+            static const QMap<QString, int> kMultiTemplates{
+                {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}};
+            const int blanks = kTemplates.contains(it.key()) ? 1 : kMultiTemplates.value(it.key(), 0);
+            QString rest = text;
+            for (int blank = 0; blank < 4; ++blank) {
+                const QString mark = QStringLiteral("{%1}").arg(blank);
+                EXPECT_EQ(rest.count(mark), blank < blanks ? 1 : 0) << mark.toStdString();
+                rest.remove(mark);
+            }
+            EXPECT_FALSE(rest.contains(u'{'));
         }
     }
 }
@@ -552,7 +582,7 @@ TEST(BuiltinTables, TranslationsAreNotCopiesOfOneAnother)
             for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
                 same += second.value(it.key()) == it.value() ? 1 : 0;
             }
-            EXPECT_LT(same, 180 / 4) << a << " and " << b << " share " << same << " texts";
+            EXPECT_LT(same, 196 / 4) << a << " and " << b << " share " << same << " texts";
         }
     }
 }
