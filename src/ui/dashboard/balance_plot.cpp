@@ -135,6 +135,14 @@ BalancePlot::Layout BalancePlot::layout() const
     const int top = text_height + kGap;
     const int bottom = text_height + kGap;
     const int plot_height = std::max(1, height() - top - bottom);
+    // Room under the lowest point for its date and amount, so that they never
+    // sit on the line or the zero line.
+    const double below_px = text_height + kMarkRadius + 4;
+    if (!series_.rows.empty() && below_px < plot_height / 2.0) {
+        const double lowest = lowest_row(series_.rows).has_value() ? series_.rows[*lowest_row(series_.rows)].balance : low;
+        const double share = below_px / plot_height;
+        low = std::min(low, lowest - share * (high - lowest) / (1.0 - share));
+    }
     // About one value line per two and a half text lines, never fewer than two.
     const int wanted = std::clamp(plot_height * 2 / (text_height * 5), 1, 8);
     const double step = nice_step(high - low, wanted);
@@ -406,8 +414,12 @@ void BalancePlot::paint_lowest(QPainter& painter, const Layout& l) const
     top = std::clamp(top, 0, std::max(0, this->height() - height));
     const int left = std::clamp(static_cast<int>(point.x()) - width / 2, l.plot.left(),
                                 std::max(l.plot.left(), this->width() - width));
+    const QRect box(left, top, width, height);
+    QColor veil = colours_.background;
+    veil.setAlpha(220);
+    painter.fillRect(box.adjusted(-2, 0, 2, 0), veil);
     painter.setPen(mark);
-    painter.drawText(QRect(left, top, width, height), Qt::AlignCenter, text);
+    painter.drawText(box, Qt::AlignCenter, text);
 }
 
 void BalancePlot::paint_current(QPainter& painter, const Layout& l) const

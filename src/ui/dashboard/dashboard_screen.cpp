@@ -386,6 +386,8 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
     chart_label_ = new QLabel(title_row);
     set_style_role(chart_label_, QStringLiteral("CardTitle"));
     chart_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A long title takes a second line rather than widen the card.
+    chart_label_->setWordWrap(true);
     title_layout->addWidget(chart_label_, 1);
     chart_view_button_ = new QPushButton(t(QStringLiteral("chart_view_chart")), title_row);
     table_view_button_ = new QPushButton(t(QStringLiteral("chart_view_table")), title_row);
@@ -440,6 +442,10 @@ void DashboardScreen::show_chart_view(bool drawn)
     chart_stack_->setCurrentIndex(drawn ? 0 : 1);
     chart_view_button_->setChecked(drawn);
     table_view_button_->setChecked(!drawn);
+    // The chosen one in the accent colour: a checked button alone hardly
+    // differs from the other in the dark theme.
+    set_style_role(chart_view_button_, drawn ? QStringLiteral("Primary") : QString());
+    set_style_role(table_view_button_, drawn ? QString() : QStringLiteral("Primary"));
     chart_label_->setBuddy(drawn ? static_cast<QWidget*>(chart_plot_) : chart_text_);
 }
 

@@ -253,6 +253,7 @@ QWidget* PaymentsScreen::create_filter_panel(QWidget* parent)
     filters_layout->addWidget(first_row);
     filters_layout->addSpacing(5 + 5);
     filters_layout->addWidget(second_row);
+    date_range_row_->setContentsMargins(0, 5, 0, 0);
     filters_layout->addWidget(date_range_row_);
     filters_layout->addSpacing(5 + 10);
     filters_layout->addWidget(create_totals_row(filters));
