@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -93,6 +94,7 @@ void dashboard_store_calls(Database& db, int period, const QString& search, std:
     benchmark::DoNotOptimize(db.get_realized_balance(dates::to_text(kToday), currency));
     benchmark::DoNotOptimize(db.get_net_realized_for_due_range(date_from, date_to, currency));
     benchmark::DoNotOptimize(db.get_projection_for_due_range(date_from, date_to, currency));
+    benchmark::DoNotOptimize(db.get_other_currency_figures(currency, dates::to_text(kToday), date_from, date_to).size());
     benchmark::DoNotOptimize(db.get_urgent_transactions(5).size());
 
     TransactionFilter in_period;
@@ -106,11 +108,13 @@ void dashboard_store_calls(Database& db, int period, const QString& search, std:
     }
     due_rows = db.get_transactions(in_period).size() + db.get_transactions(overdue).size();
 
+    // The chart reads on to the end of the shortfall look-ahead.
     TransactionFilter chart;
     chart.date_from = date_from;
-    chart.date_to = date_to;
+    chart.date_to = dates::to_text(std::max(to, kToday.addDays(90)));
     benchmark::DoNotOptimize(db.get_transactions(chart).size());
     benchmark::DoNotOptimize(db.get_current_balance());
+    benchmark::DoNotOptimize(db.get_setting(QStringLiteral("minimum_balance")));
 }
 
 void BM_Refresh(benchmark::State& state)

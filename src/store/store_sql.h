@@ -203,25 +203,30 @@ inline constexpr const char* kSumOpen =
     "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
     "AND ((+direction = 'IN' AND +status != 'RECEIVED') OR (+direction = 'OUT' AND +status != 'PAID'))";
 
-// Every currency's own figures, for the lines beside the default currency's.
-// ?1 today, ?2 from, ?3 to. Columns: currency, realized net up to today and
-// its row count, realized net of the range and its count, every row of the
-// range and its count, open rows of the range.
-inline constexpr const char* kFiguresByCurrency =
+// The other currencies' own figures, for the lines beside the default
+// currency's; ?1 the default currency. Settled rows up to a day (?2), read
+// as the realized balance reads them: one pass over the file that sorts
+// only the other currencies' rows. Columns: currency, sum, rows.
+inline constexpr const char* kOtherCurrenciesRealized =
     "SELECT currency, "
-    "COALESCE(SUM(CASE WHEN settled AND settled_on <= ?1 THEN signed END), 0.0), "
-    "COUNT(CASE WHEN settled AND settled_on <= ?1 THEN 1 END), "
-    "COALESCE(SUM(CASE WHEN settled AND in_range THEN signed END), 0.0), "
-    "COUNT(CASE WHEN settled AND in_range THEN 1 END), "
-    "COALESCE(SUM(CASE WHEN in_range THEN signed END), 0.0), "
-    "COUNT(CASE WHEN in_range THEN 1 END), "
-    "COUNT(CASE WHEN in_range AND status NOT IN ('PAID', 'RECEIVED') THEN 1 END) "
-    "FROM (SELECT currency, status, "
-    "CASE WHEN direction = 'IN' THEN amount ELSE -amount END AS signed, "
-    "((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) AS settled, "
-    "COALESCE(NULLIF(paid_date, ''), due_date) AS settled_on, "
-    "(due_date >= ?2 AND due_date <= ?3) AS in_range "
-    "FROM transactions NOT INDEXED) "
-    "GROUP BY currency ORDER BY currency";
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount ELSE -amount END), 0.0), COUNT(*) "
+    "FROM transactions NOT INDEXED WHERE currency != ?1 "
+    "AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
+    "AND COALESCE(NULLIF(paid_date, ''), due_date) <= ?2 "
+    "GROUP BY currency";
+
+// The rows due from ?2 to ?3 in the other currencies, through the due-date
+// index. Columns: currency, settled sum and rows, every row's sum and rows,
+// open rows.
+inline constexpr const char* kOtherCurrenciesInRange =
+    "SELECT currency, "
+    "COALESCE(SUM(CASE WHEN (direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID') "
+    "THEN (CASE WHEN direction = 'IN' THEN amount ELSE -amount END) END), 0.0), "
+    "COUNT(CASE WHEN (direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID') "
+    "THEN 1 END), "
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount ELSE -amount END), 0.0), COUNT(*), "
+    "COUNT(CASE WHEN status NOT IN ('PAID', 'RECEIVED') THEN 1 END) "
+    "FROM transactions WHERE due_date >= ?2 AND due_date <= ?3 AND +currency != ?1 "
+    "GROUP BY currency";
 
 } // namespace tillwise::store_sql

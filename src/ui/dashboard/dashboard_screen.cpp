@@ -637,8 +637,8 @@ void DashboardScreen::refresh()
     const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
 
     update_key_figures(period, range, dates::to_text(today), currency);
-    const std::vector<CurrencyFigures> figures = db().get_figures_by_currency(
-        dates::to_text(today), dates::to_text(range.date_from), dates::to_text(range.date_to));
+    const std::vector<CurrencyFigures> figures = db().get_other_currency_figures(
+        currency, dates::to_text(today), dates::to_text(range.date_from), dates::to_text(range.date_to));
     update_other_currencies(figures, currency);
     update_urgent_list();
     update_due_list(range, now);
