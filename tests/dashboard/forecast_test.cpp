@@ -88,8 +88,7 @@ protected:
 
     QString banner_text() const
     {
-        return screen_->shortfall_banner()->isVisibleTo(screen_.get()) ? screen_->shortfall_label()->text()
-                                                                         : QString();
+        return screen_->shortfall_banner()->isVisibleTo(screen_.get()) ? screen_->shortfall_label()->text() : QString();
     }
 
     std::optional<Localization> english_;
@@ -100,16 +99,16 @@ TEST_F(ForecastTest, DrawnSeriesIsTheTextChartsFigures)
 {
     db_->set_setting("current_balance", "1000");
     db_->set_setting("soon_days", "12");
-    add("2024-03-01", Direction::incoming, 70);        // before today: this month only
+    add("2024-03-01", Direction::incoming, 70); // before today: this month only
     add("2024-03-15", Direction::incoming, 100);
-    add("2024-03-15", Direction::outgoing, 30);        // the same day: +70
+    add("2024-03-15", Direction::outgoing, 30); // the same day: +70
     const std::int64_t late = add("2024-03-16", Direction::outgoing, 2500.5);
     db_->update_transaction_status(late, Status::overdue);
     add("2024-03-20", Direction::outgoing, 999, "EUR"); // another currency: nothing
-    add("2024-03-27", Direction::incoming, 0.1);       // the custom period's last day
-    add("2024-03-28", Direction::incoming, 0.2);       // the day after it
-    add("2024-04-14", Direction::outgoing, 40);        // the 30-day period's last day
-    add("2024-05-01", Direction::outgoing, 1e6);       // beyond every period, inside the look ahead
+    add("2024-03-27", Direction::incoming, 0.1);        // the custom period's last day
+    add("2024-03-28", Direction::incoming, 0.2);        // the day after it
+    add("2024-04-14", Direction::outgoing, 40);         // the 30-day period's last day
+    add("2024-05-01", Direction::outgoing, 1e6);        // beyond every period, inside the look ahead
 
     build();
     for (const int period : {0, 1, 2, 3}) {
@@ -137,23 +136,35 @@ TEST_F(ForecastTest, BannerNamesTheFirstDayShortAndTheLowestPoint)
 {
     struct Case {
         const char* name;
-        int period;                 // index in the period list
+        int period;                                       // index in the period list
         std::vector<std::pair<QString, double>> payments; // due date, signed amount
         QString minimum;
-        QString banner;             // empty: none
+        QString banner; // empty: none
     };
     const Case cases[] = {
         {"all well", 1, {{"2024-03-20", -900}}, "", ""},
         {"touching zero exactly", 1, {{"2024-03-20", -1000}}, "", ""},
-        {"below on the first day", 1, {{"2024-03-15", -1200}, {"2024-03-18", -300}, {"2024-03-19", 2000}}, "",
+        {"below on the first day",
+         1,
+         {{"2024-03-15", -1200}, {"2024-03-18", -300}, {"2024-03-19", 2000}},
+         "",
          "Balance falls below 0.00 din on 2024-03-15; lowest -500.00 din on 2024-03-18"},
-        {"below only after the 30 days, inside 90", 1, {{"2024-05-20", -13000}, {"2024-05-25", 10000}}, "",
+        {"below only after the 30 days, inside 90",
+         1,
+         {{"2024-05-20", -13000}, {"2024-05-25", 10000}},
+         "",
          "Balance falls below 0.00 din on 2024-05-20; lowest -12,000.00 din on 2024-05-20"},
         {"below only after the 90 days", 2, {{"2024-06-14", -5000}}, "", ""},
         {"below only on past days of this month", 0, {{"2024-03-02", -5000}, {"2024-03-10", 6000}}, "", ""},
-        {"a minimum above every balance", 1, {{"2024-03-25", -200}}, "5000",
+        {"a minimum above every balance",
+         1,
+         {{"2024-03-25", -200}},
+         "5000",
          "Balance falls below 5,000.00 din on 2024-03-15; lowest 800.00 din on 2024-03-25"},
-        {"a minimum crossed later", 1, {{"2024-03-25", -600}, {"2024-03-30", -100}}, "500",
+        {"a minimum crossed later",
+         1,
+         {{"2024-03-25", -600}, {"2024-03-30", -100}},
+         "500",
          "Balance falls below 500.00 din on 2024-03-25; lowest 300.00 din on 2024-03-30"},
     };
     for (const Case& c : cases) {
@@ -226,7 +237,7 @@ TEST_F(ForecastTest, BannerFollowsTheDataFileThroughTheRealButtons)
 TEST_F(ForecastTest, BannerButtonOpensThePaymentsOfTheStretch)
 {
     db_->set_setting("current_balance", "100");
-    add("2024-03-10", Direction::outgoing, 5);   // before the stretch
+    add("2024-03-10", Direction::outgoing, 5); // before the stretch
     const std::int64_t first = add("2024-03-18", Direction::outgoing, 300);
     const std::int64_t second = add("2024-03-21", Direction::outgoing, 50);
     add("2024-03-22", Direction::incoming, 1000); // after the lowest point
@@ -274,7 +285,7 @@ TEST_F(ForecastTest, KeyFiguresShowOtherCurrenciesUnconverted)
     add("2024-03-20", Direction::incoming, 300, "USD");
     add("2024-03-25", Direction::outgoing, 45.5, "EUR");
     add("2024-05-25", Direction::outgoing, 9, "EUR"); // outside this month
-    add("2024-03-25", Direction::outgoing, 100);       // the default currency
+    add("2024-03-25", Direction::outgoing, 100);      // the default currency
     build();
     EXPECT_EQ(screen_->kpi_balance().value_label->text(), "500.00 din");
     EXPECT_EQ(screen_->kpi_balance().other_currencies_label->text(), "+ 1,200.00 \u20AC \u00B7 -300.00 $");

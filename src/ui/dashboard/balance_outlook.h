@@ -14,8 +14,7 @@ std::optional<std::size_t> lowest_row(const std::vector<ChartRow>& rows, std::si
 
 // The first day, from `from` on, whose balance is below `threshold`
 // (reaching it exactly is not below).
-std::optional<std::size_t> first_row_below(const std::vector<ChartRow>& rows, double threshold,
-                                           std::size_t from = 0);
+std::optional<std::size_t> first_row_below(const std::vector<ChartRow>& rows, double threshold, std::size_t from = 0);
 
 // The line the balance should stay on or above: zero, or the person's
 // minimum when that is higher. A minimum below zero adds nothing, because

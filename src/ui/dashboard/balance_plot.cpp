@@ -16,7 +16,7 @@ namespace tillwise {
 
 namespace {
 
-constexpr int kGap = 6;            // between a label and what it labels
+constexpr int kGap = 6; // between a label and what it labels
 constexpr int kRightMargin = 10;
 constexpr int kMarkRadius = 4;
 constexpr int kWeek = 7;
@@ -108,8 +108,7 @@ QString BalancePlot::summary() const
     const ChartRow& low = series_.rows[*lowest];
     const std::optional<std::size_t> below = first_row_below(series_.rows, 0.0);
     return filled(texts_.lowest, amount(low.balance), low.date) + QStringLiteral(". ") +
-           (below ? filled(texts_.first_below, series_.rows[*below].date) : texts_.never_below) +
-           QStringLiteral(".");
+           (below ? filled(texts_.first_below, series_.rows[*below].date) : texts_.never_below) + QStringLiteral(".");
 }
 
 BalancePlot::Layout BalancePlot::layout() const
@@ -138,8 +137,9 @@ BalancePlot::Layout BalancePlot::layout() const
     // Room under the lowest point for its date and amount, so that they never
     // sit on the line or the zero line.
     const double below_px = text_height + kMarkRadius + 4;
-    if (!series_.rows.empty() && below_px < plot_height / 2.0) {
-        const double lowest = lowest_row(series_.rows).has_value() ? series_.rows[*lowest_row(series_.rows)].balance : low;
+    const std::optional<std::size_t> lowest_day = lowest_row(series_.rows);
+    if (lowest_day && below_px < plot_height / 2.0) {
+        const double lowest = series_.rows[*lowest_day].balance;
         const double share = below_px / plot_height;
         low = std::min(low, lowest - share * (high - lowest) / (1.0 - share));
     }

@@ -24,11 +24,11 @@ class BalancePlot : public QWidget {
 public:
     // Translated texts the chart writes; "{0}" and "{1}" are filled in.
     struct Texts {
-        QString today;           // the caption at today's mark
-        QString balance;         // "Balance: {0}" in the tool tip
-        QString lowest;          // "Lowest {0} on {1}" (accessible description)
-        QString first_below;     // "Below zero from {0}"
-        QString never_below;     // "Never below zero"
+        QString today;       // the caption at today's mark
+        QString balance;     // "Balance: {0}" in the tool tip
+        QString lowest;      // "Lowest {0} on {1}" (accessible description)
+        QString first_below; // "Below zero from {0}"
+        QString never_below; // "Never below zero"
     };
 
     struct Series {

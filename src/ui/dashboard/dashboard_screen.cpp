@@ -386,8 +386,6 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
     chart_label_ = new QLabel(title_row);
     set_style_role(chart_label_, QStringLiteral("CardTitle"));
     chart_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // A long title takes a second line rather than widen the card.
-    chart_label_->setWordWrap(true);
     title_layout->addWidget(chart_label_, 1);
     chart_view_button_ = new QPushButton(t(QStringLiteral("chart_view_chart")), title_row);
     table_view_button_ = new QPushButton(t(QStringLiteral("chart_view_table")), title_row);
@@ -398,6 +396,10 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
         title_layout->addWidget(button);
     }
     views->setExclusive(true);
+    // Both as high as a plain button, whichever is drawn as the chosen one.
+    const int button_height = chart_view_button_->sizeHint().height();
+    chart_view_button_->setFixedHeight(button_height);
+    table_view_button_->setFixedHeight(button_height);
     chart_card->layout()->addWidget(title_row);
     static_cast<QBoxLayout*>(chart_card->layout())->addSpacing(10);
 
@@ -443,9 +445,17 @@ void DashboardScreen::show_chart_view(bool drawn)
     chart_view_button_->setChecked(drawn);
     table_view_button_->setChecked(!drawn);
     // The chosen one in the accent colour: a checked button alone hardly
-    // differs from the other in the dark theme.
-    set_style_role(chart_view_button_, drawn ? QStringLiteral("Primary") : QString());
-    set_style_role(table_view_button_, drawn ? QString() : QStringLiteral("Primary"));
+    // differs from the other in the dark theme. Colours only: the primary
+    // role's larger padding would take height from the urgent list.
+    const MainWindow* main = MainWindow::of(this);
+    const ThemeColors* colors = main != nullptr && main->theme_colors() ? &*main->theme_colors() : nullptr;
+    const QString accent = chart_colours(colors).line.name();
+    const QString chosen =
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %1; border-radius: 2px; color: #FFFFFF; "
+                       "padding: 0px 12px; }")
+            .arg(accent);
+    chart_view_button_->setStyleSheet(drawn ? chosen : QString());
+    table_view_button_->setStyleSheet(drawn ? QString() : chosen);
     chart_label_->setBuddy(drawn ? static_cast<QWidget*>(chart_plot_) : chart_text_);
 }
 
