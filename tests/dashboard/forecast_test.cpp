@@ -237,7 +237,7 @@ TEST_F(ForecastTest, BannerFollowsTheDataFileThroughTheRealButtons)
 TEST_F(ForecastTest, BannerButtonOpensThePaymentsOfTheStretch)
 {
     db_->set_setting("current_balance", "100");
-    add("2024-03-10", Direction::outgoing, 5); // before the stretch
+    const std::int64_t before = add("2024-03-10", Direction::outgoing, 5); // overdue once the shell starts
     const std::int64_t first = add("2024-03-18", Direction::outgoing, 300);
     const std::int64_t second = add("2024-03-21", Direction::outgoing, 50);
     add("2024-03-22", Direction::incoming, 1000); // after the lowest point
@@ -264,6 +264,19 @@ TEST_F(ForecastTest, BannerButtonOpensThePaymentsOfTheStretch)
     EXPECT_FALSE(payments->date_range_row()->isVisibleTo(payments));
     // Back to the screen's own default: this month.
     EXPECT_EQ(payments->transactions_model()->rowCount(), 4);
+
+    // A due-date choice made on the page replaces the stretch at once.
+    app.show_screen(ScreenKey::dashboard);
+    dashboard = dynamic_cast<DashboardScreen*>(app.current_screen());
+    ASSERT_NE(dashboard, nullptr);
+    dashboard->shortfall_button()->click();
+    QApplication::processEvents();
+    payments = dynamic_cast<PaymentsScreen*>(app.current_screen());
+    ASSERT_NE(payments, nullptr);
+    ASSERT_EQ(payments->transactions_model()->rowCount(), 2);
+    QTest::keyClick(payments->due_filter_combo(), Qt::Key_Down); // overdue
+    EXPECT_FALSE(payments->date_range_row()->isVisibleTo(payments));
+    EXPECT_EQ(ids(payments->transactions_model()), QStringList({QString::number(before)}));
 }
 
 // Other currencies: not counted, but shown under each figure and named by the chart.
