@@ -11,6 +11,8 @@
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "ui/common/screen_common.h"
+#include "ui/dashboard/balance_chart.h"
+#include "ui/dashboard/balance_plot.h"
 #include "ui/dashboard/dashboard_screen.h"
 #include "util/clock.h"
 #include "util/dates.h"
@@ -29,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -91,6 +94,7 @@ void dashboard_store_calls(Database& db, int period, const QString& search, std:
     benchmark::DoNotOptimize(db.get_realized_balance(dates::to_text(kToday), currency));
     benchmark::DoNotOptimize(db.get_net_realized_for_due_range(date_from, date_to, currency));
     benchmark::DoNotOptimize(db.get_projection_for_due_range(date_from, date_to, currency));
+    benchmark::DoNotOptimize(db.get_other_currency_figures(currency, dates::to_text(kToday), date_from, date_to).size());
     benchmark::DoNotOptimize(db.get_urgent_transactions(5).size());
 
     TransactionFilter in_period;
@@ -104,11 +108,13 @@ void dashboard_store_calls(Database& db, int period, const QString& search, std:
     }
     due_rows = db.get_transactions(in_period).size() + db.get_transactions(overdue).size();
 
+    // The chart reads on to the end of the shortfall look-ahead.
     TransactionFilter chart;
     chart.date_from = date_from;
-    chart.date_to = date_to;
+    chart.date_to = dates::to_text(std::max(to, kToday.addDays(90)));
     benchmark::DoNotOptimize(db.get_transactions(chart).size());
     benchmark::DoNotOptimize(db.get_current_balance());
+    benchmark::DoNotOptimize(db.get_setting(QStringLiteral("minimum_balance")));
 }
 
 void BM_Refresh(benchmark::State& state)
@@ -201,6 +207,55 @@ void BM_OneRefresh_MarkAsPaid(benchmark::State& state)
     state.counters["due_rows"] = harness.due_rows();
 }
 
+// The drawn chart over `days` days from today: its series built from the
+// period's transactions (read once, outside the timing, as the refresh reads
+// them anyway) and painted at the chart card's size.
+void BM_Chart(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    const auto days = static_cast<int>(state.range(0));
+    Database db(data_file());
+    Localization localization(QStringLiteral("sr"));
+    TransactionFilter filter;
+    filter.date_from = dates::to_text(kToday);
+    filter.date_to = dates::to_text(kToday.addDays(days));
+    const std::vector<TransactionRecord> transactions = db.get_transactions(filter);
+    const double start = db.get_current_balance();
+    BalancePlot plot({"danas", "Stanje: {0}", "Najniže {0}, {1}", "Ispod nule: {0}", "Ne pada ispod nule"});
+    plot.resize(560, 330);
+    QImage canvas(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        std::vector<ChartRow> rows = chart_rows(transactions, kToday, kToday.addDays(days), start, "RSD");
+        plot.set_series(plot_series(std::move(rows), transactions, kToday, "RSD", std::nullopt, localization));
+        plot.render(&canvas);
+    }
+    state.counters["transactions"] = static_cast<double>(transactions.size());
+}
+
+// Its twin: a whole dashboard refresh over the same days (the 90-day period,
+// or a custom period of 1,000 days).
+void BM_ChartRefresh(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    const auto days = static_cast<int>(state.range(0));
+    QString soon_days;
+    {
+        Database db(data_file());
+        soon_days = db.get_setting(QStringLiteral("soon_days"), QStringLiteral("3"));
+        db.set_setting(QStringLiteral("soon_days"), QString::number(days));
+    }
+    {
+        DashboardHarness harness(days == 90 ? days_90 : 3);
+        for (auto _ : state) {
+            harness.screen().refresh();
+        }
+        state.counters["due_rows"] = harness.due_rows();
+    }
+    Database(data_file()).set_setting(QStringLiteral("soon_days"), soon_days);
+}
+
+BENCHMARK(BM_Chart)->Arg(90)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartRefresh)->Arg(90)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Action_MarkAsPaid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRefresh_MarkAsPaid)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@ Each benchmark names its twin in its own way:
   dashboard_bench  BM_<case>[/args]          beside BM_StoreOnly_<case>[/args]
                    BM_Action_<case>          beside BM_OneRefresh_<case> (a status action
                                              beside one refresh of the same screen)
+                   BM_Chart/<days>           beside BM_ChartRefresh/<days> (the drawn chart
+                                             beside a whole refresh over the same days)
   payments_bench   BM_Refresh_<case>, BM_<case> beside BM_StoreOnly_<case>
   startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."; the
                    runs of STARTUP_TWINS also beside their twin label (the file with
@@ -46,6 +48,8 @@ def twin_names(name):
     suffix = slash + rest
     if base.startswith("store_"):
         return ["bare_" + base[len("store_"):] + suffix]
+    if base == "BM_Chart":
+        return ["BM_ChartRefresh" + suffix]
     if base.startswith("BM_Action_"):
         return ["BM_OneRefresh_" + base[len("BM_Action_"):] + suffix]
     if base.startswith("BM_") and not base.startswith("BM_StoreOnly_") and not base.startswith("BM_OneRefresh_"):

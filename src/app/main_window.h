@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/screen.h"
 #include "theme/theme.h"
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 
 namespace tillwise {
@@ -21,6 +23,9 @@ class Localization;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // Switches the window to another page with a request for it.
+    using Navigator = std::function<void(ScreenKey key, const ScreenRequest& request)>;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -49,6 +54,10 @@ public:
     DialogOpener* dialog_opener() const { return dialog_opener_; }
     void set_dialog_opener(DialogOpener* opener) { dialog_opener_ = opener; }
 
+    // Empty while no shell runs in the window (a page on its own in a test).
+    const Navigator& navigator() const { return navigator_; }
+    void set_navigator(Navigator navigator) { navigator_ = std::move(navigator); }
+
 protected:
     // Lets the style sheet paint the window's own background.
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +68,7 @@ private:
     Localization* localization_ = nullptr;
     Interactor* interactor_ = nullptr;
     DialogOpener* dialog_opener_ = nullptr;
+    Navigator navigator_;
 };
 
 // Installs the theme `theme_name` for the application (see install_theme) and

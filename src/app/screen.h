@@ -61,6 +61,16 @@ std::optional<std::int64_t> chosen_existing_id(const QComboBox* combo, const Rea
     return std::nullopt;
 }
 
+// What a page shows first when another page sends the person to it, for
+// example the dashboard's warning opening the payments of a stretch of days.
+// Empty fields ask for nothing; a page ignores what it does not offer.
+struct ScreenRequest {
+    std::optional<QString> date_from; // due dates, both inclusive
+    std::optional<QString> date_to;
+
+    bool empty() const { return !date_from && !date_to; }
+};
+
 // A screen is one page of the content area: its top bar above its body, 10
 // apart. Its widgets are its children and go with it. While it is not
 // retired it follows the data file: every announced change refreshes it once.
@@ -71,6 +81,10 @@ public:
 
     // Re-reads the data file into the screen.
     virtual void refresh() = 0;
+
+    // Takes a request from the page that sent the person here; the page has
+    // been built and shows its defaults. Most pages offer nothing to ask.
+    virtual void open_with(const ScreenRequest& request) { (void)request; }
 
     // refresh(), never throwing: a failure puts the page into its error state
     // (see error_label) and a later success takes it out again. Answers

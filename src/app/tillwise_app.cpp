@@ -162,6 +162,11 @@ void TillwiseApp::start_up()
     restore_window_placement();
 
     root_->set_localization(localization_.get());
+    // A page asks for another through the window, as a navigation button
+    // does; the page that asks is retired, not deleted, under its handler.
+    root_->set_navigator([this](ScreenKey key, const ScreenRequest& request) {
+        run_reporting_failure([&] { show_screen(key, request); });
+    });
 
     // Before the first screen reads the store, so it already shows swept
     // statuses; occurrences first, so those due while the program was closed
@@ -240,6 +245,9 @@ void TillwiseApp::tear_down()
     nav_buttons_.clear();
     if (root_ != nullptr && localization_ != nullptr && root_->localization() == localization_.get()) {
         root_->set_localization(nullptr);
+    }
+    if (root_ != nullptr) {
+        root_->set_navigator({});
     }
 }
 
@@ -410,7 +418,7 @@ void TillwiseApp::delete_retired_screens()
     }
 }
 
-void TillwiseApp::show_screen(ScreenKey key)
+void TillwiseApp::show_screen(ScreenKey key, const ScreenRequest& request)
 {
     const auto factory = factories_.find(key);
     if (factory == factories_.end() || !factory->second) {
@@ -442,6 +450,9 @@ void TillwiseApp::show_screen(ScreenKey key)
     current_screen_ = screen;
     current_key_ = key;
     update_nav_highlight(key);
+    if (!request.empty()) {
+        screen->open_with(request);
+    }
 }
 
 void TillwiseApp::periodic_update()

@@ -65,7 +65,8 @@ public:
     void update_navigation_text();
     void update_nav_highlight(ScreenKey active);
 
-    void show_screen(ScreenKey key);
+    // Builds a fresh page for `key`; a request is handed to it once it is built.
+    void show_screen(ScreenKey key, const ScreenRequest& request = {});
     void show_dashboard() { show_screen(ScreenKey::dashboard); }
     void show_payments() { show_screen(ScreenKey::payments); }
     void show_categories_partners() { show_screen(ScreenKey::categories); }

@@ -251,6 +251,23 @@ constexpr Text kTexts[] = {
     {"series_of", "Teil einer Serie: {0}"},
     {"no_series", "Noch keine Daueraufträge. Legen Sie einen über Neue Buchung im Abschnitt Wiederholung an."},
     {"edit_series_title", "Serie bearbeiten"},
+    // Dashboard forecast: drawn chart, shortfall warning, minimum balance
+    {"chart_view_chart", "Diagramm"},
+    {"chart_view_table", "Tabelle"},
+    {"chart_today", "heute"},
+    {"chart_balance", "Kontostand: {0}"},
+    {"chart_lowest", "Tiefster Stand {0} am {1}"},
+    {"chart_first_below_zero", "Erster Tag unter null: {0}"},
+    {"chart_never_below_zero", "Der Kontostand fällt nie unter null"},
+    {"chart_other_currencies", "Offene Zahlungen in anderen Währungen, die das Diagramm nicht zeigt: {0}"},
+    {"shortfall_title", "Warnung: Das Geld wird knapp"},
+    {"shortfall_warning", "Kontostand fällt am {1} unter {0}; Tiefststand {2} am {3}"},
+    {"shortfall_show_payments", "Diese Zahlungen anzeigen"},
+    {"all_dates", "Alle Daten"},
+    {"due_between", "Fällig vom {0} bis {1}"},
+    {"minimum_balance", "Mindestkontostand"},
+    {"minimum_balance_none", "leer: kein Minimum"},
+    {"minimum_balance_saved", "Mindestkontostand gespeichert"},
 };
 // clang-format on
 

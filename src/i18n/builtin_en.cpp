@@ -251,6 +251,23 @@ constexpr Text kTexts[] = {
     {"series_of", "Part of a series: {0}"},
     {"no_series", "No recurring payments yet. Add one through New Entry, in its Repeat section."},
     {"edit_series_title", "Edit Series"},
+    // Dashboard forecast: drawn chart, shortfall warning, minimum balance
+    {"chart_view_chart", "Chart"},
+    {"chart_view_table", "Table"},
+    {"chart_today", "today"},
+    {"chart_balance", "Balance: {0}"},
+    {"chart_lowest", "Lowest balance {0} on {1}"},
+    {"chart_first_below_zero", "First day below zero: {0}"},
+    {"chart_never_below_zero", "The balance never falls below zero"},
+    {"chart_other_currencies", "Open payments in other currencies not shown in the chart: {0}"},
+    {"shortfall_title", "Warning: money running short"},
+    {"shortfall_warning", "Balance falls below {0} on {1}; lowest {2} on {3}"},
+    {"shortfall_show_payments", "Show these payments"},
+    {"all_dates", "All dates"},
+    {"due_between", "Due from {0} to {1}"},
+    {"minimum_balance", "Minimum balance"},
+    {"minimum_balance_none", "empty: no minimum"},
+    {"minimum_balance_saved", "Minimum balance saved"},
 };
 // clang-format on
 

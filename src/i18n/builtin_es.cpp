@@ -251,6 +251,23 @@ constexpr Text kTexts[] = {
     {"series_of", "Parte de una serie: {0}"},
     {"no_series", "Aún no hay pagos recurrentes. Añada uno desde Nueva transacción, en la sección Repetición."},
     {"edit_series_title", "Editar serie"},
+    // Dashboard forecast: drawn chart, shortfall warning, minimum balance
+    {"chart_view_chart", "Gráfico"},
+    {"chart_view_table", "Tabla"},
+    {"chart_today", "hoy"},
+    {"chart_balance", "Saldo: {0}"},
+    {"chart_lowest", "Saldo más bajo {0} el {1}"},
+    {"chart_first_below_zero", "Primer día por debajo de cero: {0}"},
+    {"chart_never_below_zero", "El saldo nunca baja de cero"},
+    {"chart_other_currencies", "Pagos pendientes en otras monedas que el gráfico no muestra: {0}"},
+    {"shortfall_title", "Aviso: falta de liquidez"},
+    {"shortfall_warning", "El saldo baja de {0} el {1}; mínimo de {2} el {3}"},
+    {"shortfall_show_payments", "Ver estos pagos"},
+    {"all_dates", "Todas las fechas"},
+    {"due_between", "Vencimiento del {0} al {1}"},
+    {"minimum_balance", "Saldo mínimo"},
+    {"minimum_balance_none", "vacío: sin mínimo"},
+    {"minimum_balance_saved", "Saldo mínimo guardado"},
 };
 // clang-format on
 

@@ -251,6 +251,23 @@ constexpr Text kTexts[] = {
     {"series_of", "Deo serije: {0}"},
     {"no_series", "Još nema ponavljajućih plaćanja. Dodajte ih kroz Novi unos, u odeljku Ponavljanje."},
     {"edit_series_title", "Izmena serije"},
+    // Dashboard forecast: drawn chart, shortfall warning, minimum balance
+    {"chart_view_chart", "Grafikon"},
+    {"chart_view_table", "Tabela"},
+    {"chart_today", "danas"},
+    {"chart_balance", "Stanje: {0}"},
+    {"chart_lowest", "Najniže stanje {0}, dana {1}"},
+    {"chart_first_below_zero", "Prvi dan ispod nule: {0}"},
+    {"chart_never_below_zero", "Stanje ne pada ispod nule"},
+    {"chart_other_currencies", "Otvorena plaćanja u drugim valutama koja grafikon ne prikazuje: {0}"},
+    {"shortfall_title", "Upozorenje: nedostatak novca"},
+    {"shortfall_warning", "Stanje pada ispod {0} dana {1}; najniže je {2} dana {3}"},
+    {"shortfall_show_payments", "Prikaži ta plaćanja"},
+    {"all_dates", "Svi datumi"},
+    {"due_between", "Dospeće od {0} do {1}"},
+    {"minimum_balance", "Minimalno stanje"},
+    {"minimum_balance_none", "prazno: bez minimuma"},
+    {"minimum_balance_saved", "Minimalno stanje je sačuvano"},
 };
 // clang-format on
 

@@ -251,6 +251,23 @@ constexpr Text kTexts[] = {
     {"series_of", "属于定期系列：{0}"},
     {"no_series", "暂无定期收付。请通过“新建交易”中的“重复”部分添加。"},
     {"edit_series_title", "编辑系列"},
+    // Dashboard forecast: drawn chart, shortfall warning, minimum balance
+    {"chart_view_chart", "图表"},
+    {"chart_view_table", "表格"},
+    {"chart_today", "今天"},
+    {"chart_balance", "余额：{0}"},
+    {"chart_lowest", "最低余额 {0}（{1}）"},
+    {"chart_first_below_zero", "首次低于零的日期：{0}"},
+    {"chart_never_below_zero", "余额始终不低于零"},
+    {"chart_other_currencies", "图表未包含的其他币种未结款项：{0} 笔"},
+    {"shortfall_title", "警告：资金即将不足"},
+    {"shortfall_warning", "余额将于 {1} 低于 {0}；最低为 {2}（{3}）"},
+    {"shortfall_show_payments", "查看这些款项"},
+    {"all_dates", "全部日期"},
+    {"due_between", "到期日 {0} 至 {1}"},
+    {"minimum_balance", "最低余额"},
+    {"minimum_balance_none", "留空表示不设最低余额"},
+    {"minimum_balance_saved", "最低余额已保存"},
 };
 // clang-format on
 

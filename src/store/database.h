@@ -136,6 +136,11 @@ public:
                                     const std::optional<QString>& currency = std::nullopt) const;
     ProjectionTotals get_projection_7_days() const;
     std::vector<TransactionRecord> get_urgent_transactions(int limit = 5) const;
+    // The figures of every currency but `except_currency` that has
+    // transactions, in code order: settled up to `today`, and due from
+    // `date_from` to `date_to`.
+    std::vector<CurrencyFigures> get_other_currency_figures(const QString& except_currency, const QString& today,
+                                                            const QString& date_from, const QString& date_to) const;
 
 private:
     QString db_path_;

@@ -9,6 +9,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <map>
+
 namespace tillwise {
 
 using store_detail::bind_text;
@@ -169,6 +171,45 @@ std::vector<TransactionRecord> Database::get_urgent_transactions(int limit) cons
                 records.push_back(reader.read());
             }
             return records;
+        });
+    });
+}
+
+std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString& except_currency,
+                                                                  const QString& today, const QString& date_from,
+                                                                  const QString& date_to) const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        return read_snapshot(*connection, [&] {
+            std::map<QString, CurrencyFigures> by_code;
+            SQLite::Statement realized(*connection, store_sql::kOtherCurrenciesRealized);
+            bind_text(realized, 1, except_currency);
+            bind_text(realized, 2, today);
+            while (realized.executeStep()) {
+                CurrencyFigures& row = by_code[QString::fromUtf8(realized.getColumn(0).getText())];
+                row.realized = realized.getColumn(1).getDouble();
+                row.realized_rows = realized.getColumn(2).getInt64();
+            }
+            SQLite::Statement in_range(*connection, store_sql::kOtherCurrenciesInRange);
+            bind_text(in_range, 1, except_currency);
+            bind_text(in_range, 2, date_from);
+            bind_text(in_range, 3, date_to);
+            while (in_range.executeStep()) {
+                CurrencyFigures& row = by_code[QString::fromUtf8(in_range.getColumn(0).getText())];
+                row.net = in_range.getColumn(1).getDouble();
+                row.net_rows = in_range.getColumn(2).getInt64();
+                row.projected = in_range.getColumn(3).getDouble();
+                row.projected_rows = in_range.getColumn(4).getInt64();
+                row.open_rows = in_range.getColumn(5).getInt64();
+            }
+            std::vector<CurrencyFigures> figures;
+            figures.reserve(by_code.size());
+            for (auto& [code, row] : by_code) {
+                row.currency = code;
+                figures.push_back(std::move(row));
+            }
+            return figures;
         });
     });
 }

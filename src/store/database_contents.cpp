@@ -209,6 +209,8 @@ void check_settings(SQLite::Database& connection, Findings& findings)
         {"default_currency", [](const QString& v) { return CurrencyManager::is_valid_currency(v); },
          "one of the program's currencies"},
         {"ui_theme", [](const QString& v) { return settings_values::is_known_theme(v); }, "light or dark"},
+        {"minimum_balance", [](const QString& v) { return settings_values::parse_minimum_balance(v).has_value(); },
+         "empty or an amount of at most " + largest_amount() + " either way"},
     };
     for (const Rule& rule : rules) {
         // A missing row is not an error: the program reads its default then.

@@ -120,4 +120,17 @@ struct ProjectionTotals {
     double projection = 0.0;
 };
 
+// One currency's money figures, unconverted and without the start balance
+// (which belongs to no currency), each with the number of rows it counts.
+struct CurrencyFigures {
+    QString currency;
+    double realized = 0.0;  // settled up to a day
+    long long realized_rows = 0;
+    double net = 0.0;       // settled, due in a range
+    long long net_rows = 0;
+    double projected = 0.0; // every row due in a range
+    long long projected_rows = 0;
+    long long open_rows = 0; // neither paid nor received, due in the range
+};
+
 }  // namespace tillwise

@@ -13,6 +13,18 @@ std::optional<int> parse_soon_days(const QString& text)
     return static_cast<int>(*days);
 }
 
+std::optional<MinimumBalance> parse_minimum_balance(const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        return MinimumBalance{};
+    }
+    const auto amount = numbers::parse_amount_within_limit(text);
+    if (!amount) {
+        return std::nullopt;
+    }
+    return MinimumBalance{*amount};
+}
+
 bool is_known_theme(const QString& name)
 {
     return name == QLatin1String("light") || name == QLatin1String("dark");

@@ -18,6 +18,14 @@ inline constexpr int kMaxSoonDays = 3650;
 // around it allowed) from kMinSoonDays to kMaxSoonDays; nullopt otherwise.
 std::optional<int> parse_soon_days(const QString& text);
 
+// The lowest balance the person wants to keep, warned about on the
+// dashboard. Empty (or blank) text means none; anything else must be an
+// amount the start balance could be. nullopt when the text is neither.
+struct MinimumBalance {
+    std::optional<double> amount; // none set
+};
+std::optional<MinimumBalance> parse_minimum_balance(const QString& text);
+
 // The themes the program stores: "light" and "dark".
 bool is_known_theme(const QString& name);
 

@@ -271,4 +271,30 @@ inline constexpr const char* kSumOpen =
     "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
     "AND ((+direction = 'IN' AND +status != 'RECEIVED') OR (+direction = 'OUT' AND +status != 'PAID'))";
 
+// The other currencies' own figures, for the lines beside the default
+// currency's; ?1 the default currency. Settled rows up to a day (?2), read
+// as the realized balance reads them: one pass over the file that sorts
+// only the other currencies' rows. Columns: currency, sum, rows.
+inline constexpr const char* kOtherCurrenciesRealized =
+    "SELECT currency, "
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount ELSE -amount END), 0.0), COUNT(*) "
+    "FROM transactions NOT INDEXED WHERE currency != ?1 "
+    "AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
+    "AND COALESCE(NULLIF(paid_date, ''), due_date) <= ?2 "
+    "GROUP BY currency";
+
+// The rows due from ?2 to ?3 in the other currencies, through the due-date
+// index. Columns: currency, settled sum and rows, every row's sum and rows,
+// open rows.
+inline constexpr const char* kOtherCurrenciesInRange =
+    "SELECT currency, "
+    "COALESCE(SUM(CASE WHEN (direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID') "
+    "THEN (CASE WHEN direction = 'IN' THEN amount ELSE -amount END) END), 0.0), "
+    "COUNT(CASE WHEN (direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID') "
+    "THEN 1 END), "
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount ELSE -amount END), 0.0), COUNT(*), "
+    "COUNT(CASE WHEN status NOT IN ('PAID', 'RECEIVED') THEN 1 END) "
+    "FROM transactions WHERE due_date >= ?2 AND due_date <= ?3 AND +currency != ?1 "
+    "GROUP BY currency";
+
 } // namespace tillwise::store_sql

@@ -353,6 +353,38 @@ std::map<Status, RowColours> status_colours(const ThemeColors* colors)
     };
 }
 
+ChartColours chart_colours(const ThemeColors* colors)
+{
+    const TokenMap& light = THEMES()[QStringLiteral("light")];
+    const auto token = [&](const char* name) {
+        const QString key = QLatin1String(name);
+        if (colors != nullptr) {
+            const auto found = colors->tokens.constFind(key);
+            if (found != colors->tokens.constEnd() && QColor(*found).isValid()) {
+                return QColor(*found);
+            }
+        }
+        return QColor(light.value(key));
+    };
+    const RowColours warning = warning_colours(colors);
+    ChartColours chart;
+    chart.background = token("CARD");
+    chart.line = token("ACCENT");
+    chart.text = token("MUTED");
+    chart.grid = token("BORDER");
+    chart.zero_line = token("FG");
+    chart.today = token("MUTED");
+    chart.warning_fill = *warning.background;
+    chart.warning_line = *warning.foreground;
+    chart.lowest = token("FG");
+    return chart;
+}
+
+RowColours warning_colours(const ThemeColors* colors)
+{
+    return status_colours(colors).at(Status::overdue);
+}
+
 void set_style_role(QWidget* widget, const QString& role)
 {
     if (widget == nullptr) {

@@ -78,6 +78,26 @@ std::map<QString, RowColours> zebra_colours(const ThemeColors* colors);
 // Status colours: the dark theme's or, for any other theme or none, the light one's.
 std::map<Status, RowColours> status_colours(const ThemeColors* colors);
 
+// ---- the drawn balance chart ------------------------------------------------
+// Everything the chart paints, from the theme's tokens; the warning pair is
+// the overdue status pair, so a shortfall reads like an overdue payment.
+struct ChartColours {
+    QColor background;    // CARD
+    QColor line;          // ACCENT: the balance
+    QColor text;          // MUTED: axis labels
+    QColor grid;          // BORDER
+    QColor zero_line;     // FG
+    QColor today;         // MUTED
+    QColor warning_fill;  // below zero or the minimum
+    QColor warning_line;  // the minimum, and the lowest point when it is below
+    QColor lowest;        // the lowest point otherwise (FG)
+};
+// The light tokens when `colors` is null or unreadable.
+ChartColours chart_colours(const ThemeColors* colors);
+
+// The dashboard's shortfall banner: the overdue status pair.
+RowColours warning_colours(const ThemeColors* colors);
+
 // Style roles are a dynamic property "styleRole" matched by the generated
 // style sheet: "Card" (frames), "CardTitle", "KPI", "Subtle" (labels),
 // "Primary", "Nav", "NavActive" (buttons). Setting a role re-polishes the widget.

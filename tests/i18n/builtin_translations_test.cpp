@@ -1,5 +1,6 @@
 #include "i18n/localization.h"
 
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
@@ -106,6 +107,8 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
       "database_locked",
       "error_updating_status"}},
     {"recurring payments", {"recurring", "repeat", "repeat_none", "repeat_this", "repeat_every", "unit_days", "unit_weeks", "unit_months", "unit_years", "repeat_month_day", "repeat_last_day", "repeat_weekend", "weekend_keep", "weekend_previous", "weekend_next", "repeat_end", "end_never", "end_on_date", "end_after_count", "repeat_count", "repeat_end_date", "invalid_end_date", "rule_daily", "rule_every_days", "rule_weekly", "rule_every_weeks", "rule_monthly", "rule_every_months", "rule_yearly", "rule_every_years", "rule_on_day", "rule_on_last_day", "rule_moves_previous", "rule_moves_next", "rule_until", "rule_times", "series_what", "series_rule", "series_next", "series_remaining", "remaining_count", "remaining_open", "series_finished", "edit_series", "skip_next", "end_after", "delete_series", "confirm_delete_series", "select_series", "series_of", "no_series", "edit_series_title"}},
+    {"dashboard forecast: drawn chart, shortfall warning, minimum balance",
+     {"chart_view_chart", "chart_view_table", "chart_today", "chart_balance", "chart_lowest", "chart_first_below_zero", "chart_never_below_zero", "chart_other_currencies", "shortfall_title", "shortfall_warning", "shortfall_show_payments", "all_dates", "due_between", "minimum_balance", "minimum_balance_none", "minimum_balance_saved"}},
     {"held, looked up by no screen",
      {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
       "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
@@ -299,7 +302,25 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"cannot_open_data_file", "Tillwise ne može da otvori ovu datoteku sa podacima."},
     {"safety_copy_at", "Sigurnosna kopija se nalazi ovde: {0}"},
     {"setting_unreadable", "Sačuvano podešavanje {0} ne može da se pročita. Unesite ispravnu vrednost u Podešavanjima."},
-    {"import_file_damaged", "Izabrana datoteka je oštećena ili sadrži vrednosti koje Tillwise ne može da pročita, pa ništa nije uvezeno."},    // recurring payments
+    {"import_file_damaged", "Izabrana datoteka je oštećena ili sadrži vrednosti koje Tillwise ne može da pročita, pa ništa nije uvezeno."},
+    // dashboard forecast: drawn chart, shortfall warning, minimum balance
+    {"chart_view_chart", "Grafikon"},
+    {"chart_view_table", "Tabela"},
+    {"chart_today", "danas"},
+    {"chart_balance", "Stanje: {0}"},
+    {"chart_lowest", "Najniže stanje {0}, dana {1}"},
+    {"chart_first_below_zero", "Prvi dan ispod nule: {0}"},
+    {"chart_never_below_zero", "Stanje ne pada ispod nule"},
+    {"chart_other_currencies", "Otvorena plaćanja u drugim valutama koja grafikon ne prikazuje: {0}"},
+    {"shortfall_title", "Upozorenje: nedostatak novca"},
+    {"shortfall_warning", "Stanje pada ispod {0} dana {1}; najniže je {2} dana {3}"},
+    {"shortfall_show_payments", "Prikaži ta plaćanja"},
+    {"all_dates", "Svi datumi"},
+    {"due_between", "Dospeće od {0} do {1}"},
+    {"minimum_balance", "Minimalno stanje"},
+    {"minimum_balance_none", "prazno: bez minimuma"},
+    {"minimum_balance_saved", "Minimalno stanje je sačuvano"},
+    // recurring payments
     {"recurring", "Ponavljanja"},
     {"repeat", "Ponavljanje"},
     {"repeat_none", "Ne ponavlja se"},
@@ -486,7 +507,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 180 + 52);
+        EXPECT_EQ(table.size(), 180 + 52 + 16); // recurring payments, then the forecast
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
@@ -516,11 +537,21 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
                                                   "partner_in_use_one",    "partner_in_use_other",
                                                   "category_in_use_one",   "category_in_use_other",
                                                   "safety_copy_at",        "setting_unreadable",
+                                                  "chart_balance",         "chart_first_below_zero",
+                                                  "chart_other_currencies",
                                                   // recurring payments
                                                   "rule_every_days", "rule_every_weeks", "rule_every_months", "rule_every_years", "rule_on_day", "rule_until", "rule_times", "remaining_count", "series_of"};
-            const bool is_template = kTemplates.contains(it.key());
-            EXPECT_EQ(text.count(QStringLiteral("{0}")), is_template ? 1 : 0);
-            EXPECT_FALSE(QString(text).remove(QStringLiteral("{0}")).contains(u'{'));
+            // Templates with more than one blank, and how many each fills.
+            static const QMap<QString, int> kMultiTemplates{
+                {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}};
+            const int blanks = kTemplates.contains(it.key()) ? 1 : kMultiTemplates.value(it.key(), 0);
+            QString rest = text;
+            for (int blank = 0; blank < 4; ++blank) {
+                const QString mark = QStringLiteral("{%1}").arg(blank);
+                EXPECT_EQ(rest.count(mark), blank < blanks ? 1 : 0) << mark.toStdString();
+                rest.remove(mark);
+            }
+            EXPECT_FALSE(rest.contains(u'{'));
         }
     }
 }
@@ -607,7 +638,7 @@ TEST(BuiltinTables, TranslationsAreNotCopiesOfOneAnother)
             for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
                 same += second.value(it.key()) == it.value() ? 1 : 0;
             }
-            EXPECT_LT(same, 180 / 4) << a << " and " << b << " share " << same << " texts";
+            EXPECT_LT(same, 196 / 4) << a << " and " << b << " share " << same << " texts";
         }
     }
 }

@@ -186,3 +186,56 @@ TEST_F(BalancesTest, UrgentListPutsOverdueFirstThenOpenRowsDueWithinSoonDays)
     db().set_setting("soon_days", "-1");
     EXPECT_EQ(amounts(db().get_urgent_transactions(10)), (std::vector<double>{8, 3}));
 }
+
+namespace {
+
+// The figures of the other currencies agree, currency by currency, with
+// the questions the key figures ask of the default one (less the start
+// balance, which belongs to no currency), on rows that mix every status,
+// settlement day and direction.
+TEST_F(BalancesTest, OtherCurrencyFiguresAgreeWithTheSingleCurrencyQuestions)
+{
+    db().set_setting("current_balance", "250");
+    insert({
+        {"IN", 100, "EUR", "RECEIVED", "2024-03-01", "2024-03-02"},
+        {"IN", 40, "EUR", "RECEIVED", "2024-03-10", "2024-03-20"}, // received after "today"
+        {"OUT", 30, "EUR", "PAID", "2024-03-12", ""},              // settled on its due date
+        {"OUT", 7, "EUR", "OVERDUE", "2024-03-05", nullptr},
+        {"IN", 9, "EUR", "PAID", "2024-03-06", "2024-03-06"},      // an edit left it "PAID"
+        {"OUT", 55, "USD", "PLANNED", "2024-03-30", nullptr},
+        {"OUT", 12, "USD", "PAID", "2024-02-10", "2024-02-10"},    // before the range
+        {"IN", 1000, "RSD", "RECEIVED", "2024-03-03", "2024-03-03"},
+        {"OUT", 8, "RSD", "PLANNED", "2024-04-02", nullptr},       // after the range
+    });
+    const QString today = "2024-03-15";
+    const QString from = "2024-03-01";
+    const QString to = "2024-03-31";
+    const std::vector<CurrencyFigures> figures = db().get_other_currency_figures("RSD", today, from, to);
+    ASSERT_EQ(figures.size(), 2u);
+    QStringList codes;
+    for (const CurrencyFigures& figure : figures) {
+        SCOPED_TRACE(figure.currency.toStdString());
+        codes << figure.currency;
+        EXPECT_DOUBLE_EQ(figure.realized, db().get_realized_balance(today, figure.currency) - 250);
+        EXPECT_DOUBLE_EQ(figure.net, db().get_net_realized_for_due_range(from, to, figure.currency));
+        EXPECT_DOUBLE_EQ(figure.projected, db().get_projection_for_due_range(from, to, figure.currency).projection - 250);
+    }
+    EXPECT_EQ(codes, QStringList({"EUR", "USD"}));
+    const CurrencyFigures& eur = figures[0];
+    EXPECT_EQ(eur.realized_rows, 2);  // 100 received, 30 paid; 40 arrives after today
+    EXPECT_EQ(eur.net_rows, 3);
+    EXPECT_EQ(eur.projected_rows, 5);
+    EXPECT_EQ(eur.open_rows, 1);      // the overdue one
+    EXPECT_EQ(figures[1].open_rows, 1);
+    EXPECT_EQ(figures[1].projected_rows, 1);
+    EXPECT_EQ(figures[1].realized_rows, 1);
+    // A currency with nothing in the range still has its balance, and the
+    // other way round.
+    const std::vector<CurrencyFigures> april = db().get_other_currency_figures("RSD", today, "2024-04-01", "2024-04-30");
+    ASSERT_EQ(april.size(), 2u);
+    EXPECT_EQ(april[0].projected_rows, 0);
+    EXPECT_DOUBLE_EQ(april[0].realized, 70);
+    EXPECT_EQ(db().get_other_currency_figures("EUR", today, "2024-04-01", "2024-04-30").size(), 2u); // RSD, USD
+}
+
+} // namespace

@@ -49,6 +49,9 @@ TEST_F(ContentsTest, AFileTheProgramWroteHasNoProblems)
     // The edges of what the program writes are still fine.
     db().set_setting("current_balance", "-999999999999.99");
     db().set_setting("soon_days", "3650");
+    db().set_setting("minimum_balance", "");
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+    db().set_setting("minimum_balance", "-999999999999.99");
     raw().exec("UPDATE transactions SET amount = 999999999999.99, paid_date = '' WHERE id = 1");
     raw().exec("UPDATE transactions SET amount = 7 WHERE id = 2"); // stored as an integer
     EXPECT_EQ(problems(), std::vector<std::string>{});
@@ -103,6 +106,8 @@ TEST_F(ContentsTest, EachImpossibleValueIsNamed)
         {"UPDATE settings SET value = 'XYZ' WHERE key = 'default_currency'",
          "settings default_currency: 'XYZ' is not one of the program's currencies"},
         {"UPDATE settings SET value = 'blue' WHERE key = 'ui_theme'", "settings ui_theme: 'blue' is not light or dark"},
+        {"INSERT OR REPLACE INTO settings (key, value) VALUES ('minimum_balance', '1,000')",
+         "settings minimum_balance: '1,000' is not empty or an amount of at most 999,999,999,999.99 either way"},
     };
     const auto clean = raw().rows("SELECT * FROM transactions");
     for (const Case& c : cases) {

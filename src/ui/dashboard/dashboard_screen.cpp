@@ -7,14 +7,19 @@
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/settings_values.h"
 #include "theme/theme.h"
 #include "ui/common/screen_common.h"
 #include "ui/dashboard/balance_chart.h"
+#include "ui/dashboard/balance_outlook.h"
+#include "ui/dashboard/balance_plot.h"
 #include "util/clock.h"
 #include "util/dates.h"
 #include "util/numbers.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
+#include <QStackedWidget>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -25,6 +30,7 @@
 #include <QScrollBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <unordered_set>
@@ -147,6 +153,39 @@ int soon_days_setting(const Database& db)
     return static_cast<int>(*days);
 }
 
+// The person's minimum balance; a stored text the program could not have
+// written is a conversion failure, as for the other settings.
+std::optional<double> minimum_balance_setting(const Database& db)
+{
+    const QString stored = db.get_setting(QStringLiteral("minimum_balance"), QString());
+    const auto minimum = settings_values::parse_minimum_balance(stored);
+    if (!minimum) {
+        throw ConversionError("minimum_balance is not an amount: " + stored.toStdString());
+    }
+    return minimum->amount;
+}
+
+const QString kChartViewSetting = QStringLiteral("dashboard_chart_view");
+
+QString filled(QString text, std::initializer_list<QString> values)
+{
+    int index = 0;
+    for (const QString& value : values) {
+        text.replace(QStringLiteral("{%1}").arg(index++), value);
+    }
+    return text;
+}
+
+// "+ 1,200.00 € · 300.00 $": one figure per currency, nothing converted.
+QString other_currencies_line(const std::vector<std::pair<QString, double>>& figures)
+{
+    QStringList parts;
+    for (const auto& [currency, value] : figures) {
+        parts << CurrencyManager::format_amount(value, currency);
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral("+ ") + parts.join(QStringLiteral(" \u00B7 "));
+}
+
 QFrame* card_frame(QWidget* parent, int padding)
 {
     auto* frame = new QFrame(parent);
@@ -206,10 +245,15 @@ DashboardScreen::KpiCard DashboardScreen::create_kpi_card(QWidget* parent, const
     set_style_role(kpi.title_label, QStringLiteral("Subtle"));
     kpi.value_label = new QLabel(value, kpi.card);
     set_style_role(kpi.value_label, QStringLiteral("KPI"));
+    kpi.other_currencies_label = new QLabel(kpi.card);
+    set_style_role(kpi.other_currencies_label, QStringLiteral("Subtle"));
+    kpi.other_currencies_label->setWordWrap(true);
+    kpi.other_currencies_label->hide();
     auto* layout = static_cast<QBoxLayout*>(kpi.card->layout());
     layout->addWidget(kpi.title_label, 0, Qt::AlignLeft);
     layout->addSpacing(6);
     layout->addWidget(kpi.value_label, 0, Qt::AlignLeft);
+    layout->addWidget(kpi.other_currencies_label);
     layout->addStretch(1);
 
     if (auto* row = qobject_cast<QBoxLayout*>(parent->layout())) {
@@ -226,6 +270,7 @@ void DashboardScreen::create_dashboard()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addSpacing(10);
+    column->addWidget(create_shortfall_banner(body_));
     column->addWidget(create_key_figures(body_));
     column->addSpacing(10);
 
@@ -334,8 +379,32 @@ QWidget* DashboardScreen::create_status_buttons(QWidget* parent)
 QWidget* DashboardScreen::create_chart_card(QWidget* parent)
 {
     QFrame* chart_card = card_frame(parent, 16);
-    chart_label_ = card_title(chart_card, QString());
-    auto* chart_frame = new QWidget(chart_card);
+    auto* title_row = new QWidget(chart_card);
+    auto* title_layout = new QHBoxLayout(title_row);
+    title_layout->setContentsMargins(0, 0, 0, 0);
+    title_layout->setSpacing(4);
+    chart_label_ = new QLabel(title_row);
+    set_style_role(chart_label_, QStringLiteral("CardTitle"));
+    chart_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    title_layout->addWidget(chart_label_, 1);
+    chart_view_button_ = new QPushButton(t(QStringLiteral("chart_view_chart")), title_row);
+    table_view_button_ = new QPushButton(t(QStringLiteral("chart_view_table")), title_row);
+    auto* views = new QButtonGroup(title_row);
+    for (QPushButton* button : {chart_view_button_, table_view_button_}) {
+        button->setCheckable(true);
+        views->addButton(button);
+        title_layout->addWidget(button);
+    }
+    views->setExclusive(true);
+    // Both as high as a plain button, whichever is drawn as the chosen one.
+    const int button_height = chart_view_button_->sizeHint().height();
+    chart_view_button_->setFixedHeight(button_height);
+    table_view_button_->setFixedHeight(button_height);
+    chart_card->layout()->addWidget(title_row);
+    static_cast<QBoxLayout*>(chart_card->layout())->addSpacing(10);
+
+    chart_stack_ = new QStackedWidget(chart_card);
+    auto* chart_frame = new QWidget(chart_stack_);
     auto* chart_layout = new QVBoxLayout(chart_frame);
     chart_layout->setContentsMargins(5, 5, 5, 5);
     chart_text_ = new LinesHighTextEdit(kChartLinesHigh, chart_frame);
@@ -344,10 +413,107 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
     chart_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chart_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chart_text_->setAccessibleName(t(QStringLiteral("projection")));
-    chart_label_->setBuddy(chart_text_);
     chart_layout->addWidget(chart_text_);
-    static_cast<QBoxLayout*>(chart_card->layout())->addWidget(chart_frame, 1);
+
+    chart_plot_ = new BalancePlot(
+        {t(QStringLiteral("chart_today")), t(QStringLiteral("chart_balance")), t(QStringLiteral("chart_lowest")),
+         t(QStringLiteral("chart_first_below_zero")), t(QStringLiteral("chart_never_below_zero"))},
+        chart_stack_);
+    chart_plot_->setAccessibleName(t(QStringLiteral("projection")));
+    chart_stack_->addWidget(chart_plot_);
+    chart_stack_->addWidget(chart_frame);
+    static_cast<QBoxLayout*>(chart_card->layout())->addWidget(chart_stack_, 1);
+
+    chart_note_ = new QLabel(chart_card);
+    set_style_role(chart_note_, QStringLiteral("Subtle"));
+    chart_note_->setWordWrap(true);
+    chart_note_->hide();
+    chart_card->layout()->addWidget(chart_note_);
+
+    // The drawn chart unless the person last chose the table.
+    const bool drawn = db().get_setting(kChartViewSetting, QStringLiteral("chart")) != QLatin1String("table");
+    show_chart_view(drawn);
+    connect(chart_view_button_, &QPushButton::clicked, this, [this] { choose_chart_view(true); });
+    connect(table_view_button_, &QPushButton::clicked, this, [this] { choose_chart_view(false); });
+    apply_chart_colours();
     return chart_card;
+}
+
+void DashboardScreen::show_chart_view(bool drawn)
+{
+    chart_stack_->setCurrentIndex(drawn ? 0 : 1);
+    chart_view_button_->setChecked(drawn);
+    table_view_button_->setChecked(!drawn);
+    // The chosen one in the accent colour: a checked button alone hardly
+    // differs from the other in the dark theme. Colours only: the primary
+    // role's larger padding would take height from the urgent list.
+    const MainWindow* main = MainWindow::of(this);
+    const ThemeColors* colors = main != nullptr && main->theme_colors() ? &*main->theme_colors() : nullptr;
+    const QString accent = chart_colours(colors).line.name();
+    const QString chosen =
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %1; border-radius: 2px; color: #FFFFFF; "
+                       "padding: 0px 12px; }")
+            .arg(accent);
+    chart_view_button_->setStyleSheet(drawn ? chosen : QString());
+    table_view_button_->setStyleSheet(drawn ? QString() : chosen);
+    chart_label_->setBuddy(drawn ? static_cast<QWidget*>(chart_plot_) : chart_text_);
+}
+
+void DashboardScreen::choose_chart_view(bool drawn)
+{
+    show_chart_view(drawn);
+    // A preference of the view, not a figure: nothing to announce.
+    run_data_action([&] {
+        db().set_setting(kChartViewSetting, drawn ? QStringLiteral("chart") : QStringLiteral("table"));
+    });
+}
+
+void DashboardScreen::apply_chart_colours()
+{
+    const MainWindow* main = MainWindow::of(this);
+    const ThemeColors* colors = main != nullptr && main->theme_colors() ? &*main->theme_colors() : nullptr;
+    chart_plot_->set_colours(chart_colours(colors));
+    const RowColours warning = warning_colours(colors);
+    shortfall_banner_->setStyleSheet(
+        QStringLiteral("QFrame#shortfall_banner { background: %1; border: 1px solid %2; border-radius: 6px; }"
+                       "QFrame#shortfall_banner QLabel { background: transparent; color: %2; font-weight: bold; }")
+            .arg(warning.background->name(), warning.foreground->name()));
+}
+
+QWidget* DashboardScreen::create_shortfall_banner(QWidget* parent)
+{
+    // Above the key figures, where it cannot be missed; it asks nothing and
+    // blocks nothing.
+    auto* holder = new QWidget(parent);
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(0, 0, 12, 10);
+    shortfall_banner_ = new QFrame(holder);
+    shortfall_banner_->setObjectName(QStringLiteral("shortfall_banner"));
+    shortfall_banner_->setAccessibleName(t(QStringLiteral("shortfall_title")));
+    auto* layout = new QHBoxLayout(shortfall_banner_);
+    layout->setContentsMargins(12, 8, 8, 8);
+    layout->setSpacing(10);
+    shortfall_label_ = new QLabel(shortfall_banner_);
+    shortfall_label_->setWordWrap(true);
+    shortfall_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    shortfall_button_ = new QPushButton(t(QStringLiteral("shortfall_show_payments")), shortfall_banner_);
+    set_style_role(shortfall_button_, QStringLiteral("Primary"));
+    layout->addWidget(shortfall_label_, 1);
+    layout->addWidget(shortfall_button_, 0, Qt::AlignVCenter);
+    holder_layout->addWidget(shortfall_banner_);
+    connect(shortfall_button_, &QPushButton::clicked, this, &DashboardScreen::open_shortfall_payments);
+    holder->hide();
+    return holder;
+}
+
+void DashboardScreen::open_shortfall_payments()
+{
+    const MainWindow* main = MainWindow::of(this);
+    if (main != nullptr && main->navigator()) {
+        // A copy: the navigation retires this page.
+        const ScreenRequest request = shortfall_request_;
+        main->navigator()(ScreenKey::payments, request);
+    }
 }
 
 void DashboardScreen::apply_text_theme()
@@ -481,11 +647,56 @@ void DashboardScreen::refresh()
     const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
 
     update_key_figures(period, range, dates::to_text(today), currency);
+    const std::vector<CurrencyFigures> figures = db().get_other_currency_figures(
+        currency, dates::to_text(today), dates::to_text(range.date_from), dates::to_text(range.date_to));
+    update_other_currencies(figures, currency);
     update_urgent_list();
     update_due_list(range, now);
     // The chart's period is the key figures' one: only a period that names no
     // option (none is ever offered) would differ, and then it covers 30 days.
-    draw_chart(period == PeriodOption::none ? period_for(period, today, 30) : range, currency);
+    draw_chart(period == PeriodOption::none ? period_for(period, today, 30) : range, currency, today);
+    update_chart_note(figures, currency);
+}
+
+void DashboardScreen::update_other_currencies(const std::vector<CurrencyFigures>& figures, const QString& currency)
+{
+    std::vector<std::pair<QString, double>> balance;
+    std::vector<std::pair<QString, double>> net;
+    std::vector<std::pair<QString, double>> projected;
+    for (const CurrencyFigures& figure : figures) {
+        if (figure.currency == currency) {
+            continue;
+        }
+        if (figure.realized_rows > 0) {
+            balance.emplace_back(figure.currency, figure.realized);
+        }
+        if (figure.net_rows > 0) {
+            net.emplace_back(figure.currency, figure.net);
+        }
+        if (figure.projected_rows > 0) {
+            projected.emplace_back(figure.currency, figure.projected);
+        }
+    }
+    const auto show = [](QLabel* label, const QString& text) {
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
+    };
+    show(kpi_balance_.other_currencies_label, other_currencies_line(balance));
+    show(kpi_net_7_.other_currencies_label, other_currencies_line(net));
+    show(kpi_projection_.other_currencies_label, other_currencies_line(projected));
+}
+
+void DashboardScreen::update_chart_note(const std::vector<CurrencyFigures>& figures, const QString& currency)
+{
+    long long left_out = 0;
+    for (const CurrencyFigures& figure : figures) {
+        if (figure.currency != currency) {
+            left_out += figure.open_rows;
+        }
+    }
+    chart_note_->setText(left_out > 0 ? filled(t(QStringLiteral("chart_other_currencies")), {QString::number(left_out)})
+                                      : QString());
+    chart_note_->setVisible(left_out > 0);
 }
 
 void DashboardScreen::update_key_figures(PeriodOption period, const DashboardPeriod& range, const QString& today,
@@ -610,21 +821,79 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
 void DashboardScreen::update_chart()
 {
     draw_chart(period_for(period_var(), clock::today(), 30),
-               db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD")));
+               db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD")), clock::today());
 }
 
-void DashboardScreen::draw_chart(const DashboardPeriod& range, const QString& currency)
+void DashboardScreen::draw_chart(const DashboardPeriod& range, const QString& currency, const QDate& today)
 {
     chart_text_->clear();
+    // One reading serves the chart and the look ahead for a shortfall, which
+    // may reach past the period; the rows of the period come out the same.
+    const QDate look_to = std::max(range.date_to, today.addDays(kShortfallLookAheadDays));
     TransactionFilter filter;
     filter.date_from = dates::to_text(range.date_from);
-    filter.date_to = dates::to_text(range.date_to);
+    filter.date_to = dates::to_text(look_to);
     const std::vector<TransactionRecord> transactions = db().get_transactions(filter);
     const double start_balance = db().get_current_balance();
-    const std::vector<ChartRow> rows =
-        chart_rows(transactions, range.date_from, range.date_to, start_balance, currency);
+    const std::optional<double> minimum = minimum_balance_setting(db());
+    std::vector<ChartRow> rows = chart_rows(transactions, range.date_from, range.date_to, start_balance, currency);
     chart_text_->setPlainText(render_chart(rows, t(QStringLiteral("date")),
                                            t(QStringLiteral("projection")), currency));
+
+    const std::vector<ChartRow> ahead =
+        look_to == range.date_to ? rows : chart_rows(transactions, range.date_from, look_to, start_balance, currency);
+    // The warning looks forward from today; days of the period already past
+    // (this month's first days) are history.
+    const auto from_today = static_cast<std::size_t>(std::max<qint64>(0, range.date_from.daysTo(today)));
+    update_shortfall(ahead, find_shortfall(ahead, minimum, from_today), currency);
+
+    chart_plot_->set_series(plot_series(std::move(rows), transactions, today, currency, minimum, localization()));
+}
+
+BalancePlot::Series plot_series(std::vector<ChartRow> rows, const std::vector<TransactionRecord>& transactions,
+                                const QDate& today, const QString& currency, const std::optional<double>& minimum,
+                                const Localization& localization)
+{
+    BalancePlot::Series series;
+    series.currency = currency;
+    series.today = dates::to_text(today);
+    series.minimum = minimum;
+    const QString first_day = rows.empty() ? QString() : rows.front().date;
+    const QString last_day = rows.empty() ? QString() : rows.back().date;
+    for (const TransactionRecord& transaction : transactions) {
+        if (transaction.currency != currency || transaction.due_date < first_day || transaction.due_date > last_day) {
+            continue;
+        }
+        const bool incoming = transaction.direction == Direction::incoming;
+        QString line = (incoming ? QStringLiteral("+ ") : QStringLiteral("\u2212 ")) +
+                       CurrencyManager::format_amount(transaction.amount, currency);
+        const QString what = present_or(transaction.description, present_or(transaction.partner_name, QString()));
+        line += QStringLiteral("  ") + (what.isEmpty() ? direction_text(transaction.direction, localization) : what);
+        series.payments[transaction.due_date].append(line);
+    }
+    series.rows = std::move(rows);
+    return series;
+}
+
+void DashboardScreen::update_shortfall(const std::vector<ChartRow>& rows, const std::optional<Shortfall>& shortfall,
+                                       const QString& currency)
+{
+    QWidget* holder = shortfall_banner_->parentWidget();
+    if (!shortfall) {
+        shortfall_request_ = {};
+        holder->hide();
+        return;
+    }
+    const ChartRow& first = rows[shortfall->first_below];
+    const ChartRow& lowest = rows[shortfall->lowest];
+    shortfall_label_->setText(filled(t(QStringLiteral("shortfall_warning")),
+                                     {CurrencyManager::format_amount(shortfall->threshold, currency), first.date,
+                                      CurrencyManager::format_amount(lowest.balance, currency), lowest.date}));
+    // The payments from the first day short to the lowest point: the ones
+    // that take the balance down there.
+    shortfall_request_.date_from = first.date;
+    shortfall_request_.date_to = lowest.date;
+    holder->show();
 }
 
 namespace {

@@ -2,10 +2,14 @@
 
 #include "app/screen.h"
 #include "ui/common/screen_common.h"
+#include "ui/dashboard/balance_plot.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -13,11 +17,15 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QStackedWidget;
 class QTreeView;
 
 namespace tillwise {
 
 class TransactionTableModel;
+struct CurrencyFigures;
+struct Shortfall;
+struct ChartRow;
 
 // The first and last date of a dashboard period (both inclusive) and the day
 // count its titles show.
@@ -26,6 +34,13 @@ struct DashboardPeriod {
     QDate date_to;
     int period_days = 0;
 };
+
+// The drawn chart's series: the text chart's rows, and for its tool tips each
+// day's payments in `currency` among `transactions` (which may reach past the
+// last row).
+BalancePlot::Series plot_series(std::vector<ChartRow> rows, const std::vector<TransactionRecord>& transactions,
+                                const QDate& today, const QString& currency, const std::optional<double>& minimum,
+                                const Localization& localization);
 
 // The first screen: key figures for a period, the urgent and due lists with
 // their status actions, and the day-by-day balance chart.
@@ -37,6 +52,8 @@ public:
         QFrame* card = nullptr;
         QLabel* title_label = nullptr;
         QLabel* value_label = nullptr;
+        // The same figure in each other currency that has transactions; hidden when none has.
+        QLabel* other_currencies_label = nullptr;
     };
 
     DashboardScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
@@ -86,6 +103,17 @@ public:
     TransactionTableModel* transactions_model() const { return transactions_model_; }
     QLabel* chart_label() const { return chart_label_; }
     QPlainTextEdit* chart_text() const { return chart_text_; }
+    BalancePlot* chart_plot() const { return chart_plot_; }
+    // "chart" / "table": which of the two shows the projection.
+    QPushButton* chart_view_button() const { return chart_view_button_; }
+    QPushButton* table_view_button() const { return table_view_button_; }
+    QStackedWidget* chart_stack() const { return chart_stack_; }
+    // How many open payments in other currencies the chart leaves out.
+    QLabel* chart_note() const { return chart_note_; }
+    // The warning of a coming shortfall and its button to the payments of it.
+    QFrame* shortfall_banner() const { return shortfall_banner_; }
+    QLabel* shortfall_label() const { return shortfall_label_; }
+    QPushButton* shortfall_button() const { return shortfall_button_; }
     QPushButton* paid_button() const { return paid_button_; }
     QPushButton* received_button() const { return received_button_; }
     QPushButton* planned_button() const { return planned_button_; }
@@ -95,7 +123,16 @@ public:
 private:
     void update_key_figures(PeriodOption period, const DashboardPeriod& range, const QString& today,
                             const QString& currency);
-    void draw_chart(const DashboardPeriod& range, const QString& currency);
+    void draw_chart(const DashboardPeriod& range, const QString& currency, const QDate& today);
+    void update_other_currencies(const std::vector<CurrencyFigures>& figures, const QString& currency);
+    void update_chart_note(const std::vector<CurrencyFigures>& figures, const QString& currency);
+    void update_shortfall(const std::vector<ChartRow>& rows, const std::optional<Shortfall>& shortfall,
+                          const QString& currency);
+    QWidget* create_shortfall_banner(QWidget* parent);
+    void show_chart_view(bool drawn);
+    void choose_chart_view(bool drawn);
+    void open_shortfall_payments();
+    void apply_chart_colours();
     void update_urgent_list();
     void update_due_list(const DashboardPeriod& range, const QDateTime& now);
 
@@ -114,6 +151,15 @@ private:
     TransactionTableModel* transactions_model_ = nullptr;
     QLabel* chart_label_ = nullptr;
     QPlainTextEdit* chart_text_ = nullptr;
+    BalancePlot* chart_plot_ = nullptr;
+    QStackedWidget* chart_stack_ = nullptr;
+    QPushButton* chart_view_button_ = nullptr;
+    QPushButton* table_view_button_ = nullptr;
+    QLabel* chart_note_ = nullptr;
+    QFrame* shortfall_banner_ = nullptr;
+    QLabel* shortfall_label_ = nullptr;
+    QPushButton* shortfall_button_ = nullptr;
+    ScreenRequest shortfall_request_;
     QPushButton* paid_button_ = nullptr;
     QPushButton* received_button_ = nullptr;
     QPushButton* planned_button_ = nullptr;

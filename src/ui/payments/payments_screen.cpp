@@ -98,7 +98,10 @@ void PaymentsScreen::create_top_bar()
     new_entry_button_ = bar.new_entry_button;
 
     on_key_release(search_entry_, [this] { refresh(); });
-    connect(period_combo_, &QComboBox::activated, this, [this] { refresh(); });
+    connect(period_combo_, &QComboBox::activated, this, [this] {
+        clear_date_range();
+        refresh();
+    });
     connect(new_entry_button_, &QPushButton::clicked, this, &PaymentsScreen::new_transaction);
 }
 
@@ -225,14 +228,34 @@ QWidget* PaymentsScreen::create_filter_panel(QWidget* parent)
     category_combo_ = add_filter(second_row, t(QStringLiteral("category")), categories);
     partner_combo_ = add_filter(second_row, t(QStringLiteral("partner")), partners);
     static_cast<QHBoxLayout*>(second_row->layout())->addStretch(1);
+    // A due date chosen here replaces a stretch another page asked for (this
+    // runs before the refresh below, which is connected after it).
+    connect(due_filter_combo_, &QComboBox::activated, this, [this] { clear_date_range(); });
     for (QComboBox* combo : {type_combo_, status_combo_, due_filter_combo_, category_combo_, partner_combo_}) {
         connect(combo, &QComboBox::activated, this, [this] { refresh(); });
     }
+
+    date_range_row_ = plain_row(filters);
+    auto* range_layout = static_cast<QHBoxLayout*>(date_range_row_->layout());
+    date_range_label_ = new QLabel(date_range_row_);
+    clear_date_range_button_ = new QPushButton(t(QStringLiteral("all_dates")), date_range_row_);
+    range_layout->addSpacing(5);
+    range_layout->addWidget(date_range_label_);
+    range_layout->addSpacing(10);
+    range_layout->addWidget(clear_date_range_button_);
+    range_layout->addStretch(1);
+    date_range_row_->hide();
+    connect(clear_date_range_button_, &QPushButton::clicked, this, [this] {
+        clear_date_range();
+        refresh_or_show_error();
+    });
 
     filters_layout->addSpacing(5);
     filters_layout->addWidget(first_row);
     filters_layout->addSpacing(5 + 5);
     filters_layout->addWidget(second_row);
+    date_range_row_->setContentsMargins(0, 5, 0, 0);
+    filters_layout->addWidget(date_range_row_);
     filters_layout->addSpacing(5 + 10);
     filters_layout->addWidget(create_totals_row(filters));
     return filters;
@@ -496,6 +519,28 @@ void PaymentsScreen::narrow_by_period(TransactionFilter& filter, const QDate& to
     }
 }
 
+void PaymentsScreen::open_with(const ScreenRequest& request)
+{
+    if (!request.date_from && !request.date_to) {
+        return;
+    }
+    date_range_ = request;
+    QString text = t(QStringLiteral("due_between"));
+    text.replace(QStringLiteral("{0}"), request.date_from.value_or(QString()));
+    text.replace(QStringLiteral("{1}"), request.date_to.value_or(QString()));
+    date_range_label_->setText(text);
+    date_range_row_->show();
+    refresh_or_show_error();
+}
+
+void PaymentsScreen::clear_date_range()
+{
+    date_range_.reset();
+    if (date_range_row_ != nullptr) {
+        date_range_row_->hide();
+    }
+}
+
 TransactionFilter PaymentsScreen::get_filters() const
 {
     TransactionFilter filter;
@@ -505,7 +550,10 @@ TransactionFilter PaymentsScreen::get_filters() const
     if (const auto status = chosen<StatusChoice>(status_combo_)) {
         narrow_by_status(filter, *status);
     }
-    if (const auto due = chosen<DueChoice>(due_filter_combo_)) {
+    if (date_range_) {
+        filter.date_from = date_range_->date_from;
+        filter.date_to = date_range_->date_to;
+    } else if (const auto due = chosen<DueChoice>(due_filter_combo_)) {
         narrow_by_due(filter, *due, today);
     } else {
         narrow_by_period(filter, today);

@@ -47,6 +47,12 @@ public:
     // Re-reads the list and the totals; empties the details pane and the selection.
     void refresh() override;
 
+    // A stretch of due dates asked for by another page: it narrows the list
+    // in place of the period and due-date choices until either is chosen
+    // again or the stretch is cleared.
+    void open_with(const ScreenRequest& request) override;
+    void clear_date_range();
+
     // The store filter for the current choices of the filter lists, the
     // period and the search text.
     TransactionFilter get_filters() const;
@@ -77,6 +83,9 @@ public:
     QLabel* filters_title() const { return filters_title_; }
     QLabel* total_label() const { return total_label_; }
     QLabel* count_label() const { return count_label_; }
+    QWidget* date_range_row() const { return date_range_row_; }
+    QLabel* date_range_label() const { return date_range_label_; }
+    QPushButton* clear_date_range_button() const { return clear_date_range_button_; }
 
     QTreeView* transactions_tree() const { return transactions_tree_; }
     TransactionTableModel* transactions_model() const { return model_; }
@@ -122,6 +131,10 @@ private:
     QLabel* filters_title_ = nullptr;
     QLabel* total_label_ = nullptr;
     QLabel* count_label_ = nullptr;
+    QWidget* date_range_row_ = nullptr;
+    QLabel* date_range_label_ = nullptr;
+    QPushButton* clear_date_range_button_ = nullptr;
+    std::optional<ScreenRequest> date_range_;
 
     QTreeView* transactions_tree_ = nullptr;
     TransactionTableModel* model_ = nullptr;

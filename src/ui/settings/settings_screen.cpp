@@ -348,6 +348,20 @@ QGroupBox* SettingsScreen::create_balance_card()
     card_layout(card)->addWidget(reset, 0, Qt::AlignLeft);
     QObject::connect(reset, &QPushButton::clicked, card, [this] { reset_balance(); });
 
+    // The lowest balance the dashboard warns about; empty for none.
+    QLabel* minimum_caption = add_label(card, t(QStringLiteral("minimum_balance")) + QLatin1Char(':'));
+    auto* minimum_entry = new QLineEdit(card);
+    set_width_in_characters(minimum_entry, 20);
+    minimum_entry->setPlaceholderText(t(QStringLiteral("minimum_balance_none")));
+    minimum_caption->setBuddy(minimum_entry);
+    auto* minimum_currency = new QLabel(card);
+    auto* save_minimum = new QPushButton(t(QStringLiteral("save")), card);
+    fill_row(add_row(card), minimum_entry, save_minimum, minimum_currency);
+    QObject::connect(save_minimum, &QPushButton::clicked, card, [this] { save_minimum_balance(); });
+    w_.minimum_balance_entry = minimum_entry;
+    w_.minimum_balance_currency_label = minimum_currency;
+    w_.save_minimum_balance_button = save_minimum;
+
     w_.balance_entry = entry;
     w_.balance_currency_label = currency;
     w_.save_balance_button = save;
@@ -433,6 +447,12 @@ void SettingsScreen::load_settings()
     const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
     show_choice(w_.currency_combo, currency, currency_choice_text(currency, localization().get_language()));
     w_.balance_currency_label->setText(currency);
+    w_.minimum_balance_currency_label->setText(currency);
+
+    const QString minimum_text = db().get_setting(QStringLiteral("minimum_balance"), QString());
+    const auto minimum = settings_values::parse_minimum_balance(minimum_text);
+    w_.minimum_balance_entry->setText(minimum && minimum->amount ? numbers::shortest_text(*minimum->amount)
+                                                                 : minimum ? QString() : minimum_text);
 }
 
 void SettingsScreen::save_language()
@@ -460,6 +480,7 @@ void SettingsScreen::save_currency()
     }
     db().set_setting(QStringLiteral("default_currency"), code);
     w_.balance_currency_label->setText(code);
+    w_.minimum_balance_currency_label->setText(code);
     ui.show_info(w_.body, t(QStringLiteral("success")),
                  t(QStringLiteral("currency_saved")));
 }
@@ -492,6 +513,19 @@ void SettingsScreen::save_balance()
     db().set_setting(QStringLiteral("current_balance"), numbers::shortest_text(*amount));
     ui.show_info(w_.body, t(QStringLiteral("success")),
                  t(QStringLiteral("balance_saved")));
+}
+
+void SettingsScreen::save_minimum_balance()
+{
+    Interactor& ui = interactor_for(w_.body);
+    const auto minimum = settings_values::parse_minimum_balance(w_.minimum_balance_entry->text());
+    if (!minimum) {
+        ui.show_error(w_.body, t(QStringLiteral("error")), t(QStringLiteral("invalid_amount")));
+        return;
+    }
+    db().set_setting(QStringLiteral("minimum_balance"),
+                     minimum->amount ? numbers::shortest_text(*minimum->amount) : QString());
+    ui.show_info(w_.body, t(QStringLiteral("success")), t(QStringLiteral("minimum_balance_saved")));
 }
 
 void SettingsScreen::reset_balance()

@@ -30,6 +30,7 @@ public:
     void save_soon_days();
     void save_balance();
     void reset_balance();
+    void save_minimum_balance();
     void save_theme();
     void export_database();
     void import_database();
@@ -55,6 +56,9 @@ public:
         QPushButton* save_balance_button = nullptr;
         QLineEdit* tracking_start_date_entry = nullptr;
         QPushButton* reset_balance_button = nullptr;
+        QLineEdit* minimum_balance_entry = nullptr;
+        QLabel* minimum_balance_currency_label = nullptr;
+        QPushButton* save_minimum_balance_button = nullptr;
         QComboBox* theme_combo = nullptr;
         QPushButton* save_theme_button = nullptr;
         QPushButton* export_button = nullptr;
