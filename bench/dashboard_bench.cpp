@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -52,11 +53,27 @@ QString data_file()
     return path;
 }
 
+// The same business over a longer history (see history_options), per size.
+QString history_file(int transactions)
+{
+    static QTemporaryDir dir;
+    static std::map<int, QString> files;
+    auto found = files.find(transactions);
+    if (found != files.end()) {
+        return found->second;
+    }
+    const QString path = dir.filePath(QStringLiteral("history-%1.db").arg(transactions));
+    bench::generate_data_file(path, bench::history_options(transactions, kToday));
+    files.emplace(transactions, path);
+    return path;
+}
+
 enum Period { this_month = 0, days_90 = 2 };
 
 class DashboardHarness {
 public:
-    explicit DashboardHarness(int period) : db_(data_file()), localization_(QStringLiteral("sr"))
+    explicit DashboardHarness(int period, const QString& file = data_file())
+        : db_(file), localization_(QStringLiteral("sr"))
     {
         window_.resize(1200, 700);
         auto* layout = new QVBoxLayout(&window_);
@@ -98,6 +115,7 @@ void dashboard_store_calls(Database& db, int period, const QString& search, std:
     in_period.date_to = date_to;
     TransactionFilter overdue;
     overdue.status = Status::overdue;
+    overdue.date_from = dates::to_text(kToday.addDays(-90));
     if (!search.isEmpty()) {
         in_period.search = search;
         overdue.search = search;
@@ -167,10 +185,10 @@ void BM_StoreOnly_SearchKeyRelease(benchmark::State& state)
 // "Mark as paid" on the first row of the due list, as the user clicks it: the
 // lookup, the write, the change announced and the one refresh it causes.
 // The row is put back between iterations, outside the timing.
-void BM_Action_MarkAsPaid(benchmark::State& state)
+void mark_first_as_paid(benchmark::State& state, const QString& file)
 {
     clock::FixedClock fixed(kToday);
-    DashboardHarness harness(this_month);
+    DashboardHarness harness(this_month, file);
     QTreeView* due = harness.screen().transactions_tree();
     for (auto _ : state) {
         state.PauseTiming();
@@ -190,6 +208,11 @@ void BM_Action_MarkAsPaid(benchmark::State& state)
     state.counters["due_rows"] = harness.due_rows();
 }
 
+void BM_Action_MarkAsPaid(benchmark::State& state)
+{
+    mark_first_as_paid(state, data_file());
+}
+
 // Its twin: one refresh of the same dashboard.
 void BM_OneRefresh_MarkAsPaid(benchmark::State& state)
 {
@@ -201,12 +224,30 @@ void BM_OneRefresh_MarkAsPaid(benchmark::State& state)
     state.counters["due_rows"] = harness.due_rows();
 }
 
+// Growth: the same business over 10,000 to 1,000,000 rows of history.
+void BM_Growth_Refresh(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    DashboardHarness harness(this_month, history_file(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        harness.screen().refresh();
+    }
+    state.counters["due_rows"] = harness.due_rows();
+}
+
+void BM_Growth_MarkAsPaid(benchmark::State& state)
+{
+    mark_first_as_paid(state, history_file(static_cast<int>(state.range(0))));
+}
+
 BENCHMARK(BM_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Action_MarkAsPaid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRefresh_MarkAsPaid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeyRelease)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_SearchKeyRelease)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Growth_Refresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Growth_MarkAsPaid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
