@@ -93,8 +93,12 @@ inline constexpr const char* kCreateIndexes[] = {
 // Indexes that keep the screens' questions to the rows they show:
 // open rows by due date (the sweep, the urgent list's coming rows), rows of
 // one status by due date (the overdue lists), settled rows by currency and
-// settlement day (keeping the settled totals).
+// settlement day (keeping the settled totals), and every column the money
+// questions of a due-date range read, by due date: a month's rows lie on as
+// many pages as there are rows, its entries here on a few.
 inline constexpr const char* kCreateReadIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS transactions_money_by_due ON transactions(due_date, currency, direction, status, "
+    "amount)",
     "CREATE INDEX IF NOT EXISTS open_transactions_by_due ON transactions(due_date, status) "
     "WHERE status NOT IN ('PAID', 'RECEIVED')",
     "CREATE INDEX IF NOT EXISTS transactions_by_status_due ON transactions(status, due_date)",
