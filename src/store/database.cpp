@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace tillwise {
@@ -258,23 +259,42 @@ void Database::set_setting(const QString& key, const QString& value)
     });
 }
 
-void Database::update_overdue_status()
+namespace {
+
+void run_sweep(SQLite::Database& connection, std::initializer_list<const char*> statements)
 {
     const QString today = clock::today_text();
-    auto connection = get_connection();
-    translating([&] {
-        write_unit(*connection, [&] {
-            SQLite::Statement now(*connection, store_sql::kSelectNowStamp);
-            now.executeStep();
-            const std::string stamp = now.getColumn(0).getString();
-            for (const char* sql : {store_sql::kOverdueRenew, store_sql::kOverdueMark}) {
-                SQLite::Statement sweep(*connection, sql);
-                bind_text(sweep, 1, today);
-                sweep.bind(2, stamp);
-                sweep.exec();
-            }
-        });
+    write_unit(connection, [&] {
+        SQLite::Statement now(connection, store_sql::kSelectNowStamp);
+        now.executeStep();
+        const std::string stamp = now.getColumn(0).getString();
+        for (const char* sql : statements) {
+            SQLite::Statement sweep(connection, sql);
+            bind_text(sweep, 1, today);
+            sweep.bind(2, stamp);
+            sweep.exec();
+        }
     });
+}
+
+} // namespace
+
+void Database::update_overdue_status()
+{
+    auto connection = get_connection();
+    translating([&] { run_sweep(*connection, {store_sql::kOverdueRenew, store_sql::kOverdueMark}); });
+}
+
+void Database::mark_newly_overdue()
+{
+    auto connection = get_connection();
+    translating([&] { run_sweep(*connection, {store_sql::kOverdueMark}); });
+}
+
+void Database::renew_overdue()
+{
+    auto connection = get_connection();
+    translating([&] { run_sweep(*connection, {store_sql::kOverdueRenew}); });
 }
 
 void Database::clear_all_user_data()

@@ -58,6 +58,12 @@ public:
     void check_contents() const;
     void set_setting(const QString& key, const QString& value);
     void update_overdue_status();
+    // The sweep's two halves, for a start-up that must show swept statuses at
+    // once but can stamp the rows that were overdue already a moment later:
+    // every open row due before today that is not yet OVERDUE becomes OVERDUE,
+    // and every row already OVERDUE gets a fresh update stamp.
+    void mark_newly_overdue();
+    void renew_overdue();
     void clear_all_user_data();
 
     // --- transactions ------------------------------------------------------
