@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -55,11 +56,27 @@ QString data_file()
     return path;
 }
 
+// The same business over a longer history (see history_options), per size.
+QString history_file(int transactions)
+{
+    static QTemporaryDir dir;
+    static std::map<int, QString> files;
+    auto found = files.find(transactions);
+    if (found != files.end()) {
+        return found->second;
+    }
+    const QString path = dir.filePath(QStringLiteral("history-%1.db").arg(transactions));
+    bench::generate_data_file(path, bench::history_options(transactions, kToday));
+    files.emplace(transactions, path);
+    return path;
+}
+
 enum Period { this_month = 0, days_90 = 2 };
 
 class DashboardHarness {
 public:
-    explicit DashboardHarness(int period) : db_(data_file()), localization_(QStringLiteral("sr"))
+    explicit DashboardHarness(int period, const QString& file = data_file())
+        : db_(file), localization_(QStringLiteral("sr"))
     {
         window_.resize(1200, 700);
         auto* layout = new QVBoxLayout(&window_);
@@ -102,6 +119,7 @@ void dashboard_store_calls(Database& db, int period, const QString& search, std:
     in_period.date_to = date_to;
     TransactionFilter overdue;
     overdue.status = Status::overdue;
+    overdue.date_from = dates::to_text(kToday.addDays(-90));
     if (!search.isEmpty()) {
         in_period.search = search;
         overdue.search = search;
@@ -173,10 +191,10 @@ void BM_StoreOnly_SearchKeyRelease(benchmark::State& state)
 // "Mark as paid" on the first row of the due list, as the user clicks it: the
 // lookup, the write, the change announced and the one refresh it causes.
 // The row is put back between iterations, outside the timing.
-void BM_Action_MarkAsPaid(benchmark::State& state)
+void mark_first_as_paid(benchmark::State& state, const QString& file)
 {
     clock::FixedClock fixed(kToday);
-    DashboardHarness harness(this_month);
+    DashboardHarness harness(this_month, file);
     QTreeView* due = harness.screen().transactions_tree();
     for (auto _ : state) {
         state.PauseTiming();
@@ -194,6 +212,11 @@ void BM_Action_MarkAsPaid(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["due_rows"] = harness.due_rows();
+}
+
+void BM_Action_MarkAsPaid(benchmark::State& state)
+{
+    mark_first_as_paid(state, data_file());
 }
 
 // Its twin: one refresh of the same dashboard.
@@ -256,12 +279,31 @@ void BM_ChartRefresh(benchmark::State& state)
 
 BENCHMARK(BM_Chart)->Arg(90)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartRefresh)->Arg(90)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Growth: the same business over 10,000 to 1,000,000 rows of history.
+void BM_Growth_Refresh(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    DashboardHarness harness(this_month, history_file(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        harness.screen().refresh();
+    }
+    state.counters["due_rows"] = harness.due_rows();
+}
+
+void BM_Growth_MarkAsPaid(benchmark::State& state)
+{
+    mark_first_as_paid(state, history_file(static_cast<int>(state.range(0))));
+}
+
 BENCHMARK(BM_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Action_MarkAsPaid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRefresh_MarkAsPaid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeyRelease)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_SearchKeyRelease)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Growth_Refresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Growth_MarkAsPaid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,9 @@
 // Writes a synthetic data file for trying the program and the benchmarks on
 // a realistic amount of data:
-//   generate_data <path> [count] [--stress]
+//   generate_data <path> [count] [--stress] [--history]
+// --history keeps the realistic file's density (10,000 rows a year) and makes
+// a longer count a longer history: 1,000,000 rows are a hundred years, of
+// which only the last ten hold overdue rows (see history_options).
 #include "common/data_generator.h"
 
 #include <QString>
@@ -15,10 +18,13 @@ int main(int argc, char** argv)
     tillwise::bench::GeneratorOptions options;
     QString path;
     bool have_count = false;
+    bool history = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--stress") {
             options.stress = true;
+        } else if (arg == "--history") {
+            history = true;
         } else if (path.isEmpty()) {
             path = QString::fromLocal8Bit(argv[i]);
         } else if (!have_count) {
@@ -36,8 +42,13 @@ int main(int argc, char** argv)
         }
     }
     if (path.isEmpty()) {
-        std::fprintf(stderr, "usage: generate_data <path> [count] [--stress]\n");
+        std::fprintf(stderr, "usage: generate_data <path> [count] [--stress] [--history]\n");
         return 2;
+    }
+    if (history) {
+        const bool stress = options.stress;
+        options = tillwise::bench::history_options(options.transactions);
+        options.stress = stress;
     }
     try {
         tillwise::bench::generate_data_file(path, options);

@@ -63,24 +63,46 @@ QString data_file(bool stress)
     return path;
 }
 
-double resident_megabytes()
+// The same business over a longer history (see history_options), per size.
+QString history_file(int transactions)
+{
+    static std::map<int, QString> files;
+    auto found = files.find(transactions);
+    if (found != files.end()) {
+        return found->second;
+    }
+    const QString path = data_dir().filePath(QStringLiteral("history-%1.db").arg(transactions));
+    bench::generate_data_file(path, bench::history_options(transactions, kToday));
+    files.emplace(transactions, path);
+    return path;
+}
+
+// "VmRSS" (now) or "VmHWM" (the peak so far) of this process.
+double status_megabytes(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return 0.0;
     }
+    const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
         }
     }
     return 0.0;
 }
 
+double resident_megabytes()
+{
+    return status_megabytes("VmRSS");
+}
+
 // A payments screen in a shown main window over one of the generated files.
 class ScreenHarness {
 public:
-    explicit ScreenHarness(bool stress) : db_(data_file(stress)), localization_(QStringLiteral("sr"))
+    explicit ScreenHarness(bool stress) : ScreenHarness(data_file(stress)) {}
+    explicit ScreenHarness(const QString& file) : db_(file), localization_(QStringLiteral("sr"))
     {
         window_.resize(1200, 700);
         auto* layout = new QVBoxLayout(&window_);
@@ -110,14 +132,19 @@ TransactionFilter this_month()
     return filter;
 }
 
+// The refresh reads the listing row by row and keeps what it shows; its
+// store-only twin reads the same rows and keeps nothing.
 void store_calls(benchmark::State& state, Database& db, const TransactionFilter& filter)
 {
     std::size_t listed = 0;
     for (auto _ : state) {
-        const auto rows = db.get_transactions(filter);
+        listed = 0;
+        db.for_each_transaction(filter, [&](TransactionRecord& record) {
+            benchmark::DoNotOptimize(record.id);
+            ++listed;
+        });
         const QString currency = db.get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
         benchmark::DoNotOptimize(currency);
-        listed = rows.size();
     }
     state.counters["rows"] = static_cast<double>(listed);
 }
@@ -156,6 +183,7 @@ void BM_Refresh_DueOverdue_Stress(benchmark::State& state)
     state.counters["rows"] = harness.rows();
     state.counters["rss_MB"] = resident_megabytes();
     state.counters["rss_growth_MB"] = resident_megabytes() - before;
+    state.counters["peak_MB"] = status_megabytes("VmHWM");
 }
 
 void BM_StoreOnly_DueOverdue_Stress(benchmark::State& state)
@@ -165,6 +193,38 @@ void BM_StoreOnly_DueOverdue_Stress(benchmark::State& state)
     TransactionFilter filter;
     filter.status = Status::overdue;
     store_calls(state, db, filter);
+}
+
+// ---- every transaction of the realistic file, no period chosen -------------------------------
+
+void BM_Refresh_Unfiltered(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    ScreenHarness harness(false);
+    harness.screen().period_combo()->setCurrentIndex(-1);
+    for (auto _ : state) {
+        harness.screen().refresh();
+    }
+    state.counters["rows"] = harness.rows();
+}
+
+void BM_StoreOnly_Unfiltered(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    Database db(data_file(false));
+    store_calls(state, db, TransactionFilter{});
+}
+
+// ---- growth: one month of the same business over 10,000 to 1,000,000 rows of history -------
+
+void BM_Growth_OneMonth(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    ScreenHarness harness(history_file(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        harness.screen().refresh();
+    }
+    state.counters["rows"] = harness.rows();
 }
 
 // ---- one key release in the search entry --------------------------------------------------------
@@ -243,9 +303,12 @@ BENCHMARK(BM_Refresh_OneMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_OneMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh_DueOverdue_Stress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_DueOverdue_Stress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh_Unfiltered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOnly_Unfiltered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeyRelease)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_SearchKeyRelease)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPage_Stress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Growth_OneMonth)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

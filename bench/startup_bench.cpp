@@ -9,9 +9,14 @@
 //
 // Cases: bare window; the program on an empty working directory (it creates
 // its data file); the program on a copy of the realistic 100,000-transaction
-// data file; the program on the same file with 500 recurring series beside
-// it (daily ones included), last opened yesterday, so that the start-up
-// creates a day's occurrences before the first screen.
+// data file; the same followed by the payments screen listing the 50,000
+// overdue rows of the stress file (for its peak memory). Beside them: the
+// stress file (half of it overdue) against a bare window started after the
+// overdue sweep run bare on the same file, and the growth series (the same
+// business over 10,000 to 1,000,000 rows of history); and the realistic file
+// with 500 recurring series beside it (daily ones included), last opened
+// yesterday, so that the start-up creates a day's occurrences before the
+// first screen.
 
 #include "app/main_window.h"
 #include "app/tillwise_app.h"
@@ -23,9 +28,11 @@
 #include "ui/payments/payments_screen.h"
 #include "ui/recurring/recurring_screen.h"
 #include "ui/settings/settings_screen.h"
+#include "store/store_sql.h"
 #include "util/clock.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,7 +51,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -74,6 +83,37 @@ void show_and_paint(QWidget& window)
     QApplication::processEvents();
 }
 
+// The overdue sweep as the store runs it, through the bare SQLite API.
+void bare_sweep(const char* path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        throw std::runtime_error("bare sweep: cannot open the file");
+    }
+    const std::string today = tillwise::clock::today_text().toStdString();
+    sqlite3_exec(db, "PRAGMA busy_timeout = 10000", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    std::string stamp;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, tillwise::store_sql::kSelectNowStamp, -1, &statement, nullptr);
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        stamp = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    for (const char* sql : {tillwise::store_sql::kOverdueRenew, tillwise::store_sql::kOverdueMark}) {
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, today.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 2, stamp.c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) {
+            throw std::runtime_error("bare sweep failed");
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
 long peak_rss_kib()
 {
     rusage usage{};
@@ -84,7 +124,10 @@ long peak_rss_kib()
 int run_child(const std::string& kind, int argc, char** argv)
 {
     int status = 0;
-    if (kind == "bare") {
+    if (kind == "bare" || kind == "bare-sweep") {
+        if (kind == "bare-sweep") {
+            bare_sweep("tillwise.db");
+        }
         QApplication application(argc, argv);
         QMainWindow window;
         window.setCentralWidget(new QLabel(QStringLiteral("Hello")));
@@ -103,6 +146,14 @@ int run_child(const std::string& kind, int argc, char** argv)
                            {tillwise::ScreenKey::recurring, factory<tillwise::RecurringScreen>()},
                        });
             show_and_paint(root);
+            if (kind == "app-overdue") {
+                app.show_payments();
+                auto* payments = qobject_cast<tillwise::PaymentsScreen*>(app.current_screen());
+                QComboBox* due = payments->due_filter_combo();
+                due->setCurrentIndex(due->findText(QStringLiteral("Kasni")));
+                payments->refresh();
+                show_and_paint(root);
+            }
         } catch (const std::exception& error) {
             std::fprintf(stderr, "startup_bench: %s\n", error.what());
             status = 1;
@@ -115,19 +166,17 @@ int run_child(const std::string& kind, int argc, char** argv)
     std::_Exit(status);
 }
 
-// The realistic data file, generated once per benchmark process.
-const QString& realistic_file()
+// Data files, generated once per benchmark process.
+QTemporaryDir& data_dir()
 {
     static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("realistic.db"));
-        tillwise::bench::GeneratorOptions options;
-        options.transactions = 100000;
-        tillwise::bench::generate_data_file(file, options);
-        return file;
-    }();
-    return path;
+    return dir;
 }
+
+enum Case { bare = 0, empty_file = 1, realistic = 2, overdue_listed = 3, bare_swept = 4, stress = 5,
+            with_series = 6, series_rows_only = 7 };
+
+QString file_for(Case which);
 
 // The realistic file with 500 series: 100 daily, 100 every week or two, 200
 // monthly (the 31st and the last day among them), 100 yearly, made yesterday.
@@ -136,7 +185,7 @@ const QString& series_file()
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString file = dir.filePath(QStringLiteral("series.db"));
-        QFile::copy(realistic_file(), file);
+        QFile::copy(file_for(realistic), file);
         const tillwise::clock::FixedClock yesterday(QDate::currentDate().addDays(-1));
         tillwise::Database db(file);
         for (int i = 0; i < 500; ++i) {
@@ -182,36 +231,59 @@ const QString& series_rows_file()
     return path;
 }
 
-enum Case { bare = 0, empty_file = 1, realistic = 2, with_series = 3, series_rows_only = 4 };
 
-const QString& file_of(Case which)
+QString file_for(Case which)
 {
-    switch (which) {
-    case with_series:
-        return series_file();
-    case series_rows_only:
-        return series_rows_file();
-    default:
-        return realistic_file();
+    static std::map<Case, QString> files;
+    if (which == bare || which == empty_file) {
+        return {};
     }
+    if (which == with_series) {
+        return series_file();
+    }
+    if (which == series_rows_only) {
+        return series_rows_file();
+    }
+    if (auto found = files.find(which); found != files.end()) {
+        return found->second;
+    }
+    tillwise::bench::GeneratorOptions options;
+    options.transactions = 100000;
+    options.stress = which != realistic;
+    const QString file = data_dir().filePath(options.stress ? QStringLiteral("stress.db") : QStringLiteral("realistic.db"));
+    if (!QFile::exists(file)) {
+        tillwise::bench::generate_data_file(file, options);
+    }
+    files.emplace(which, file);
+    return file;
 }
 
-void BM_StartupToFirstScreen(benchmark::State& state)
+QString history_file(int transactions)
 {
-    const Case which = static_cast<Case>(state.range(0));
-    if (which >= realistic) {
-        file_of(which);
+    static std::map<int, QString> files;
+    if (auto found = files.find(transactions); found != files.end()) {
+        return found->second;
     }
+    const QString file = data_dir().filePath(QStringLiteral("history-%1.db").arg(transactions));
+    tillwise::bench::generate_data_file(file, tillwise::bench::history_options(transactions));
+    files.emplace(transactions, file);
+    return file;
+}
+
+// Starts the child `kind` in a fresh folder holding a copy of `file` (none
+// when empty) once per iteration; the iteration time is the child's figure.
+void run_starts(benchmark::State& state, const QString& file, const char* kind)
+{
     double peak_kib_total = 0;
     double process_ms_total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir work;
-        if (which >= realistic) {
-            QFile::copy(file_of(which), work.filePath(QStringLiteral("tillwise.db")));
+        if (!file.isEmpty()) {
+            QFile::copy(file, work.filePath(QStringLiteral("tillwise.db")));
         }
-        const std::string command = "cd '" + work.path().toStdString() + "' && '" + g_self + "' --child " +
-                                    (which == bare ? "bare" : "app") + " 2>/dev/null";
+        const std::string command =
+            "cd '" + work.path().toStdString() + "' && '" + g_self + "' --child " + kind + " 2>/dev/null";
         state.ResumeTiming();
 
         const auto started = Clock::now();
@@ -232,19 +304,53 @@ void BM_StartupToFirstScreen(benchmark::State& state)
         state.counters["peak_MiB"] = peak_kib_total / 1024.0 / static_cast<double>(state.iterations());
         state.counters["process_ms"] = process_ms_total / static_cast<double>(state.iterations());
     }
-    state.SetLabel(which == bare         ? "bare Qt window"
-                   : which == empty_file ? "empty data file"
-                   : which == realistic  ? "100,000 transactions"
-                   : which == with_series ? "100,000 transactions, 500 series"
-                                          : "100,000 transactions, the series' payments as plain rows");
+}
+
+void BM_StartupToFirstScreen(benchmark::State& state)
+{
+    const Case which = static_cast<Case>(state.range(0));
+    const char* labels[] = {"bare Qt window",
+                            "empty data file",
+                            "100,000 transactions",
+                            "then 50,000 overdue rows listed in payments",
+                            "",
+                            "",
+                            "100,000 transactions, 500 series",
+                            "100,000 transactions, the series' payments as plain rows"};
+    run_starts(state, file_for(which), which == bare ? "bare" : which == overdue_listed ? "app-overdue" : "app");
+    state.SetLabel(labels[which]);
+}
+
+// The half-overdue file: the program beside a bare window started after the
+// bare sweep of the same file, since every start must renew each overdue row.
+void BM_StartupStress(benchmark::State& state)
+{
+    const Case which = static_cast<Case>(state.range(0));
+    run_starts(state, file_for(which), which == bare_swept ? "bare-sweep" : "app");
+    state.SetLabel(which == bare_swept ? "bare Qt window after the bare sweep (half overdue)"
+                                       : "100,000 transactions, half overdue");
+}
+
+void BM_Growth_Startup(benchmark::State& state)
+{
+    run_starts(state, history_file(static_cast<int>(state.range(0))), "app");
 }
 
 BENCHMARK(BM_StartupToFirstScreen)
     ->Arg(bare)
     ->Arg(empty_file)
     ->Arg(realistic)
+    ->Arg(overdue_listed)
     ->Arg(with_series)
     ->Arg(series_rows_only)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_StartupStress)->Arg(bare_swept)->Arg(stress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Growth_Startup)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

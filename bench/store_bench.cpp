@@ -151,6 +151,7 @@ void bare_realized_balance(benchmark::State& state)
     for (auto _ : state) {
         Bare bare(path);
         double value = bare.run(store_sql::kSelectSetting, {"current_balance"});
+        value += bare.run(store_sql::kCountSettledTotalsTriggers, {});
         value += bare.run(store_sql::kSumRealized, {"RSD", utf8(clock::today_text())});
         benchmark::DoNotOptimize(value);
     }
@@ -229,7 +230,8 @@ void bare_urgent(benchmark::State& state)
     for (auto _ : state) {
         Bare bare(path);
         double value = bare.run(store_sql::kSelectSetting, {"soon_days"});
-        value += bare.run(store_sql::kSelectUrgent, {utf8(clock::today_text()), utf8(dates::today_plus(3))}, 5);
+        value += bare.run(store_sql::kSelectUrgentOverdue, {}, 5);
+        value += bare.run(store_sql::kSelectUrgentComing, {utf8(clock::today_text()), utf8(dates::today_plus(3))}, 5);
         benchmark::DoNotOptimize(value);
     }
 }
@@ -246,7 +248,12 @@ void bare_overdue_sweep(benchmark::State& state)
     const auto path = file_for(state);
     for (auto _ : state) {
         Bare bare(path);
-        benchmark::DoNotOptimize(bare.run(store_sql::kOverdueSweep, {utf8(clock::today_text())}));
+        bare.exec("BEGIN IMMEDIATE");
+        const std::string stamp = "2026-03-15 09:00:00";
+        double value = bare.run(store_sql::kOverdueRenew, {utf8(clock::today_text()), stamp});
+        value += bare.run(store_sql::kOverdueMark, {utf8(clock::today_text()), stamp});
+        bare.exec("COMMIT");
+        benchmark::DoNotOptimize(value);
     }
 }
 

@@ -12,8 +12,12 @@ Each benchmark names its twin in its own way:
   startup_bench    BM_StartupToFirstScreen/<n>/... beside the run labelled "bare ..."; the
                    runs of STARTUP_TWINS also beside their twin label (the file with
                    recurring series beside the file without them, and beside the same
-                   rows without the series)
-The ratio is ours over the twin, on real (wall-clock) time.
+                   rows without the series); likewise BM_StartupStress: the half-overdue
+                   file beside a bare window started after the bare overdue sweep
+  any              BM_Growth_<case>/<rows>/... beside BM_Growth_<case>/100000/...
+                   (the same business over a longer or shorter history)
+The ratio is ours over the twin, on real (wall-clock) time. Where both runs
+report a peak memory counter (peak_MiB), its ratio is shown as well.
 
 usage: bench-ratios.py FILE.json...
 """
@@ -46,6 +50,11 @@ def ms(run):
 def twin_names(name):
     base, slash, rest = name.partition("/")
     suffix = slash + rest
+    if base.startswith("BM_Growth_"):
+        size, _, more = rest.partition("/")
+        if size == "100000":
+            return []
+        return [base + "/100000" + ("/" + more if more else "")]
     if base.startswith("store_"):
         return ["bare_" + base[len("store_"):] + suffix]
     if base == "BM_Chart":
@@ -92,16 +101,20 @@ def main(paths):
             ours, theirs = ms(runs[name]), ms(runs[twin])
             label = runs[name].get("label", "")
             case = program + ": " + name + (" (" + label + ")" if label else "")
-            rows.append((case, ours, twin, theirs, ours / theirs if theirs > 0 else float("nan")))
+            ours_mib = runs[name].get("peak_MiB")
+            theirs_mib = runs[twin].get("peak_MiB")
+            memory = ours_mib / theirs_mib if ours_mib and theirs_mib else None
+            rows.append((case, ours, twin, theirs, ours / theirs if theirs > 0 else float("nan"), memory))
     if not rows:
         print("no benchmark with a twin reported a time", file=sys.stderr)
         return 1
     width = max(len(row[0]) for row in rows)
     twin_width = max(len(row[2]) for row in rows)
     print()
-    print(f"{'case':<{width}}  {'ours ms':>10}  {'twin':<{twin_width}}  {'twin ms':>10}  {'ratio':>6}")
-    for case, ours, twin, theirs, ratio in rows:
-        print(f"{case:<{width}}  {ours:>10.3f}  {twin:<{twin_width}}  {theirs:>10.3f}  {ratio:>6.2f}")
+    print(f"{'case':<{width}}  {'ours ms':>10}  {'twin':<{twin_width}}  {'twin ms':>10}  {'ratio':>6}  {'memory':>6}")
+    for case, ours, twin, theirs, ratio, memory in rows:
+        memory_text = f"{memory:>6.2f}" if memory is not None else f"{'':>6}"
+        print(f"{case:<{width}}  {ours:>10.3f}  {twin:<{twin_width}}  {theirs:>10.3f}  {ratio:>6.2f}  {memory_text}")
     return 0
 
 

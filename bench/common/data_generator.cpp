@@ -210,6 +210,7 @@ void generate_data_file(const QString& path, const GeneratorOptions& options)
     const qint64 span = start.daysTo(end);
     const double past_share = static_cast<double>(start.daysTo(options.today)) / static_cast<double>(span);
     const double overdue_share_of_past = options.stress ? std::min(1.0, 0.5 / past_share) : 0.03;
+    const QDate open_since = options.open_years > 0 ? options.today.addYears(-options.open_years) : start;
     const int seconds_now = QTime(10, 0).msecsSinceStartOfDay() / 1000;
 
     sqlite3_stmt* insert = file.prepare(
@@ -240,7 +241,7 @@ void generate_data_file(const QString& path, const GeneratorOptions& options)
         std::string paid_date;
         std::string updated = stamp(created, created_second);
         if (due < options.today) {
-            if (chance(overdue_share_of_past)) {
+            if (chance(overdue_share_of_past) && due >= open_since) {
                 status = "OVERDUE";
             } else {
                 status = incoming ? "RECEIVED" : "PAID";
@@ -295,6 +296,17 @@ void generate_data_file(const QString& path, const GeneratorOptions& options)
         file.run(insert);
     }
     file.exec("COMMIT");
+}
+
+GeneratorOptions history_options(int transactions, QDate today)
+{
+    GeneratorOptions options;
+    options.transactions = transactions;
+    // Two years at least, so that even the smallest file has a settled past.
+    options.years = std::max(2, transactions / 10000);
+    options.open_years = 10;
+    options.today = today;
+    return options;
 }
 
 } // namespace tillwise::bench

@@ -12,6 +12,10 @@ struct GeneratorOptions {
     int categories = 30;
     // Stress variant: half of all rows are overdue.
     bool stress = false;
+    // When set, only rows due in the last this many years (up to today) may be
+    // left overdue; older ones are all settled. A longer history of the same
+    // business then adds settled rows only, as years of bookkeeping do.
+    int open_years = 0;
     unsigned seed = 42;
     QDate today = QDate::currentDate();
 };
@@ -20,5 +24,11 @@ struct GeneratorOptions {
 // format, set up by the store: realistic partners, categories, several
 // currencies; past rows mostly settled with about 3% left overdue, future rows planned.
 void generate_data_file(const QString& path, const GeneratorOptions& options = {});
+
+// The same business over a longer history: `transactions` rows at the
+// realistic file's density (10,000 a year), the last ten years' overdue share
+// as in the realistic file and everything older settled. At 100,000 rows this
+// is the realistic file; 10,000 and 1,000,000 rows make the growth series.
+GeneratorOptions history_options(int transactions, QDate today = QDate::currentDate());
 
 }  // namespace tillwise::bench

@@ -10,6 +10,7 @@
 #include "theme/theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
@@ -126,6 +127,45 @@ QString unreadable_settings_text(const Database& db, const Localization& localiz
     return sentences.join(QLatin1Char('\n'));
 }
 
+// Runs `work` once, as soon as the event loop is free after the first paint
+// of `window` (or after a second, should the window never be painted). It
+// lives as long as `owner`, so the work never outlives what it uses.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, QObject* owner, std::function<void()> work)
+        : QObject(owner), window_(window), work_(std::move(work))
+    {
+        window_->installEventFilter(this);
+        QTimer::singleShot(kFallbackMs, this, [this] { run(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Paint) {
+            window_->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { run(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kFallbackMs = 1000;
+
+    void run()
+    {
+        if (done_) {
+            return;
+        }
+        done_ = true;
+        window_->removeEventFilter(this);
+        work_();
+    }
+
+    QWidget* window_;
+    std::function<void()> work_;
+    bool done_ = false;
+};
+
 } // namespace
 
 TillwiseApp::TillwiseApp(MainWindow* root, ScreenFactories factories, const QString& db_path, int hourly_interval_ms)
@@ -170,13 +210,17 @@ void TillwiseApp::start_up()
 
     // Before the first screen reads the store, so it already shows swept
     // statuses; occurrences first, so those due while the program was closed
-    // are swept with the rest.
+    // are swept with the rest. The other half of the sweep, the fresh stamp on
+    // every row that was overdue already, changes nothing on screen: it follows
+    // the first paint, so that the window does not wait for a rewrite of every
+    // overdue row.
     db_->create_due_occurrences();
-    db_->update_overdue_status();
+    db_->mark_newly_overdue();
 
     create_ui();
     update_navigation_text();
     show_dashboard();
+    new AfterFirstPaint(root_, this, [this] { run_reporting_failure([this] { db_->renew_overdue(); }); });
 
     hourly_timer_ = new QTimer(this);
     hourly_timer_->setSingleShot(true);

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace tillwise {
@@ -58,6 +59,49 @@ bool table_exists(SQLite::Database& connection, const std::string& name)
     return query.executeStep();
 }
 
+bool trigger_exists(SQLite::Database& connection, const char* name)
+{
+    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    query.bind(1, name);
+    return query.executeStep();
+}
+
+void create_settled_totals_triggers(SQLite::Database& connection)
+{
+    for (const char* trigger : store_sql::kCreateSettledTotalsTriggers) {
+        connection.exec(trigger);
+    }
+}
+
+void drop_settled_totals_triggers(SQLite::Database& connection)
+{
+    for (const char* name : store_sql::kSettledTotalsTriggerNames) {
+        connection.exec(std::string("DROP TRIGGER IF EXISTS ") + name);
+    }
+}
+
+// Inside a write unit. The totals are only as good as the triggers that kept
+// them: a file without the table (older or imported), or one whose triggers
+// went missing (a rebuilt transactions table drops them), gets the table
+// recounted from its rows before the triggers take over again.
+void set_up_settled_totals(SQLite::Database& connection)
+{
+    bool kept = table_exists(connection, store_sql::kSettledTotalsTable) &&
+                table_exists(connection, store_sql::kSettledPendingTable);
+    for (const char* name : store_sql::kSettledTotalsTriggerNames) {
+        kept = kept && trigger_exists(connection, name);
+    }
+    if (kept) {
+        return;
+    }
+    connection.exec(store_sql::kCreateSettledTotals);
+    connection.exec(store_sql::kCreateSettledPending);
+    for (const char* statement : store_sql::kRebuildSettledTotals) {
+        connection.exec(statement);
+    }
+    create_settled_totals_triggers(connection);
+}
+
 } // namespace
 
 Database::Database(QString db_path, int busy_timeout_ms)
@@ -99,6 +143,10 @@ void Database::init_database()
             for (const char* trigger : store_sql::kCreateTriggers) {
                 connection->exec(trigger);
             }
+            for (const char* index : store_sql::kCreateReadIndexes) {
+                connection->exec(index);
+            }
+            set_up_settled_totals(*connection);
             seed_categories(*connection);
             SQLite::Statement seed(*connection, store_sql::kSeedSetting);
             const QString today = clock::today_text();
@@ -214,17 +262,42 @@ void Database::set_setting(const QString& key, const QString& value)
     });
 }
 
-void Database::update_overdue_status()
+namespace {
+
+void run_sweep(SQLite::Database& connection, std::initializer_list<const char*> statements)
 {
     const QString today = clock::today_text();
-    auto connection = get_connection();
-    translating([&] {
-        write_unit(*connection, [&] {
-            SQLite::Statement sweep(*connection, store_sql::kOverdueSweep);
+    write_unit(connection, [&] {
+        SQLite::Statement now(connection, store_sql::kSelectNowStamp);
+        now.executeStep();
+        const std::string stamp = now.getColumn(0).getString();
+        for (const char* sql : statements) {
+            SQLite::Statement sweep(connection, sql);
             bind_text(sweep, 1, today);
+            sweep.bind(2, stamp);
             sweep.exec();
-        });
+        }
     });
+}
+
+} // namespace
+
+void Database::update_overdue_status()
+{
+    auto connection = get_connection();
+    translating([&] { run_sweep(*connection, {store_sql::kOverdueRenew, store_sql::kOverdueMark}); });
+}
+
+void Database::mark_newly_overdue()
+{
+    auto connection = get_connection();
+    translating([&] { run_sweep(*connection, {store_sql::kOverdueMark}); });
+}
+
+void Database::renew_overdue()
+{
+    auto connection = get_connection();
+    translating([&] { run_sweep(*connection, {store_sql::kOverdueRenew}); });
 }
 
 void Database::clear_all_user_data()
@@ -237,7 +310,15 @@ void Database::clear_all_user_data()
         write_unit(*connection, [&] {
             connection->exec("DELETE FROM recurring_occurrences");
             connection->exec("DELETE FROM recurring_series");
+            // With the triggers in place every deleted row would recount its
+            // day; without them SQLite empties the table at once. They are
+            // back before the unit commits, so no other writer ever sees the
+            // file without them.
+            drop_settled_totals_triggers(*connection);
             connection->exec("DELETE FROM transactions");
+            connection->exec(std::string("DELETE FROM ") + store_sql::kSettledTotalsTable);
+            connection->exec(std::string("DELETE FROM ") + store_sql::kSettledPendingTable);
+            create_settled_totals_triggers(*connection);
             connection->exec("DELETE FROM partners");
             connection->exec("DELETE FROM categories");
             connection->exec("DELETE FROM balance_snapshots");

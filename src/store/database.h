@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +58,12 @@ public:
     void check_contents() const;
     void set_setting(const QString& key, const QString& value);
     void update_overdue_status();
+    // The sweep's two halves, for a start-up that must show swept statuses at
+    // once but can stamp the rows that were overdue already a moment later:
+    // every open row due before today that is not yet OVERDUE becomes OVERDUE,
+    // and every row already OVERDUE gets a fresh update stamp.
+    void mark_newly_overdue();
+    void renew_overdue();
     void clear_all_user_data();
 
     // --- transactions ------------------------------------------------------
@@ -67,6 +74,10 @@ public:
                                  const std::optional<QString>& description = std::nullopt,
                                  const std::optional<QString>& note = std::nullopt);
     std::vector<TransactionRecord> get_transactions(const TransactionFilter& filters = {}) const;
+    // The same rows in the same order, handed over one at a time (the record
+    // may be moved from), for callers that keep less than whole records.
+    void for_each_transaction(const TransactionFilter& filters,
+                              const std::function<void(TransactionRecord&)>& visit) const;
     std::optional<TransactionRecord> get_transaction_by_id(std::int64_t transaction_id) const;
     // Both throw NotFoundError, and write nothing, when no row has the id.
     void update_transaction(std::int64_t transaction_id, const QString& due_date, Direction direction,

@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <iterator>
 #include <map>
 
 namespace tillwise {
@@ -57,6 +58,13 @@ Sums run_sums(SQLite::Database& connection, const char* sql, const QString& curr
     return {query.getColumn(0).getDouble(), query.getColumn(1).getDouble()};
 }
 
+bool settled_totals_kept(SQLite::Database& connection)
+{
+    SQLite::Statement count(connection, store_sql::kCountSettledTotalsTriggers);
+    count.executeStep();
+    return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kSettledTotalsTriggerNames));
+}
+
 // Settings and sums are read on one connection inside one read transaction,
 // so a question sees one state of the file even while another program writes.
 template <typename Work> auto read_snapshot(SQLite::Database& connection, Work&& work)
@@ -89,7 +97,9 @@ double Database::get_realized_balance(const std::optional<QString>& as_of_date,
         return read_snapshot(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const double start = start_balance(*connection);
-            const Sums sums = run_sums(*connection, store_sql::kSumRealized, code, as_of);
+            const Sums sums = run_sums(*connection, settled_totals_kept(*connection) ? store_sql::kSumRealized
+                                                                                     : store_sql::kSumRealizedFromRows,
+                                       code, as_of);
             return start + sums.inflows - sums.outflows;
         });
     });
@@ -160,15 +170,27 @@ std::vector<TransactionRecord> Database::get_urgent_transactions(int limit) cons
             if (!soon.isValid() || soon.year() < 1 || soon.year() > 9999) {
                 throw ConversionError("soon_days is out of range: '" + text.toStdString() + "'");
             }
-            SQLite::Statement query(*connection, store_sql::kSelectUrgent);
-            bind_text(query, 1, dates::to_text(today));
-            bind_text(query, 2, dates::to_text(soon));
-            query.bind(3, limit);
             std::vector<TransactionRecord> records;
             records.reserve(limit > 0 && limit < 1000 ? limit : 0);
-            store_detail::TransactionReader reader(query);
-            while (query.executeStep()) {
-                records.push_back(reader.read());
+            // A negative limit is no limit, as SQLite reads it.
+            const auto left = [&] { return limit < 0 ? -1 : limit - static_cast<int>(records.size()); };
+            {
+                SQLite::Statement overdue(*connection, store_sql::kSelectUrgentOverdue);
+                overdue.bind(1, limit);
+                store_detail::TransactionReader reader(overdue);
+                while (overdue.executeStep()) {
+                    records.push_back(reader.read());
+                }
+            }
+            if (left() != 0) {
+                SQLite::Statement coming(*connection, store_sql::kSelectUrgentComing);
+                bind_text(coming, 1, dates::to_text(today));
+                bind_text(coming, 2, dates::to_text(soon));
+                coming.bind(3, left());
+                store_detail::TransactionReader reader(coming);
+                while (coming.executeStep()) {
+                    records.push_back(reader.read());
+                }
             }
             return records;
         });

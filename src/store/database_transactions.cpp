@@ -87,6 +87,14 @@ std::int64_t Database::add_transaction(const QString& due_date, Direction direct
 
 std::vector<TransactionRecord> Database::get_transactions(const TransactionFilter& filters) const
 {
+    std::vector<TransactionRecord> records;
+    for_each_transaction(filters, [&](TransactionRecord& record) { records.push_back(std::move(record)); });
+    return records;
+}
+
+void Database::for_each_transaction(const TransactionFilter& filters,
+                                    const std::function<void(TransactionRecord&)>& visit) const
+{
     store_sql::ListingClauses clauses;
     clauses.direction = takes_part(filters.direction);
     clauses.status = takes_part(filters.status);
@@ -100,7 +108,7 @@ std::vector<TransactionRecord> Database::get_transactions(const TransactionFilte
     const std::string sql = store_sql::transactions_query(clauses);
 
     auto connection = get_connection();
-    return translating([&] {
+    translating([&] {
         SQLite::Statement query(*connection, sql);
         int index = 0;
         if (filters.direction) {
@@ -128,12 +136,11 @@ std::vector<TransactionRecord> Database::get_transactions(const TransactionFilte
             bind_text(query, ++index, pattern);
         }
 
-        std::vector<TransactionRecord> records;
         store_detail::TransactionReader reader(query);
         while (query.executeStep()) {
-            records.push_back(reader.read());
+            TransactionRecord record = reader.read();
+            visit(record);
         }
-        return records;
     });
 }
 

@@ -152,6 +152,129 @@ inline constexpr const char* kCreateIndexes[] = {
 // After the indexes: a rebuilt transactions table loses its triggers with it.
 inline constexpr const char* kCreateTriggers[] = {kCreateEditedTrigger};
 
+// The settlement day of a row: paid_date, or due_date where paid_date is
+// empty (NULL or empty text). Written the same everywhere, so that SQLite
+// matches the index on it.
+#define TILLWISE_SETTLED_ON "COALESCE(NULLIF(paid_date, ''), due_date)"
+#define TILLWISE_SETTLED_ROW "((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID'))"
+
+// Indexes that keep the screens' questions to the rows they show:
+// open rows by due date (the sweep, the urgent list's coming rows), rows of
+// one status by due date (the overdue lists), settled rows by currency and
+// settlement day (keeping the settled totals), and every column the money
+// questions of a due-date range read, by due date: a month's rows lie on as
+// many pages as there are rows, its entries here on a few.
+inline constexpr const char* kCreateReadIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS transactions_money_by_due ON transactions(due_date, currency, direction, status, "
+    "amount)",
+    "CREATE INDEX IF NOT EXISTS open_transactions_by_due ON transactions(due_date, status) "
+    "WHERE status NOT IN ('PAID', 'RECEIVED')",
+    "CREATE INDEX IF NOT EXISTS transactions_by_status_due ON transactions(status, due_date)",
+    "CREATE INDEX IF NOT EXISTS settled_transactions_by_day ON transactions(currency, " TILLWISE_SETTLED_ON ") "
+    "WHERE " TILLWISE_SETTLED_ROW,
+};
+
+// Inflows and outflows of the settled rows per currency and settlement day,
+// so that the realized balance adds up days, not the whole history. The file
+// keeps the table itself through the triggers below, so that every program
+// that writes the file (an older Tillwise, the sqlite3 shell) keeps it right.
+// settled_on has no declared type: it holds the settlement day exactly as the
+// row holds it and compares with a date the way the row's value would.
+inline constexpr const char* kSettledTotalsTable = "settled_day_totals";
+inline constexpr const char* kCreateSettledTotals = R"(CREATE TABLE IF NOT EXISTS settled_day_totals (
+    currency TEXT NOT NULL,
+    settled_on NOT NULL,
+    inflows REAL NOT NULL,
+    outflows REAL NOT NULL,
+    PRIMARY KEY (currency, settled_on)
+) WITHOUT ROWID)";
+
+// Days whose totals must be counted again at the next write: a row that
+// INSERT OR REPLACE (or UPDATE OR REPLACE) pushes out goes without a delete
+// trigger, so the trigger before it notes that row's day here, and the
+// trigger after it counts the day again. A day noted by a write that was then
+// ignored is only counted again, which leaves its totals as they were. The
+// CROSS JOIN keeps the few noted days as the outer loop, so SQLite looks
+// their rows up by index instead of reading every settled row.
+inline constexpr const char* kSettledPendingTable = "settled_days_pending";
+inline constexpr const char* kCreateSettledPending = R"(CREATE TABLE IF NOT EXISTS settled_days_pending (
+    currency TEXT NOT NULL,
+    settled_on NOT NULL,
+    PRIMARY KEY (currency, settled_on)
+) WITHOUT ROWID)";
+
+// One day's totals computed afresh from its rows (never adjusted by the
+// difference), so they equal the plain sum whatever was written before.
+#define TILLWISE_RECOUNT_DAY(ROW)                                                                                  \
+    "DELETE FROM settled_day_totals WHERE currency = " ROW ".currency AND settled_on = "                          \
+    "COALESCE(NULLIF(" ROW ".paid_date, ''), " ROW ".due_date); "                                                   \
+    "INSERT INTO settled_day_totals (currency, settled_on, inflows, outflows) "                                     \
+    "SELECT currency, " TILLWISE_SETTLED_ON ", "                                                                    \
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "                                             \
+    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "                                             \
+    "FROM transactions WHERE currency = " ROW ".currency AND " TILLWISE_SETTLED_ON " = "                           \
+    "COALESCE(NULLIF(" ROW ".paid_date, ''), " ROW ".due_date) AND " TILLWISE_SETTLED_ROW " GROUP BY 1, 2; "
+
+#define TILLWISE_RECOUNT_PENDING                                                                                   \
+    "DELETE FROM settled_day_totals WHERE (currency, settled_on) IN "                                             \
+    "(SELECT currency, settled_on FROM settled_days_pending); "                                                    \
+    "INSERT INTO settled_day_totals (currency, settled_on, inflows, outflows) "                                     \
+    "SELECT t.currency, p.settled_on, "                                                                              \
+    "COALESCE(SUM(CASE WHEN t.direction = 'IN' THEN t.amount END), 0.0), "                                         \
+    "COALESCE(SUM(CASE WHEN t.direction = 'OUT' THEN t.amount END), 0.0) "                                         \
+    "FROM settled_days_pending p CROSS JOIN transactions t ON t.currency = p.currency "                                \
+    "AND COALESCE(NULLIF(t.paid_date, ''), t.due_date) = p.settled_on "                                             \
+    "WHERE (t.direction = 'IN' AND t.status = 'RECEIVED') OR (t.direction = 'OUT' AND t.status = 'PAID') "          \
+    "GROUP BY p.currency, p.settled_on; "                                                                           \
+    "DELETE FROM settled_days_pending; "
+
+#define TILLWISE_NOTE_PUSHED_OUT(ID)                                                                               \
+    "INSERT OR IGNORE INTO settled_days_pending (currency, settled_on) "                                            \
+    "SELECT currency, " TILLWISE_SETTLED_ON " FROM transactions "                                                   \
+    "WHERE id = " ID " AND currency IS NOT NULL AND " TILLWISE_SETTLED_ROW "; "
+
+#define TILLWISE_SETTLED(ROW)                                                                                      \
+    "(" ROW ".currency IS NOT NULL AND ((" ROW ".direction = 'IN' AND " ROW ".status = 'RECEIVED') OR (" ROW        \
+    ".direction = 'OUT' AND " ROW ".status = 'PAID')))"
+
+#define TILLWISE_ANY_PENDING "EXISTS (SELECT 1 FROM settled_days_pending)"
+
+inline constexpr const char* kSettledTotalsTriggerNames[] = {
+    "settled_day_totals_before_insert", "settled_day_totals_before_update", "settled_day_totals_insert",
+    "settled_day_totals_update",        "settled_day_totals_delete",
+};
+// A write that leaves settled rows alone (the sweep, an open row edited)
+// fails the WHEN test and costs nothing more.
+inline constexpr const char* kCreateSettledTotalsTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_before_insert BEFORE INSERT ON transactions "
+    "BEGIN " TILLWISE_NOTE_PUSHED_OUT("new.id") "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_before_update BEFORE UPDATE OF id ON transactions "
+    "WHEN new.id IS NOT old.id BEGIN " TILLWISE_NOTE_PUSHED_OUT("new.id") "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_insert AFTER INSERT ON transactions "
+    "WHEN " TILLWISE_SETTLED("new") " OR " TILLWISE_ANY_PENDING " BEGIN " TILLWISE_RECOUNT_DAY(
+        "new") TILLWISE_RECOUNT_PENDING "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_update "
+    "AFTER UPDATE OF id, currency, direction, status, paid_date, due_date, amount ON transactions "
+    "WHEN " TILLWISE_SETTLED("old") " OR " TILLWISE_SETTLED("new") " OR " TILLWISE_ANY_PENDING
+    " BEGIN " TILLWISE_RECOUNT_DAY("old") TILLWISE_RECOUNT_DAY("new") TILLWISE_RECOUNT_PENDING "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_delete AFTER DELETE ON transactions "
+    "WHEN " TILLWISE_SETTLED("old") " OR " TILLWISE_ANY_PENDING " BEGIN " TILLWISE_RECOUNT_DAY(
+        "old") TILLWISE_RECOUNT_PENDING "END",
+};
+
+// The whole table from scratch: for a file that had none, or whose triggers
+// were missing while someone wrote to it.
+inline constexpr const char* kRebuildSettledTotals[] = {
+    "DELETE FROM settled_days_pending",
+    "DELETE FROM settled_day_totals",
+    "INSERT INTO settled_day_totals (currency, settled_on, inflows, outflows) "
+    "SELECT currency, " TILLWISE_SETTLED_ON ", "
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
+    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
+    "FROM transactions WHERE currency IS NOT NULL AND " TILLWISE_SETTLED_ROW " GROUP BY 1, 2",
+};
+
+
 // An ignored INSERT still draws an AUTOINCREMENT id, so a plain INSERT OR
 // IGNORE would push the category ids up by eight at every start; only a
 // missing name is inserted.
@@ -161,11 +284,21 @@ inline constexpr const char* kSeedSetting = "INSERT OR IGNORE INTO settings (key
 inline constexpr const char* kReplaceSetting = "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)";
 inline constexpr const char* kSelectSetting = "SELECT value FROM settings WHERE key = ?";
 
-// ?1 today. Nearly every row is due before today, so reading the table in
-// order beats a walk through the due-date index with a jump per row.
-inline constexpr const char* kOverdueSweep =
-    "UPDATE transactions NOT INDEXED SET status = 'OVERDUE', updated_at = CURRENT_TIMESTAMP "
-    "WHERE due_date < ?1 AND status NOT IN ('PAID', 'RECEIVED')";
+// The overdue sweep renews every open row due before today: rows already
+// OVERDUE get a fresh update stamp, every other open row becomes OVERDUE. Two
+// statements, because a statement that sets status rewrites every index entry
+// that depends on it, and the renewal of rows already OVERDUE leaves status as
+// it is. Each finds its rows through the open rows' index and then updates
+// them in id order, the order they lie in the file, rather than jumping
+// between pages in due-date order. ?1 today, ?2 the stamp, read once so that
+// both statements write the same one.
+inline constexpr const char* kSelectNowStamp = "SELECT CURRENT_TIMESTAMP";
+inline constexpr const char* kOverdueRenew =
+    "UPDATE transactions SET updated_at = ?2 WHERE id IN (SELECT id FROM transactions "
+    "WHERE due_date < ?1 AND status NOT IN ('PAID', 'RECEIVED') AND status = 'OVERDUE')";
+inline constexpr const char* kOverdueMark =
+    "UPDATE transactions SET status = 'OVERDUE', updated_at = ?2 WHERE id IN (SELECT id FROM transactions "
+    "WHERE due_date < ?1 AND status NOT IN ('PAID', 'RECEIVED') AND status != 'OVERDUE')";
 
 // The listing: every column of the row plus the two joined names. The filter
 // clauses are appended after "WHERE 1 = 1" and the order after them.
@@ -226,25 +359,44 @@ inline std::string transactions_query(const ListingClauses& clauses)
     return sql;
 }
 
-// ?1 today, ?2 the soon date, ?3 limit
-inline constexpr const char* kSelectUrgent =
+// The urgent list: every OVERDUE row first, then the other open rows due from
+// today to the soon date, each part by due date. Two statements, each read
+// in due-date order from an index up to the limit, instead of sorting every
+// open row. Within one due date the rows come in id order, as the single
+// statement that sorted every open row gave them.
+// ?1 limit
+inline constexpr const char* kSelectUrgentOverdue =
     "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
     "LEFT JOIN partners p ON t.partner_id = p.id "
     "LEFT JOIN categories c ON t.category_id = c.id "
-    "WHERE t.status NOT IN ('PAID', 'RECEIVED') "
-    "AND (t.status = 'OVERDUE' OR (t.due_date >= ?1 AND t.due_date <= ?2)) "
-    "ORDER BY CASE WHEN t.status = 'OVERDUE' THEN 0 ELSE 1 END, t.due_date ASC "
-    "LIMIT ?3";
+    "WHERE t.status = 'OVERDUE' ORDER BY t.due_date ASC, t.id ASC LIMIT ?1";
+// ?1 today, ?2 the soon date, ?3 limit
+inline constexpr const char* kSelectUrgentComing =
+    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
+    "LEFT JOIN partners p ON t.partner_id = p.id "
+    "LEFT JOIN categories c ON t.category_id = c.id "
+    "WHERE t.status NOT IN ('PAID', 'RECEIVED') AND t.status != 'OVERDUE' "
+    "AND t.due_date >= ?1 AND t.due_date <= ?2 ORDER BY t.due_date ASC, t.id ASC LIMIT ?3";
 
 // Each money question sums inflows and outflows in one pass; both columns
 // are 0 over no rows. Most rows share the default currency, so the currency
 // index would pick nearly the whole table one jump at a time: "+currency"
-// keeps the planner off it, leaving the due-date index for the ranges and a
-// plain in-order read of the table for the open-ended realized balance.
+// keeps the planner off it, leaving the due-date index for the ranges. The
+// open-ended realized balance reads the settled totals instead.
 
+// ?1 currency, ?2 as-of date: the settled totals of every day up to it.
+inline constexpr const char* kSumRealized =
+    "SELECT COALESCE(SUM(inflows), 0.0), COALESCE(SUM(outflows), 0.0) "
+    "FROM settled_day_totals WHERE currency = ?1 AND settled_on <= ?2";
+// The totals are trusted only while every trigger that keeps them is in
+// place; a file someone took them from is answered from its rows, as here.
+inline constexpr const char* kCountSettledTotalsTriggers =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'transactions' AND name IN ("
+    "'settled_day_totals_before_insert', 'settled_day_totals_before_update', 'settled_day_totals_insert', "
+    "'settled_day_totals_update', 'settled_day_totals_delete')";
 // ?1 currency, ?2 as-of date. A settlement date is paid_date, or due_date
 // where paid_date is empty (NULL or empty text).
-inline constexpr const char* kSumRealized =
+inline constexpr const char* kSumRealizedFromRows =
     "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
     "FROM transactions NOT INDEXED WHERE currency = ?1 "
@@ -298,3 +450,11 @@ inline constexpr const char* kOtherCurrenciesInRange =
     "GROUP BY currency";
 
 } // namespace tillwise::store_sql
+
+#undef TILLWISE_RECOUNT_DAY
+#undef TILLWISE_RECOUNT_PENDING
+#undef TILLWISE_NOTE_PUSHED_OUT
+#undef TILLWISE_ANY_PENDING
+#undef TILLWISE_SETTLED
+#undef TILLWISE_SETTLED_ROW
+#undef TILLWISE_SETTLED_ON

@@ -4,6 +4,7 @@
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "support/raw_sqlite.h"
 #include "support/temp_dir.h"
 #include "support/timer_runs.h"
 #include "theme/theme.h"
@@ -25,6 +26,7 @@ namespace tillwise {
 namespace {
 
 using testing::ProbeScreen;
+using testing::RawFile;
 using testing::ScreenLog;
 using testing::StderrCapture;
 
@@ -273,6 +275,42 @@ TEST_F(Shell, OverdueSweepRunsBeforeTheFirstScreenIsBuilt)
     };
     start();
     EXPECT_EQ(status_seen_by_dashboard, Status::overdue);
+}
+
+// The first screen sees every status swept; the fresh stamp on rows that were
+// overdue already waits until the window has been painted once.
+TEST_F(Shell, RowsOverdueAlreadyAreStampedAfterTheFirstPaint)
+{
+    const QDate day(2024, 2, 28);
+    std::int64_t planned = 0;
+    std::int64_t overdue = 0;
+    {
+        clock::FixedClock clock(day);
+        Database db(path("tillwise.db"));
+        planned = db.add_transaction("2024-02-28", Direction::outgoing, 100.0);
+        overdue = db.add_transaction("2024-02-01", Direction::incoming, 50.0);
+        RawFile(path("tillwise.db")).exec("UPDATE transactions SET updated_at = '2000-01-01 00:00:00'");
+    }
+    clock::FixedClock clock(day.addDays(1));
+    const auto stamp_of = [&](std::int64_t id) {
+        return RawFile(path("tillwise.db"))
+            .value("SELECT status || ' ' || updated_at FROM transactions WHERE id = " + std::to_string(id));
+    };
+    std::string planned_seen;
+    std::string overdue_seen;
+    log.on_build = [&](ScreenKey, int) {
+        planned_seen = stamp_of(planned);
+        overdue_seen = stamp_of(overdue);
+    };
+    start();
+    EXPECT_EQ(planned_seen.substr(0, 7), "OVERDUE");
+    EXPECT_NE(planned_seen, "OVERDUE 2000-01-01 00:00:00");
+    EXPECT_EQ(overdue_seen, "OVERDUE 2000-01-01 00:00:00");
+    EXPECT_EQ(stamp_of(overdue), "OVERDUE 2000-01-01 00:00:00"); // no paint yet
+
+    root.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stamp_of(overdue) != "OVERDUE 2000-01-01 00:00:00"; }));
+    EXPECT_EQ(stamp_of(overdue).substr(0, 7), "OVERDUE");
 }
 
 // ---- start-up failures -------------------------------------------------------

@@ -117,23 +117,54 @@ std::map<Status, RowColours> status_colours_for(const QWidget* widget)
 
 // ---- list model ------------------------------------------------------------------
 
+namespace {
+
+// Rows whose texts were all made up front (short lists).
+class MadeRows final : public TransactionTableModel::RowSource {
+public:
+    explicit MadeRows(std::vector<TransactionTableModel::Row> rows) : rows_(std::move(rows)) {}
+    int size() const override { return static_cast<int>(rows_.size()); }
+    QString id(int row) const override { return at(row).id; }
+    Status status(int row) const override { return at(row).status; }
+    double amount(int row) const override { return at(row).amount; }
+    QString cell(int row, int column) const override
+    {
+        const QStringList& cells = at(row).cells;
+        return column < cells.size() ? cells.at(column) : QString();
+    }
+
+private:
+    const TransactionTableModel::Row& at(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    std::vector<TransactionTableModel::Row> rows_;
+};
+
+} // namespace
+
 TransactionTableModel::TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent)
-    : QAbstractTableModel(parent), column_ids_(std::move(column_ids)), headings_(std::move(headings))
+    : QAbstractTableModel(parent), column_ids_(std::move(column_ids)), headings_(std::move(headings)),
+      rows_(std::make_unique<MadeRows>(std::vector<Row>{}))
 {
     amount_column_ = static_cast<int>(column_ids_.indexOf(QStringLiteral("Iznos")));
 }
 
+TransactionTableModel::~TransactionTableModel() = default;
+
 void TransactionTableModel::set_rows(std::vector<Row> rows)
 {
+    set_source(std::make_unique<MadeRows>(std::move(rows)));
+}
+
+void TransactionTableModel::set_source(std::unique_ptr<RowSource> source)
+{
     beginResetModel();
-    rows_ = std::move(rows);
+    rows_ = std::move(source);
     endResetModel();
 }
 
 void TransactionTableModel::set_zebra_colours(std::map<QString, RowColours> colours)
 {
     zebra_ = std::move(colours);
-    if (!rows_.empty()) {
+    if (rowCount() > 0) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ForegroundRole});
     }
@@ -142,7 +173,7 @@ void TransactionTableModel::set_zebra_colours(std::map<QString, RowColours> colo
 void TransactionTableModel::set_status_colours(std::map<Status, RowColours> colours)
 {
     status_ = std::move(colours);
-    if (!rows_.empty()) {
+    if (rowCount() > 0) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ForegroundRole});
     }
@@ -150,7 +181,7 @@ void TransactionTableModel::set_status_colours(std::map<Status, RowColours> colo
 
 int TransactionTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : rows_->size();
 }
 
 int TransactionTableModel::columnCount(const QModelIndex& parent) const
@@ -168,26 +199,27 @@ QVariant TransactionTableModel::data_at_position(const QModelIndex& index, int r
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
         return {};
     }
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const int row = index.row();
     const QString zebra = (position % 2 == 0) ? QStringLiteral("even") : QStringLiteral("odd");
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() < row.cells.size() ? row.cells.at(index.column()) : QString();
+        return rows_->cell(row, index.column());
     case SortRole:
         // The amount cell is grouped text ("1,234.50"), which would sort as text.
         if (index.column() == amount_column_) {
-            return row.amount;
+            return rows_->amount(row);
         }
-        return index.column() < row.cells.size() ? row.cells.at(index.column()) : QString();
+        return rows_->cell(row, index.column());
     case IdRole:
-        return row.id;
+        return rows_->id(row);
     case StatusTagRole:
-        return QString::fromLatin1(status_code(row.status));
+        return QString::fromLatin1(status_code(rows_->status(row)));
     case ZebraTagRole:
         return zebra;
     case Qt::BackgroundRole: {
+        const Status status = rows_->status(row);
         // The status background carries the meaning, so it wins over the zebra stripe.
-        if (auto it = status_.find(row.status); it != status_.end() && it->second.background) {
+        if (auto it = status_.find(status); it != status_.end() && it->second.background) {
             return *it->second.background;
         }
         if (auto it = zebra_.find(zebra); it != zebra_.end() && it->second.background) {
@@ -196,7 +228,8 @@ QVariant TransactionTableModel::data_at_position(const QModelIndex& index, int r
         return {};
     }
     case Qt::ForegroundRole: {
-        if (auto it = status_.find(row.status); it != status_.end() && it->second.foreground) {
+        const Status status = rows_->status(row);
+        if (auto it = status_.find(status); it != status_.end() && it->second.foreground) {
             return *it->second.foreground;
         }
         if (auto it = zebra_.find(zebra); it != zebra_.end() && it->second.foreground) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -77,16 +78,30 @@ public:
         double amount = 0.0; // the amount column's value, for sorting
     };
 
+    // Where a list's rows come from. A long list hands the model a source
+    // that makes each cell's text only when a view asks for it, so a refresh
+    // costs the rows on screen rather than every row listed.
+    class RowSource {
+    public:
+        virtual ~RowSource() = default;
+        virtual int size() const = 0;
+        virtual QString id(int row) const = 0;
+        virtual Status status(int row) const = 0;
+        virtual double amount(int row) const = 0; // the amount column's value, for sorting
+        virtual QString cell(int row, int column) const = 0;
+    };
+
     TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent = nullptr);
+    ~TransactionTableModel() override;
 
     // Replaces every row; zebra tags follow the position ("even" first).
     void set_rows(std::vector<Row> rows);
+    void set_source(std::unique_ptr<RowSource> source);
     void set_zebra_colours(std::map<QString, RowColours> colours);
     // Only the listed statuses get colours (the urgent list colours open ones only).
     void set_status_colours(std::map<Status, RowColours> colours);
 
     const QStringList& column_ids() const { return column_ids_; }
-    const Row& row_at(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -101,7 +116,7 @@ private:
     int amount_column_ = -1;
     QStringList column_ids_;
     QStringList headings_;
-    std::vector<Row> rows_;
+    std::unique_ptr<RowSource> rows_;
     std::map<QString, RowColours> zebra_;
     std::map<Status, RowColours> status_;
 };

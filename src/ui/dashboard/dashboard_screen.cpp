@@ -762,8 +762,16 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
     TransactionFilter in_period;
     in_period.date_from = dates::to_text(range.date_from);
     in_period.date_to = dates::to_text(range.date_to);
+    // Overdue items before the period stay listed while their due day started
+    // no more than 90 days before now.
+    const QDateTime cutoff = now.addDays(-kOverdueLookBackDays);
+    const QDate cutoff_day = cutoff.date();
+
     TransactionFilter overdue;
     overdue.status = Status::overdue;
+    // Only the days that can pass the test below are read, not every overdue
+    // row of the history.
+    overdue.date_from = dates::to_text(cutoff_day);
     if (!search.isEmpty()) {
         in_period.search = search;
         overdue.search = search;
@@ -771,10 +779,6 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
     const std::vector<TransactionRecord> period_rows = db().get_transactions(in_period);
     const std::vector<TransactionRecord> overdue_rows = db().get_transactions(overdue);
 
-    // Overdue items before the period stay listed while their due day started
-    // no more than 90 days before now.
-    const QDateTime cutoff = now.addDays(-kOverdueLookBackDays);
-    const QDate cutoff_day = cutoff.date();
     const bool cutoff_at_midnight = cutoff.time() == QTime(0, 0);
     const auto recent_enough = [&](const TransactionRecord& transaction) {
         const std::optional<QDate> due = dates::parse_date_text(transaction.due_date);

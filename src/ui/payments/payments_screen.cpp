@@ -18,6 +18,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFrame>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -32,6 +33,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tillwise {
@@ -51,6 +54,116 @@ bool has_text(const std::optional<QString>& value)
 {
     return value.has_value() && !value->isEmpty();
 }
+
+// The listed transactions, compact: a text that repeats down a long list
+// (dates, partner and category names, currencies) is held once, and a cell's
+// text is made when a view asks for it. Fifty thousand rows then cost a few
+// megabytes and no formatting until they are scrolled to.
+class ListedRows final : public TransactionTableModel::RowSource {
+public:
+    explicit ListedRows(const Localization& localization)
+    {
+        for (const Direction direction : {Direction::incoming, Direction::outgoing}) {
+            direction_texts_[static_cast<int>(direction)] = direction_text(direction, localization);
+        }
+        for (const Status status : {Status::planned, Status::paid, Status::received, Status::overdue}) {
+            status_texts_[static_cast<int>(status)] = status_text(status, localization);
+        }
+    }
+
+    void add(TransactionRecord& record)
+    {
+        Entry entry;
+        entry.id = record.id;
+        entry.amount = record.amount;
+        entry.due_date = intern(record.due_date);
+        entry.partner = intern(text_or(record.partner_name, dash_));
+        entry.category = intern(text_or(record.category_name, dash_));
+        entry.currency = intern(record.currency);
+        entry.direction = record.direction;
+        entry.status = record.status;
+        entries_.push_back(entry);
+        descriptions_.push_back(has_text(record.description) ? std::move(*record.description) : dash_);
+    }
+
+    // The volume of the rows in `currency`, in list order, and their count.
+    std::pair<double, int> total_in(const QString& currency) const
+    {
+        const auto found = text_index_.constFind(currency);
+        double total = 0.0;
+        int count = 0;
+        if (found != text_index_.constEnd()) {
+            for (const Entry& entry : entries_) {
+                if (entry.currency == *found) {
+                    total += entry.amount;
+                    ++count;
+                }
+            }
+        }
+        return {total, count};
+    }
+
+    int size() const override { return static_cast<int>(entries_.size()); }
+    QString id(int row) const override { return QString::number(at(row).id); }
+    Status status(int row) const override { return at(row).status; }
+    double amount(int row) const override { return at(row).amount; }
+    QString cell(int row, int column) const override
+    {
+        const Entry& entry = at(row);
+        switch (column) {
+        case PaymentsScreen::date_column:
+            return texts_[entry.due_date];
+        case PaymentsScreen::partner_column:
+            return texts_[entry.partner];
+        case PaymentsScreen::description_column:
+            return descriptions_[static_cast<std::size_t>(row)];
+        case PaymentsScreen::category_column:
+            return texts_[entry.category];
+        case PaymentsScreen::type_column:
+            return direction_texts_[static_cast<int>(entry.direction)];
+        case PaymentsScreen::amount_column:
+            return numbers::format_grouped(entry.amount);
+        case PaymentsScreen::status_column:
+            return status_texts_[static_cast<int>(entry.status)];
+        default:
+            return {};
+        }
+    }
+
+private:
+    struct Entry {
+        std::int64_t id = 0;
+        double amount = 0.0;
+        int due_date = 0; // the texts below, by index
+        int partner = 0;
+        int category = 0;
+        int currency = 0;
+        Direction direction = Direction::incoming;
+        Status status = Status::planned;
+    };
+
+    const Entry& at(int row) const { return entries_[static_cast<std::size_t>(row)]; }
+
+    int intern(const QString& text)
+    {
+        const auto found = text_index_.constFind(text);
+        if (found != text_index_.constEnd()) {
+            return *found;
+        }
+        const int index = static_cast<int>(texts_.size());
+        texts_.push_back(text);
+        text_index_.insert(text, index);
+        return index;
+    }
+
+    const QString dash_ = QStringLiteral("-");
+    QString direction_texts_[2];
+    QString status_texts_[4];
+    std::vector<Entry> entries_;
+    std::vector<QString> descriptions_;
+    std::vector<QString> texts_;
+    QHash<QString, int> text_index_;
+};
 
 QTextCharFormat heading_format()
 {
@@ -573,20 +686,14 @@ void PaymentsScreen::refresh()
 {
     model_->set_rows({});
 
-    const std::vector<TransactionRecord> transactions = db().get_transactions(get_filters());
+    auto rows = std::make_unique<ListedRows>(localization());
+    db().for_each_transaction(get_filters(), [&](TransactionRecord& record) { rows->add(record); });
 
     // The total is the volume of the listed default-currency transactions,
     // incoming and outgoing alike; other currencies are listed but not added.
     try {
         const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
-        double total = 0.0;
-        int count = 0;
-        for (const TransactionRecord& record : transactions) {
-            if (record.currency == currency) {
-                total += record.amount;
-                ++count;
-            }
-        }
+        const auto [total, count] = rows->total_in(currency);
         const QString total_text = CurrencyManager::format_amount(total, currency);
         total_label_->setText(total_text);
         count_label_->setText(QStringLiteral("(%1)").arg(count));
@@ -594,22 +701,7 @@ void PaymentsScreen::refresh()
         // A failed total must not cost the user the list: the old totals stay.
     }
 
-    std::vector<TransactionTableModel::Row> rows;
-    rows.reserve(transactions.size());
-    const Localization& catalogue = localization();
-    const QString dash = QStringLiteral("-");
-    for (const TransactionRecord& record : transactions) {
-        TransactionTableModel::Row row;
-        row.id = QString::number(record.id);
-        row.status = record.status;
-        row.cells.reserve(column_count);
-        row.amount = record.amount;
-        row.cells << record.due_date << text_or(record.partner_name, dash) << text_or(record.description, dash)
-                  << text_or(record.category_name, dash) << direction_text(record.direction, catalogue)
-                  << numbers::format_grouped(record.amount) << status_text(record.status, catalogue);
-        rows.push_back(std::move(row));
-    }
-    model_->set_rows(std::move(rows));
+    model_->set_source(std::move(rows));
     model_->set_status_colours(status_colours_for(transactions_tree_));
 
     transactions_tree_->selectionModel()->clear();

@@ -1,0 +1,94 @@
+// The sweep and the urgent list find their rows through
+// indexes and split statements; each must still do exactly what its plain
+// one-statement definition over every row does.
+#include "store_fixture.h"
+
+#include <string>
+#include <vector>
+
+using namespace tillwise;
+using tillwise::testing::RawFile;
+using tillwise::testing::StoreTest;
+
+namespace {
+
+// A mix of every status around today (2026-03-15), several rows per due
+// date so that ties show, and a status no check admits, written by a
+// program that switched the checks off.
+void write_mixed_rows(RawFile& file)
+{
+    std::string values;
+    const char* const statuses[] = {"PLANNED", "OVERDUE", "PAID", "RECEIVED", "PLANNED", "OVERDUE", "ODD"};
+    for (int i = 0; i < 140; ++i) {
+        const QDate due = QDate(2026, 3, 15).addDays(i % 20 - 12);
+        const char* direction = i % 3 == 0 ? "IN" : "OUT";
+        values += std::string(values.empty() ? "" : ", ") + "('" + due.toString(Qt::ISODate).toStdString() + "', '" +
+                  direction + "', " + std::to_string(i + 1) + ", '" + statuses[i % 7] +
+                  "', '2000-01-01 00:00:00')";
+    }
+    file.exec("PRAGMA ignore_check_constraints = ON; "
+              "INSERT INTO transactions (due_date, direction, amount, status, updated_at) VALUES " +
+              values);
+}
+
+std::vector<std::string> ids_of(const std::vector<TransactionRecord>& records)
+{
+    std::vector<std::string> ids;
+    for (const auto& record : records) {
+        ids.push_back(std::to_string(record.id));
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST_F(StoreTest, TheSweepRenewsExactlyTheOpenRowsDueBeforeTodayWithOneStamp)
+{
+    auto file = raw();
+    write_mixed_rows(file);
+    // The plain sweep: every row neither PAID nor RECEIVED that is due before today.
+    const std::string swept_by_definition =
+        "SELECT id FROM transactions WHERE due_date < '2026-03-15' AND status NOT IN ('PAID', 'RECEIVED') "
+        "ORDER BY id";
+    const auto expected = file.column(swept_by_definition);
+    ASSERT_GT(expected.size(), 20u);
+    const auto untouched_before = file.rows("SELECT * FROM transactions WHERE id NOT IN (" + swept_by_definition +
+                                            ") ORDER BY id");
+
+    db().update_overdue_status();
+
+    EXPECT_EQ(file.column("SELECT id FROM transactions WHERE updated_at != '2000-01-01 00:00:00' ORDER BY id"),
+              expected);
+    EXPECT_EQ(file.number("SELECT count(DISTINCT updated_at) FROM transactions WHERE updated_at != "
+                          "'2000-01-01 00:00:00'"),
+              1);
+    EXPECT_EQ(file.column("SELECT DISTINCT status FROM transactions WHERE id IN (" + swept_by_definition + ")"),
+              std::vector<std::string>{"OVERDUE"});
+    EXPECT_EQ(file.rows("SELECT * FROM transactions WHERE id NOT IN (" + swept_by_definition + ") ORDER BY id"),
+              untouched_before);
+}
+
+TEST_F(StoreTest, TheUrgentListEqualsItsOneStatementDefinitionAtEveryLimit)
+{
+    auto file = raw();
+    write_mixed_rows(file);
+    db().update_overdue_status();
+    // Rows the sweep has not reached yet (another program wrote them since).
+    file.exec("INSERT INTO transactions (due_date, direction, amount, status) VALUES "
+              "('2026-03-10', 'IN', 1000, 'PLANNED'), ('2026-03-16', 'OUT', 1001, 'PLANNED')");
+    // Rows equal in group and due date come in id order, as the one statement
+    // that sorted every open row left them.
+    for (const char* soon_days : {"3", "0", "-1"}) {
+        db().set_setting("soon_days", soon_days);
+        const std::string soon = QDate(2026, 3, 15).addDays(std::stoi(soon_days)).toString(Qt::ISODate).toStdString();
+        for (const int limit : {-1, 0, 1, 2, 5, 30, 31, 45, 1000}) {
+            const auto expected = file.column(
+                "SELECT t.id FROM transactions t WHERE t.status NOT IN ('PAID', 'RECEIVED') "
+                "AND (t.status = 'OVERDUE' OR (t.due_date >= '2026-03-15' AND t.due_date <= '" +
+                soon + "')) ORDER BY CASE WHEN t.status = 'OVERDUE' THEN 0 ELSE 1 END, t.due_date ASC, t.id ASC LIMIT " +
+                std::to_string(limit));
+            EXPECT_EQ(ids_of(db().get_urgent_transactions(limit)), expected)
+                << "soon_days " << soon_days << ", limit " << limit;
+        }
+    }
+}
