@@ -220,7 +220,10 @@ void TillwiseApp::start_up()
     create_ui();
     update_navigation_text();
     show_dashboard();
-    new AfterFirstPaint(root_, this, [this] { run_reporting_failure([this] { db_->renew_overdue(); }); });
+    new AfterFirstPaint(root_, this, [this] {
+        run_reporting_failure([this] { db_->renew_overdue(); });
+        start_up_settled_ = true;
+    });
 
     hourly_timer_ = new QTimer(this);
     hourly_timer_->setSingleShot(true);

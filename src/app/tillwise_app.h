@@ -49,6 +49,11 @@ public:
 
     // The page on show; nullptr before the first.
     Screen* current_screen() const { return current_screen_; }
+    // True once the start-up work that follows the first paint (the fresh
+    // stamp on rows that were overdue already) has run, or failed and been
+    // reported: from then on the data file changes only by the user's hand
+    // or the hourly run.
+    bool start_up_settled() const { return start_up_settled_; }
     ScreenKey current_key() const { return current_key_; }
 
     QWidget* sidebar() const { return sidebar_; }
@@ -95,6 +100,7 @@ private:
     int hourly_interval_ms_;
 
     bool started_ = false;
+    bool start_up_settled_ = false;
 
     void start_up();
     void tear_down();

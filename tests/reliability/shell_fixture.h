@@ -246,6 +246,9 @@ protected:
         app_ = std::make_unique<TillwiseApp>(window_.get(), real_screens(), QString::fromLatin1(kDataFile));
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        // The tests compare the data file's bytes before and after an action:
+        // the start-up's own write after the first paint must be over first.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app_->start_up_settled(); }));
     }
 
     // Navigates with the sidebar button and answers the screen it built.
