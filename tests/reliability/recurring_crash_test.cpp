@@ -89,13 +89,38 @@ TEST_F(RecurringCrashSafety, KilledCreationNeverLeavesADuplicateOrHalfAnOccurren
     int runs_done = 0;
     constexpr int kWantedKills = 60;
     constexpr qint64 kBudgetMs = 90'000;
+    // Kills land anywhere from the writer's start to a little past its first
+    // finished run, however fast this build runs: a sanitizer build takes
+    // many times longer to get there than an optimised one.
+    const qint64 first_run_ms = [&] {
+        QProcess writer;
+        QElapsedTimer took;
+        took.start();
+        writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), {QStringLiteral("occur"), path, QString::number(day)});
+        const bool reported = writer.waitForStarted(10000) && writer.waitForReadyRead(60000);
+        const qint64 ms = took.elapsed();
+        writer.kill();
+        writer.waitForFinished(10000);
+        for (const QByteArray& line : writer.readAllStandardOutput().split('\n')) {
+            bool number = false;
+            const int reported_day = line.toInt(&number);
+            if (number) {
+                day = reported_day + 7;
+            }
+        }
+        return reported ? ms : qint64(-1);
+    }();
+    ASSERT_GT(first_run_ms, 0) << "the writer never finished a run";
+    const auto kill_window_ms = static_cast<quint32>(first_run_ms * 3 / 2 + 1);
+    // The calibration run's series and occurrences stay; the loop goes on from them.
+    expect_whole_runs(path);
     QElapsedTimer running;
     running.start();
     while (kills < kWantedKills && running.elapsed() < kBudgetMs) {
         QProcess writer;
         writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), {QStringLiteral("occur"), path, QString::number(day)});
         ASSERT_TRUE(writer.waitForStarted(10000));
-        QThread::msleep(random.bounded(120));
+        QThread::msleep(random.bounded(kill_window_ms));
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(10000));
         ++kills;
