@@ -205,13 +205,15 @@ std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString&
     return translating([&] {
         return read_snapshot(*connection, [&] {
             std::map<QString, CurrencyFigures> by_code;
-            SQLite::Statement realized(*connection, store_sql::kOtherCurrenciesRealized);
+            SQLite::Statement realized(*connection, settled_totals_kept(*connection)
+                                                        ? store_sql::kOtherCurrenciesRealized
+                                                        : store_sql::kOtherCurrenciesRealizedFromRows);
             bind_text(realized, 1, except_currency);
             bind_text(realized, 2, today);
             while (realized.executeStep()) {
                 CurrencyFigures& row = by_code[QString::fromUtf8(realized.getColumn(0).getText())];
                 row.realized = realized.getColumn(1).getDouble();
-                row.realized_rows = realized.getColumn(2).getInt64();
+                row.realized_days = realized.getColumn(2).getInt64();
             }
             SQLite::Statement in_range(*connection, store_sql::kOtherCurrenciesInRange);
             bind_text(in_range, 1, except_currency);

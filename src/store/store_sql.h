@@ -425,11 +425,18 @@ inline constexpr const char* kSumOpen =
 
 // The other currencies' own figures, for the lines beside the default
 // currency's; ?1 the default currency. Settled rows up to a day (?2), read
-// as the realized balance reads them: one pass over the file that sorts
-// only the other currencies' rows. Columns: currency, sum, rows.
+// as the realized balance reads them: from the settled totals the file
+// keeps, one row per currency and day. Columns: currency, sum, days with
+// settled rows.
 inline constexpr const char* kOtherCurrenciesRealized =
+    "SELECT currency, COALESCE(SUM(inflows), 0.0) - COALESCE(SUM(outflows), 0.0), COUNT(*) "
+    "FROM settled_day_totals WHERE currency != ?1 AND settled_on <= ?2 GROUP BY currency";
+// The same from the rows, for a file whose totals are not kept (see
+// kCountSettledTotalsTriggers): one pass over the file.
+inline constexpr const char* kOtherCurrenciesRealizedFromRows =
     "SELECT currency, "
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount ELSE -amount END), 0.0), COUNT(*) "
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount ELSE -amount END), 0.0), "
+    "COUNT(DISTINCT COALESCE(NULLIF(paid_date, ''), due_date)) "
     "FROM transactions NOT INDEXED WHERE currency != ?1 "
     "AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
     "AND COALESCE(NULLIF(paid_date, ''), due_date) <= ?2 "
