@@ -47,7 +47,7 @@ pass "built $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = tillwise ] || fail "package name is not tillwise"
 depends="$(dpkg-deb -f "$deb" Depends)"
 # Declared by hand (loaded at run time) and found by dpkg-shlibdeps (linked).
-for dependency in qt6-qpa-plugins fonts-noto-color-emoji fonts-noto-cjk libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libc6; do
+for dependency in qt6-qpa-plugins fonts-noto-color-emoji fonts-noto-cjk libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libcsv3 libc6; do
   if grep -Eq "(^|, )$dependency( |,|$)" <<<"$depends"; then
     pass "depends on $dependency"
   else

@@ -1,0 +1,33 @@
+#include "bank/statement_line.h"
+
+#include <QCryptographicHash>
+
+#include <unordered_map>
+
+namespace tillwise::bank {
+
+std::vector<QString> line_keys(const std::vector<StatementLine>& lines)
+{
+    std::vector<QString> keys;
+    keys.reserve(lines.size());
+    std::unordered_map<QString, int> seen;
+    for (const StatementLine& line : lines) {
+        if (!line.reference.trimmed().isEmpty()) {
+            keys.push_back(QStringLiteral("ref:") + line.currency + QLatin1Char(':') + line.reference.trimmed());
+            continue;
+        }
+        // The unit separator cannot occur in a bank's texts, so no two
+        // different lines join into the same text.
+        const QChar sep(0x1F);
+        const QString text = line.booking_date + sep + QLatin1String(direction_code(line.direction)) + sep
+                             + QString::number(line.amount, 'f', 2) + sep + line.currency + sep
+                             + line.description.simplified() + sep + line.counterparty.simplified();
+        const int nth = seen[text]++;
+        const QByteArray digest =
+            QCryptographicHash::hash((text + sep + QString::number(nth)).toUtf8(), QCryptographicHash::Sha256);
+        keys.push_back(QStringLiteral("fp:") + QString::fromLatin1(digest.toHex()));
+    }
+    return keys;
+}
+
+}  // namespace tillwise::bank

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/records.h"
+
+#include <QString>
+
+#include <vector>
+
+
+namespace tillwise::bank {
+
+// One booked line of a bank statement, as read from the bank's file and before
+// anything is matched or written.
+struct StatementLine {
+    // Where the line stands in its file, for messages and for telling identical
+    // lines apart: the 1-based text line of a CSV file, the entry's number in an
+    // XML statement.
+    int source_line = 0;
+    QString booking_date;  // yyyy-MM-dd
+    Direction direction = Direction::outgoing;  // incoming: money came in
+    double amount = 0.0;   // always positive; the direction carries the sign
+    QString currency;      // ISO code; empty when the file names none
+    QString description;
+    QString counterparty;
+    QString reference;     // the bank's own id of the line; empty when it gives none
+};
+
+// A statement as read, with the name of the file it came from.
+struct ReadStatement {
+    QString file_name;
+    std::vector<StatementLine> lines;
+};
+
+// What recognises a line imported before: the bank's reference when it gives
+// one, else a fingerprint of its date, amount, direction and texts together
+// with its place among the identical lines of the same statement (two equal
+// coffees on one day are two lines, and stay two on the next import). One key
+// per line, in the lines' order.
+std::vector<QString> line_keys(const std::vector<StatementLine>& lines);
+
+}  // namespace tillwise::bank
