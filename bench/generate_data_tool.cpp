@@ -1,9 +1,10 @@
 // Writes a synthetic data file for trying the program and the benchmarks on
 // a realistic amount of data:
-//   generate_data <path> [count] [--stress] [--history]
+//   generate_data <path> [count] [--stress] [--history] [--series]
 // --history keeps the realistic file's density (10,000 rows a year) and makes
 // a longer count a longer history: 1,000,000 rows are a hundred years, of
-// which only the last ten hold overdue rows (see history_options).
+// which only the last ten hold overdue rows (see history_options). --series
+// adds the benchmarks' 500 recurring series, made yesterday.
 #include "common/data_generator.h"
 
 #include <QString>
@@ -19,12 +20,15 @@ int main(int argc, char** argv)
     QString path;
     bool have_count = false;
     bool history = false;
+    bool series = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--stress") {
             options.stress = true;
         } else if (arg == "--history") {
             history = true;
+        } else if (arg == "--series") {
+            series = true;
         } else if (path.isEmpty()) {
             path = QString::fromLocal8Bit(argv[i]);
         } else if (!have_count) {
@@ -42,7 +46,7 @@ int main(int argc, char** argv)
         }
     }
     if (path.isEmpty()) {
-        std::fprintf(stderr, "usage: generate_data <path> [count] [--stress] [--history]\n");
+        std::fprintf(stderr, "usage: generate_data <path> [count] [--stress] [--history] [--series]\n");
         return 2;
     }
     if (history) {
@@ -52,6 +56,9 @@ int main(int argc, char** argv)
     }
     try {
         tillwise::bench::generate_data_file(path, options);
+        if (series) {
+            tillwise::bench::add_bench_series(path);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "generate_data: %s\n", error.what());
         return 1;

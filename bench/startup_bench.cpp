@@ -186,28 +186,7 @@ const QString& series_file()
     static const QString path = [] {
         const QString file = dir.filePath(QStringLiteral("series.db"));
         QFile::copy(file_for(realistic), file);
-        const tillwise::clock::FixedClock yesterday(QDate::currentDate().addDays(-1));
-        tillwise::Database db(file);
-        for (int i = 0; i < 500; ++i) {
-            tillwise::SeriesRecord series;
-            series.amount = 10.0 + i;
-            series.description = QStringLiteral("series %1").arg(i);
-            series.rule.start = QDate::currentDate().addDays(-1 - i % 40);
-            if (i < 100) {
-                series.rule.unit = tillwise::recurrence::Unit::day;
-            } else if (i < 200) {
-                series.rule.unit = tillwise::recurrence::Unit::week;
-                series.rule.every = 1 + i % 2;
-            } else if (i < 400) {
-                series.rule.unit = tillwise::recurrence::Unit::month;
-                series.rule.month_day = 1 + i % 31;
-                series.rule.last_day_of_month = i % 7 == 0;
-                series.rule.weekend = static_cast<tillwise::recurrence::WeekendRule>(i % 3);
-            } else {
-                series.rule.unit = tillwise::recurrence::Unit::year;
-            }
-            db.add_series(series);
-        }
+        tillwise::bench::add_bench_series(file);
         return file;
     }();
     return path;

@@ -309,4 +309,30 @@ GeneratorOptions history_options(int transactions, QDate today)
     return options;
 }
 
-} // namespace tillwise::bench
+void add_bench_series(const QString& path)
+{
+    const clock::FixedClock yesterday(QDate::currentDate().addDays(-1));
+    Database db(path);
+    for (int i = 0; i < 500; ++i) {
+        SeriesRecord series;
+        series.amount = 10.0 + i;
+        series.description = QStringLiteral("series %1").arg(i);
+        series.rule.start = QDate::currentDate().addDays(-1 - i % 40);
+        if (i < 100) {
+            series.rule.unit = recurrence::Unit::day;
+        } else if (i < 200) {
+            series.rule.unit = recurrence::Unit::week;
+            series.rule.every = 1 + i % 2;
+        } else if (i < 400) {
+            series.rule.unit = recurrence::Unit::month;
+            series.rule.month_day = 1 + i % 31;
+            series.rule.last_day_of_month = i % 7 == 0;
+            series.rule.weekend = static_cast<recurrence::WeekendRule>(i % 3);
+        } else {
+            series.rule.unit = recurrence::Unit::year;
+        }
+        db.add_series(series);
+    }
+}
+
+}  // namespace tillwise::bench

@@ -31,4 +31,10 @@ void generate_data_file(const QString& path, const GeneratorOptions& options = {
 // is the realistic file; 10,000 and 1,000,000 rows make the growth series.
 GeneratorOptions history_options(int transactions, QDate today = QDate::currentDate());
 
+// Adds 500 recurring series to an existing file as if made yesterday: 100
+// daily, 100 every week or two, 200 monthly (the 31st and the last day among
+// them, every weekend rule), 100 yearly. The next start-up then has a day of
+// occurrences to create, as it has after every night.
+void add_bench_series(const QString& path);
+
 }  // namespace tillwise::bench

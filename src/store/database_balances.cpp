@@ -132,6 +132,24 @@ ProjectionTotals Database::get_projection_for_due_range(const QString& date_from
     });
 }
 
+std::vector<DayFlow> Database::get_daily_flows(const QString& date_from, const QString& date_to,
+                                              const QString& currency) const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        SQLite::Statement query(*connection, store_sql::kDailyFlows);
+        bind_text(query, 1, date_from);
+        bind_text(query, 2, date_to);
+        bind_text(query, 3, currency);
+        std::vector<DayFlow> flows;
+        while (query.executeStep()) {
+            flows.push_back({QString::fromUtf8(query.getColumn(0).getText()), query.getColumn(1).getDouble(),
+                             query.getColumn(2).getDouble()});
+        }
+        return flows;
+    });
+}
+
 ProjectionTotals Database::get_projection(int days, const std::optional<QString>& date_from,
                                           const std::optional<QString>& date_to,
                                           const std::optional<QString>& currency) const

@@ -114,6 +114,13 @@ struct SeriesLink {
     bool edited = false;
 };
 
+// The money due on one day in one currency, every status counted.
+struct DayFlow {
+    QString date;
+    double incoming = 0.0;
+    double outgoing = 0.0;
+};
+
 struct ProjectionTotals {
     double inflows = 0.0;
     double outflows = 0.0;

@@ -416,6 +416,14 @@ inline constexpr const char* kSumDueRange =
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
     "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3";
 
+// ?1 from, ?2 to, ?3 currency: one row per day with payments, from the
+// covering index alone (the GROUP BY follows its order, so nothing is sorted).
+inline constexpr const char* kDailyFlows =
+    "SELECT due_date, COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN NULL ELSE amount END), 0.0) "
+    "FROM transactions "
+    "WHERE due_date >= ?1 AND due_date <= ?2 AND +currency = ?3 GROUP BY due_date ORDER BY due_date";
+
 // ?1 currency, ?2 from, ?3 to
 inline constexpr const char* kSumOpen =
     "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,39 @@ TEST_F(SettledTotalsTest, EqualTheRowsCountedFromScratchAfterEveryKindOfWrite)
     }
     // The last check saw rows, so the table was not trivially empty.
     EXPECT_EQ(raw().number("SELECT count(*) FROM settled_day_totals"), 1);
+}
+
+// The chart's day totals, read from an index, against the rows summed one by
+// one: every status counts, each currency alone, the range's ends included.
+TEST_F(SettledTotalsTest, DayFlowsEqualTheRowsSummedAfterEveryKindOfWrite)
+{
+    const auto day = [](int offset) { return QDate(2026, 3, 15).addDays(offset).toString(Qt::ISODate); };
+    int days_seen = 0;
+    for (const Write& write : writes_of_every_kind()) {
+        {
+            auto file = raw();
+            write.run(db(), file, last_id());
+        }
+        for (const QString currency : {QStringLiteral("RSD"), QStringLiteral("EUR")}) {
+            std::map<QString, std::pair<double, double>> summed;
+            TransactionFilter range;
+            range.date_from = day(-10);
+            range.date_to = day(5);
+            for (const TransactionRecord& row : db().get_transactions(range)) {
+                if (row.currency == currency) {
+                    auto& [in, out] = summed[row.due_date];
+                    (row.direction == Direction::incoming ? in : out) += row.amount;
+                }
+            }
+            std::map<QString, std::pair<double, double>> read;
+            for (const DayFlow& flow : db().get_daily_flows(day(-10), day(5), currency)) {
+                EXPECT_TRUE(read.emplace(flow.date, std::make_pair(flow.incoming, flow.outgoing)).second);
+            }
+            EXPECT_EQ(read, summed) << "after " << write.what << " in " << currency.toStdString();
+            days_seen += static_cast<int>(read.size());
+        }
+    }
+    EXPECT_GT(days_seen, 0);
 }
 
 TEST_F(SettledTotalsTest, WritesThroughTheStockShellKeepThemToo)

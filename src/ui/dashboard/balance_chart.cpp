@@ -24,22 +24,11 @@ struct DaySums {
 
 } // namespace
 
-std::vector<ChartRow> chart_rows(const std::vector<TransactionRecord>& transactions, const QDate& date_from,
-                                 const QDate& date_to, double start_balance, const QString& currency)
-{
-    QHash<QString, DaySums> daily;
-    for (const TransactionRecord& transaction : transactions) {
-        if (transaction.currency != currency) {
-            continue;
-        }
-        DaySums& sums = daily[transaction.due_date];
-        if (transaction.direction == Direction::incoming) {
-            sums.incoming += transaction.amount;
-        } else {
-            sums.outgoing += transaction.amount;
-        }
-    }
+namespace {
 
+std::vector<ChartRow> running_rows(const QHash<QString, DaySums>& daily, const QDate& date_from, const QDate& date_to,
+                                   double start_balance)
+{
     std::vector<ChartRow> rows;
     const qint64 days_count = date_from.daysTo(date_to) + 1;
     if (days_count > 0) {
@@ -55,6 +44,39 @@ std::vector<ChartRow> chart_rows(const std::vector<TransactionRecord>& transacti
         rows.push_back({std::move(day), running_balance});
     }
     return rows;
+}
+
+} // namespace
+
+std::vector<ChartRow> chart_rows(const std::vector<TransactionRecord>& transactions, const QDate& date_from,
+                                 const QDate& date_to, double start_balance, const QString& currency)
+{
+    QHash<QString, DaySums> daily;
+    for (const TransactionRecord& transaction : transactions) {
+        if (transaction.currency != currency) {
+            continue;
+        }
+        DaySums& sums = daily[transaction.due_date];
+        if (transaction.direction == Direction::incoming) {
+            sums.incoming += transaction.amount;
+        } else {
+            sums.outgoing += transaction.amount;
+        }
+    }
+    return running_rows(daily, date_from, date_to, start_balance);
+}
+
+std::vector<ChartRow> chart_rows(const std::vector<DayFlow>& flows, const QDate& date_from, const QDate& date_to,
+                                 double start_balance)
+{
+    QHash<QString, DaySums> daily;
+    daily.reserve(static_cast<qsizetype>(flows.size()));
+    for (const DayFlow& flow : flows) {
+        DaySums& sums = daily[flow.date];
+        sums.incoming += flow.incoming;
+        sums.outgoing += flow.outgoing;
+    }
+    return running_rows(daily, date_from, date_to, start_balance);
 }
 
 int chart_bar_length(double balance, double largest_magnitude)

@@ -16,6 +16,11 @@ struct ChartRow {
     double balance = 0.0;
 };
 
+// The same from the days' totals of one currency (in any order; days outside
+// the range are left out).
+std::vector<ChartRow> chart_rows(const std::vector<DayFlow>& flows, const QDate& date_from, const QDate& date_to,
+                                 double start_balance);
+
 // Bar length of the largest magnitude.
 inline constexpr int kMaxBarWidth = 30;
 

@@ -95,7 +95,9 @@ QString BalancePlot::day_text(std::size_t day) const
     }
     const ChartRow& row = series_.rows[day];
     QStringList lines{row.date, filled(texts_.balance, amount(row.balance))};
-    lines += series_.payments.value(row.date);
+    if (series_.payments_on) {
+        lines += series_.payments_on(row.date);
+    }
     return lines.join(u'\n');
 }
 

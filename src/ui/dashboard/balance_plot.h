@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,7 +37,9 @@ public:
         QString currency;
         QString today;                        // date text; may lie outside the rows
         std::optional<double> minimum;        // the person's minimum balance
-        QHash<QString, QStringList> payments; // lines per date, for the tool tip
+        // A day's payments as tool tip lines, asked for when that day is
+        // picked: a chart of many rows reads only the days looked at.
+        std::function<QStringList(const QString& date)> payments_on;
     };
 
     explicit BalancePlot(Texts texts, QWidget* parent = nullptr);

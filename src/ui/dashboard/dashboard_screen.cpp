@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QComboBox>
 #include <QFrame>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -141,6 +143,57 @@ QString present_or(const std::optional<QString>& text, const QString& fallback)
 {
     return (text && !text->isEmpty()) ? *text : fallback;
 }
+
+// The due list's rows: the records as read, each cell's text made when the
+// list asks for it, so a month of many payments costs the rows on screen.
+class DueRows final : public TransactionTableModel::RowSource {
+public:
+    explicit DueRows(const Localization& localization)
+    {
+        for (const Direction direction : {Direction::incoming, Direction::outgoing}) {
+            direction_texts_[static_cast<int>(direction)] = direction_text(direction, localization);
+        }
+        for (const Status status : {Status::planned, Status::paid, Status::received, Status::overdue}) {
+            status_texts_[static_cast<int>(status)] = status_text(status, localization);
+        }
+    }
+
+    void reserve(std::size_t count) { records_.reserve(count); }
+    void add(TransactionRecord&& record) { records_.push_back(std::move(record)); }
+
+    int size() const override { return static_cast<int>(records_.size()); }
+    QString id(int row) const override { return QString::number(at(row).id); }
+    Status status(int row) const override { return at(row).status; }
+    double amount(int row) const override { return at(row).amount; }
+    QString cell(int row, int column) const override
+    {
+        const TransactionRecord& record = at(row);
+        switch (column) {
+        case 0:
+            return record.due_date;
+        case 1:
+            return present_or(record.partner_name, dash_);
+        case 2:
+            return present_or(record.description, dash_);
+        case 3:
+            return direction_texts_[static_cast<int>(record.direction)];
+        case 4:
+            return numbers::format_grouped(record.amount);
+        case 5:
+            return status_texts_[static_cast<int>(record.status)];
+        default:
+            return QString();
+        }
+    }
+
+private:
+    const TransactionRecord& at(int row) const { return records_[static_cast<std::size_t>(row)]; }
+
+    std::vector<TransactionRecord> records_;
+    QString direction_texts_[2];
+    QString status_texts_[4];
+    const QString dash_ = QStringLiteral("-");
+};
 
 // Whole-number setting the custom period reads; anything else is a conversion failure.
 int soon_days_setting(const Database& db)
@@ -776,8 +829,8 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
         in_period.search = search;
         overdue.search = search;
     }
-    const std::vector<TransactionRecord> period_rows = db().get_transactions(in_period);
-    const std::vector<TransactionRecord> overdue_rows = db().get_transactions(overdue);
+    std::vector<TransactionRecord> period_rows = db().get_transactions(in_period);
+    std::vector<TransactionRecord> overdue_rows = db().get_transactions(overdue);
 
     const bool cutoff_at_midnight = cutoff.time() == QTime(0, 0);
     const auto recent_enough = [&](const TransactionRecord& transaction) {
@@ -788,37 +841,24 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
         return *due > cutoff_day || (*due == cutoff_day && cutoff_at_midnight);
     };
 
-    std::vector<const TransactionRecord*> sequence;
-    sequence.reserve(period_rows.size() + overdue_rows.size());
+    // Which rows, in which order: the period's, then the recent overdue ones
+    // not already among them. Their texts are made when the list shows them.
+    auto listed = std::make_unique<DueRows>(localization());
+    listed->reserve(period_rows.size() + overdue_rows.size());
     std::unordered_set<std::int64_t> seen;
     seen.reserve(period_rows.size() + overdue_rows.size());
-    for (const TransactionRecord& transaction : period_rows) {
+    for (TransactionRecord& transaction : period_rows) {
         if (seen.insert(transaction.id).second) {
-            sequence.push_back(&transaction);
+            listed->add(std::move(transaction));
         }
     }
-    for (const TransactionRecord& transaction : overdue_rows) {
+    for (TransactionRecord& transaction : overdue_rows) {
         if (!seen.contains(transaction.id) && recent_enough(transaction)) {
             seen.insert(transaction.id);
-            sequence.push_back(&transaction);
+            listed->add(std::move(transaction));
         }
     }
-
-    const Localization& l = localization();
-    const QString dash = QStringLiteral("-");
-    std::vector<TransactionTableModel::Row> rows;
-    rows.reserve(sequence.size());
-    for (const TransactionRecord* transaction : sequence) {
-        rows.push_back({
-            QString::number(transaction->id),
-            {transaction->due_date, present_or(transaction->partner_name, dash),
-             present_or(transaction->description, dash), direction_text(transaction->direction, l),
-             numbers::format_grouped(transaction->amount), status_text(transaction->status, l)},
-            transaction->status,
-            transaction->amount,
-        });
-    }
-    transactions_model_->set_rows(std::move(rows));
+    transactions_model_->set_source(std::move(listed));
     transactions_model_->set_status_colours(status_colours_for(transactions_tree_));
 }
 
@@ -833,39 +873,58 @@ void DashboardScreen::draw_chart(const DashboardPeriod& range, const QString& cu
     chart_text_->clear();
     // One reading serves the chart and the look ahead for a shortfall, which
     // may reach past the period; the rows of the period come out the same.
+    // It reads the days' totals, not the rows: a month of daily repeats costs
+    // the chart its days only.
     const QDate look_to = std::max(range.date_to, today.addDays(kShortfallLookAheadDays));
-    TransactionFilter filter;
-    filter.date_from = dates::to_text(range.date_from);
-    filter.date_to = dates::to_text(look_to);
-    const std::vector<TransactionRecord> transactions = db().get_transactions(filter);
+    const std::vector<DayFlow> flows =
+        db().get_daily_flows(dates::to_text(range.date_from), dates::to_text(look_to), currency);
     const double start_balance = db().get_current_balance();
     const std::optional<double> minimum = minimum_balance_setting(db());
-    std::vector<ChartRow> rows = chart_rows(transactions, range.date_from, range.date_to, start_balance, currency);
+    std::vector<ChartRow> rows = chart_rows(flows, range.date_from, range.date_to, start_balance);
     chart_text_->setPlainText(render_chart(rows, t(QStringLiteral("date")),
                                            t(QStringLiteral("projection")), currency));
 
     const std::vector<ChartRow> ahead =
-        look_to == range.date_to ? rows : chart_rows(transactions, range.date_from, look_to, start_balance, currency);
+        look_to == range.date_to ? rows : chart_rows(flows, range.date_from, look_to, start_balance);
     // The warning looks forward from today; days of the period already past
     // (this month's first days) are history.
     const auto from_today = static_cast<std::size_t>(std::max<qint64>(0, range.date_from.daysTo(today)));
     update_shortfall(ahead, find_shortfall(ahead, minimum, from_today), currency);
 
-    chart_plot_->set_series(plot_series(std::move(rows), transactions, today, currency, minimum, localization()));
-}
-
-BalancePlot::Series plot_series(std::vector<ChartRow> rows, const std::vector<TransactionRecord>& transactions,
-                                const QDate& today, const QString& currency, const std::optional<double>& minimum,
-                                const Localization& localization)
-{
     BalancePlot::Series series;
     series.currency = currency;
     series.today = dates::to_text(today);
     series.minimum = minimum;
-    const QString first_day = rows.empty() ? QString() : rows.front().date;
-    const QString last_day = rows.empty() ? QString() : rows.back().date;
+    series.rows = std::move(rows);
+    // Read when a day is picked, once per day while this series is shown; the
+    // series is replaced at every refresh, so the lines are never stale.
+    auto read_days = std::make_shared<QHash<QString, QStringList>>();
+    series.payments_on = [this, currency, read_days](const QString& date) {
+        if (auto found = read_days->constFind(date); found != read_days->constEnd()) {
+            return *found;
+        }
+        TransactionFilter day;
+        day.date_from = date;
+        day.date_to = date;
+        QStringList lines;
+        try {
+            lines = payment_lines(db().get_transactions(day), currency, localization());
+        } catch (const std::exception&) {
+            // A tool tip is no place for a failure box; the next refresh tells.
+            return QStringList();
+        }
+        read_days->insert(date, lines);
+        return lines;
+    };
+    chart_plot_->set_series(std::move(series));
+}
+
+QStringList payment_lines(const std::vector<TransactionRecord>& transactions, const QString& currency,
+                          const Localization& localization)
+{
+    QStringList lines;
     for (const TransactionRecord& transaction : transactions) {
-        if (transaction.currency != currency || transaction.due_date < first_day || transaction.due_date > last_day) {
+        if (transaction.currency != currency) {
             continue;
         }
         const bool incoming = transaction.direction == Direction::incoming;
@@ -873,10 +932,9 @@ BalancePlot::Series plot_series(std::vector<ChartRow> rows, const std::vector<Tr
                        CurrencyManager::format_amount(transaction.amount, currency);
         const QString what = present_or(transaction.description, present_or(transaction.partner_name, QString()));
         line += QStringLiteral("  ") + (what.isEmpty() ? direction_text(transaction.direction, localization) : what);
-        series.payments[transaction.due_date].append(line);
+        lines.append(line);
     }
-    series.rows = std::move(rows);
-    return series;
+    return lines;
 }
 
 void DashboardScreen::update_shortfall(const std::vector<ChartRow>& rows, const std::optional<Shortfall>& shortfall,

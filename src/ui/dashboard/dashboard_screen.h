@@ -35,12 +35,11 @@ struct DashboardPeriod {
     int period_days = 0;
 };
 
-// The drawn chart's series: the text chart's rows, and for its tool tips each
-// day's payments in `currency` among `transactions` (which may reach past the
-// last row).
-BalancePlot::Series plot_series(std::vector<ChartRow> rows, const std::vector<TransactionRecord>& transactions,
-                                const QDate& today, const QString& currency, const std::optional<double>& minimum,
-                                const Localization& localization);
+// The tool tip lines of the payments in `currency` among `transactions` (one
+// day's, in listing order): sign, amount, and the description, else the
+// partner, else the direction.
+QStringList payment_lines(const std::vector<TransactionRecord>& transactions, const QString& currency,
+                          const Localization& localization);
 
 // The first screen: key figures for a period, the urgent and due lists with
 // their status actions, and the day-by-day balance chart.
