@@ -120,6 +120,13 @@ std::unique_ptr<SQLite::Database> Database::get_connection() const
             sqlite_file_name(db_path_), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busy_timeout_ms_);
         connection->exec("PRAGMA busy_timeout = " + std::to_string(busy_timeout_ms_));
         connection->exec("PRAGMA foreign_keys = ON");
+        // Every insert or update fires the day-total triggers, so each gets a
+        // statement journal; once one outgrows SQLite's small buffer they all
+        // go through a temporary file, thousands of writes for a batch of
+        // inserts. In memory they cost nothing. A statement journal only
+        // undoes a failed statement inside its transaction; the rollback
+        // journal that survives a crash stays beside the file as before.
+        connection->exec("PRAGMA temp_store = MEMORY");
         return connection;
     });
 }
