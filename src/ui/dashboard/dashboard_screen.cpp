@@ -2,6 +2,7 @@
 
 #include "app/dialog_opener.h"
 #include "app/main_window.h"
+#include "bank/csv_writer.h"
 #include "dialogs/dialogs.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
@@ -9,10 +10,12 @@
 #include "store/errors.h"
 #include "store/settings_values.h"
 #include "theme/theme.h"
+#include "ui/common/csv_export.h"
 #include "ui/common/screen_common.h"
 #include "ui/dashboard/balance_chart.h"
 #include "ui/dashboard/balance_outlook.h"
 #include "ui/dashboard/balance_plot.h"
+#include "ui/dashboard/projection_export.h"
 #include "util/clock.h"
 #include "util/dates.h"
 #include "util/numbers.h"
@@ -396,6 +399,10 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
         title_layout->addWidget(button);
     }
     views->setExclusive(true);
+    chart_export_button_ = new QPushButton(t(QStringLiteral("export_csv")), title_row);
+    title_layout->addSpacing(8);
+    title_layout->addWidget(chart_export_button_);
+    connect(chart_export_button_, &QPushButton::clicked, this, &DashboardScreen::export_projection);
     // Both as high as a plain button, whichever is drawn as the chosen one.
     const int button_height = chart_view_button_->sizeHint().height();
     chart_view_button_->setFixedHeight(button_height);
@@ -852,6 +859,17 @@ void DashboardScreen::draw_chart(const DashboardPeriod& range, const QString& cu
     update_shortfall(ahead, find_shortfall(ahead, minimum, from_today), currency);
 
     chart_plot_->set_series(plot_series(std::move(rows), transactions, today, currency, minimum, localization()));
+}
+
+void DashboardScreen::export_projection()
+{
+    export_csv(body_, db(), localization(), t(QStringLiteral("csv_title_projection")),
+               [this](const QString& path, bool spreadsheet) {
+                   return bank::write_csv_file(path, spreadsheet ? bank::CsvForm::spreadsheet : bank::CsvForm::plain,
+                                               [this](bank::CsvWriter& out) {
+                                                   write_projection(chart_plot_->series(), localization(), out);
+                                               });
+               });
 }
 
 BalancePlot::Series plot_series(std::vector<ChartRow> rows, const std::vector<TransactionRecord>& transactions,

@@ -68,12 +68,15 @@ public:
     void mark_as_planned();
     void edit_transaction();
     void delete_transaction();
+    // The list as it stands (filtered, sorted, its columns) into a CSV file.
+    void export_list();
 
     // ---- widgets ----------------------------------------------------------------
     QLineEdit* search_entry() const { return search_entry_; }
     QComboBox* period_combo() const { return period_combo_; }
     QLabel* currency_label() const { return currency_label_; }
     QPushButton* new_entry_button() const { return new_entry_button_; }
+    QPushButton* export_button() const { return export_button_; }
 
     QComboBox* type_combo() const { return type_combo_; }
     QComboBox* status_combo() const { return status_combo_; }
@@ -122,6 +125,7 @@ private:
     QComboBox* period_combo_ = nullptr;
     QLabel* currency_label_ = nullptr;
     QPushButton* new_entry_button_ = nullptr;
+    QPushButton* export_button_ = nullptr;
 
     QComboBox* type_combo_ = nullptr;
     QComboBox* status_combo_ = nullptr;
