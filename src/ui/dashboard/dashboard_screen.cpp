@@ -23,6 +23,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -399,14 +400,20 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
         title_layout->addWidget(button);
     }
     views->setExclusive(true);
-    chart_export_button_ = new QPushButton(t(QStringLiteral("export_csv")), title_row);
-    title_layout->addSpacing(8);
+    // An icon only: a third worded button would cut the title short in the
+    // longer languages, and a row of its own would take the urgent list's
+    // rows. The words are in the tool tip and for screen readers.
+    chart_export_button_ = new QPushButton(title_row);
+    chart_export_button_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    chart_export_button_->setToolTip(t(QStringLiteral("export_csv")));
+    chart_export_button_->setAccessibleName(t(QStringLiteral("export_csv")));
     title_layout->addWidget(chart_export_button_);
     connect(chart_export_button_, &QPushButton::clicked, this, &DashboardScreen::export_projection);
     // Both as high as a plain button, whichever is drawn as the chosen one.
     const int button_height = chart_view_button_->sizeHint().height();
     chart_view_button_->setFixedHeight(button_height);
     table_view_button_->setFixedHeight(button_height);
+    chart_export_button_->setFixedSize(button_height, button_height);
     chart_card->layout()->addWidget(title_row);
     static_cast<QBoxLayout*>(chart_card->layout())->addSpacing(10);
 

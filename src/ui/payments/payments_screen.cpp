@@ -243,12 +243,6 @@ void PaymentsScreen::create_top_bar()
         refresh();
     });
     connect(new_entry_button_, &QPushButton::clicked, this, &PaymentsScreen::new_transaction);
-
-    // Beside the new-entry button, at the right end of the bar.
-    export_button_ = new QPushButton(t(QStringLiteral("export_csv")), top_bar_frame_);
-    auto* row = static_cast<QBoxLayout*>(top_bar_frame_->layout());
-    row->insertWidget(row->indexOf(new_entry_button_) - 1, export_button_);
-    connect(export_button_, &QPushButton::clicked, this, &PaymentsScreen::export_list);
 }
 
 void PaymentsScreen::create_payments_screen()
@@ -425,6 +419,12 @@ QWidget* PaymentsScreen::create_totals_row(QWidget* parent)
     totals_layout->addWidget(count_label_);
     totals_layout->addSpacing(10);
     totals_layout->addStretch(1);
+    // The export copies out what the totals add up: the rows listed. The top
+    // bar has no room for it at the window's smallest width.
+    export_button_ = new QPushButton(t(QStringLiteral("export_csv")), totals);
+    totals_layout->addWidget(export_button_);
+    totals_layout->addSpacing(5);
+    connect(export_button_, &QPushButton::clicked, this, &PaymentsScreen::export_list);
     return totals;
 }
 

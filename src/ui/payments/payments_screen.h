@@ -76,7 +76,6 @@ public:
     QComboBox* period_combo() const { return period_combo_; }
     QLabel* currency_label() const { return currency_label_; }
     QPushButton* new_entry_button() const { return new_entry_button_; }
-    QPushButton* export_button() const { return export_button_; }
 
     QComboBox* type_combo() const { return type_combo_; }
     QComboBox* status_combo() const { return status_combo_; }
@@ -86,6 +85,8 @@ public:
     QLabel* filters_title() const { return filters_title_; }
     QLabel* total_label() const { return total_label_; }
     QLabel* count_label() const { return count_label_; }
+    // Beside the totals: the listed rows into a CSV file.
+    QPushButton* export_button() const { return export_button_; }
     QWidget* date_range_row() const { return date_range_row_; }
     QLabel* date_range_label() const { return date_range_label_; }
     QPushButton* clear_date_range_button() const { return clear_date_range_button_; }
