@@ -54,8 +54,8 @@ bool needs_quotes(const QByteArray& bytes, char separator)
 {
     // Blanks at either end are part of the field, but many readers trim them
     // from a bare one.
-    if (!bytes.isEmpty() && (bytes.front() == ' ' || bytes.front() == '\t' || bytes.back() == ' ' ||
-                             bytes.back() == '\t')) {
+    if (!bytes.isEmpty() &&
+        (bytes.front() == ' ' || bytes.front() == '\t' || bytes.back() == ' ' || bytes.back() == '\t')) {
         return true;
     }
     for (const char c : bytes) {
@@ -70,14 +70,13 @@ QByteArray quoted(const QByteArray& bytes)
 {
     // Every character may be a quote that doubles, plus the two around.
     QByteArray out(bytes.size() * 2 + 2, Qt::Uninitialized);
-    const std::size_t written =
-        csv_write2(out.data(), static_cast<std::size_t>(out.size()), bytes.constData(),
-                   static_cast<std::size_t>(bytes.size()), static_cast<unsigned char>('"'));
+    const std::size_t written = csv_write2(out.data(), static_cast<std::size_t>(out.size()), bytes.constData(),
+                                           static_cast<std::size_t>(bytes.size()), static_cast<unsigned char>('"'));
     out.truncate(static_cast<qsizetype>(written));
     return out;
 }
 
-}  // namespace
+} // namespace
 
 CsvCell CsvCell::text(QString value)
 {
@@ -158,4 +157,4 @@ std::optional<QString> write_csv_file(const QString& path, CsvForm form, const s
     return std::nullopt;
 }
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

@@ -62,7 +62,6 @@ private:
 // temporary file beside `path`, which takes the name only when every row was
 // written; until then an older file at `path` stays as it was. Returns the
 // reason of a failure (the system's words), nullopt when the file was written.
-std::optional<QString> write_csv_file(const QString& path, CsvForm form,
-                                      const std::function<void(CsvWriter&)>& fill);
+std::optional<QString> write_csv_file(const QString& path, CsvForm form, const std::function<void(CsvWriter&)>& fill);
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

@@ -69,8 +69,8 @@ struct FieldCase {
     const char* name;
     CsvForm form;
     CsvCell cell;
-    QByteArray written;  // the field as it stands in the file
-    QString read;        // what a reader gets back from it
+    QByteArray written; // the field as it stands in the file
+    QString read;       // what a reader gets back from it
 };
 
 const CsvForm plain = CsvForm::plain;
@@ -90,7 +90,10 @@ std::vector<FieldCase> field_cases()
         {"blanks at the ends kept inside quotes", plain, text(" x\t"), "\" x\t\"", " x\t"},
         {"line feed kept inside quotes", plain, text("one\ntwo"), "\"one\ntwo\"", "one\ntwo"},
         {"CRLF kept inside quotes", sheet, text("one\r\ntwo"), "\"one\r\ntwo\"", "one\r\ntwo"},
-        {"Serbian letters as UTF-8", plain, text("Đorđe Šćepanović"), "\xC4\x90or\xC4\x91" "e \xC5\xA0\xC4\x87" "epanovi\xC4\x87",
+        {"Serbian letters as UTF-8", plain, text("Đorđe Šćepanović"),
+         "\xC4\x90or\xC4\x91"
+         "e \xC5\xA0\xC4\x87"
+         "epanovi\xC4\x87",
          QString::fromUtf8("Đorđe Šćepanović")},
         {"Chinese as UTF-8", sheet, text("北京"), "\xE5\x8C\x97\xE4\xBA\xAC", QString::fromUtf8("北京")},
         // Formula guard: the spreadsheet form only, text cells only.
@@ -134,10 +137,12 @@ TEST(CsvWriter, FormsDifferInMarkAndSeparatorAndEndEveryRecordWithCrLf)
     const std::vector<CsvRow> rows{{CsvCell::text("date"), CsvCell::text("amount")},
                                    {CsvCell::text("2027-01-31"), CsvCell::number(40000)},
                                    {CsvCell::text("2027-02-01"), CsvCell::number(-0.5)}};
-    EXPECT_EQ(write_rows(rows, CsvForm::plain), QByteArray("date,amount\r\n2027-01-31,40000.00\r\n2027-02-01,-0.50\r\n"));
+    EXPECT_EQ(write_rows(rows, CsvForm::plain),
+              QByteArray("date,amount\r\n2027-01-31,40000.00\r\n2027-02-01,-0.50\r\n"));
     // One mark at the very start of the file, none before later rows.
     EXPECT_EQ(write_rows(rows, CsvForm::spreadsheet),
-              QByteArray("\xEF\xBB\xBF" "date;amount\r\n2027-01-31;40000,00\r\n2027-02-01;-0,50\r\n"));
+              QByteArray("\xEF\xBB\xBF"
+                         "date;amount\r\n2027-01-31;40000,00\r\n2027-02-01;-0,50\r\n"));
     EXPECT_EQ(write_rows({}, CsvForm::spreadsheet), QByteArray());
 }
 
@@ -215,5 +220,5 @@ TEST_F(CsvFile, AFolderThatTakesNoFilesGivesTheReasonAndGetsNoFile)
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
-}  // namespace
-}  // namespace tillwise::bank
+} // namespace
+} // namespace tillwise::bank

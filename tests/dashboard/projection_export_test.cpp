@@ -35,7 +35,7 @@ protected:
         add("2024-03-10", Direction::incoming, 100);
         add("2024-03-10", Direction::outgoing, 30);
         add("2024-03-20", Direction::outgoing, 2000.25);
-        add("2024-03-12", Direction::incoming, 500, QStringLiteral("EUR"));  // not in the chart
+        add("2024-03-12", Direction::incoming, 500, QStringLiteral("EUR")); // not in the chart
         add("2024-04-01", Direction::incoming, 50);
     }
 
@@ -82,7 +82,7 @@ TEST_F(ProjectionExport, EachDayOfTheMonthWithItsMovementsAndBalance)
 TEST_F(ProjectionExport, AnotherPeriodAndTheSpreadsheetFormFollowTheChart)
 {
     build();
-    choose_period(2);  // the next 90 days
+    choose_period(2); // the next 90 days
     const QStringList records = export_to(QStringLiteral("quarter.csv"), 1);
     ASSERT_EQ(records.size(), 1 + 91);
     EXPECT_EQ(records[0], QString::fromUtf8("\xEF\xBB\xBF") + "Datum;Prilivi;Odlivi;Projektovano stanje;currency");
@@ -93,5 +93,5 @@ TEST_F(ProjectionExport, AnotherPeriodAndTheSpreadsheetFormFollowTheChart)
     EXPECT_EQ(interactor_.calls().front().title, localization_->t(QStringLiteral("csv_title_projection")));
 }
 
-}  // namespace
-}  // namespace tillwise::testing
+} // namespace
+} // namespace tillwise::testing

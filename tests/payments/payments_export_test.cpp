@@ -42,8 +42,8 @@ protected:
         localization_ = std::make_unique<Localization>(QString::fromUtf8(language));
         add_month();
         const std::int64_t firm = db().add_partner(QStringLiteral("Ćirić, d.o.o."), QStringLiteral("vendor"));
-        add("2025-03-25", Direction::outgoing, 1234567.5, "=2+3 \"quoted\", two\nlines", firm, nullptr,
-            std::nullopt, nullptr, "EUR");
+        add("2025-03-25", Direction::outgoing, 1234567.5, "=2+3 \"quoted\", two\nlines", firm, nullptr, std::nullopt,
+            nullptr, "EUR");
         add("2025-03-13", Direction::incoming, 99, "Incoming, left out");
         build();
         choose(screen_->type_combo(), localization().t(QStringLiteral("outcomes")));
@@ -84,7 +84,7 @@ TEST_P(PaymentsExportInLanguage, TheFileHoldsTheFilteredListInTheOrderShownWithH
     EXPECT_EQ(calls[0].kind, Kind::save_file);
     EXPECT_EQ(calls[0].title, localization().t(QStringLiteral("csv_title_payments")));
     EXPECT_EQ(calls[0].default_suffix, ".csv");
-    EXPECT_EQ(calls[0].preselected_filter, 0);  // plain, the first time
+    EXPECT_EQ(calls[0].preselected_filter, 0); // plain, the first time
     EXPECT_EQ(calls[1].kind, Kind::info);
     EXPECT_EQ(calls[1].text, localization().t(QStringLiteral("csv_exported")) + ":\n" + target);
 }
@@ -93,19 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, PaymentsExportInLanguage,
     ::testing::Values(
         LanguageCase{"sr", lines({"Datum dospeća,Partner,Opis,Kategorija,Tip,Iznos,Status,currency,direction,status",
-                      "2025-03-25,\"Ćirić, d.o.o.\",\"=2+3 \"\"quoted\"\", two\nlines\",,IZLAZ,1234567.50,Planirano,EUR,OUT,PLANNED",
-                      "2025-03-05,Beta,Rent march,Kirija,IZLAZ,500.00,Kasni,RSD,OUT,OVERDUE",
-                      "2025-03-01,Beta,Supplies,Nabavka,IZLAZ,80.00,Plaćeno,RSD,OUT,PAID",
-                      "2025-03-20,,Fuel,Gorivo,IZLAZ,60.00,Planirano,RSD,OUT,PLANNED",
-                      "2025-03-22,,Week end,Ostalo,IZLAZ,45.00,Planirano,RSD,OUT,PLANNED",
-                      "2025-03-16,Acme,Tomorrow fee,,IZLAZ,20.00,Planirano,RSD,OUT,PLANNED"})},
+                                  "2025-03-25,\"Ćirić, d.o.o.\",\"=2+3 \"\"quoted\"\", "
+                                  "two\nlines\",,IZLAZ,1234567.50,Planirano,EUR,OUT,PLANNED",
+                                  "2025-03-05,Beta,Rent march,Kirija,IZLAZ,500.00,Kasni,RSD,OUT,OVERDUE",
+                                  "2025-03-01,Beta,Supplies,Nabavka,IZLAZ,80.00,Plaćeno,RSD,OUT,PAID",
+                                  "2025-03-20,,Fuel,Gorivo,IZLAZ,60.00,Planirano,RSD,OUT,PLANNED",
+                                  "2025-03-22,,Week end,Ostalo,IZLAZ,45.00,Planirano,RSD,OUT,PLANNED",
+                                  "2025-03-16,Acme,Tomorrow fee,,IZLAZ,20.00,Planirano,RSD,OUT,PLANNED"})},
         LanguageCase{"en", lines({"Due Date,Partner,Description,Category,Type,Amount,Status,currency,direction,status",
-                      "2025-03-25,\"Ćirić, d.o.o.\",\"=2+3 \"\"quoted\"\", two\nlines\",,OUT,1234567.50,Planned,EUR,OUT,PLANNED",
-                      "2025-03-05,Beta,Rent march,Kirija,OUT,500.00,Overdue,RSD,OUT,OVERDUE",
-                      "2025-03-01,Beta,Supplies,Nabavka,OUT,80.00,Paid,RSD,OUT,PAID",
-                      "2025-03-20,,Fuel,Gorivo,OUT,60.00,Planned,RSD,OUT,PLANNED",
-                      "2025-03-22,,Week end,Ostalo,OUT,45.00,Planned,RSD,OUT,PLANNED",
-                      "2025-03-16,Acme,Tomorrow fee,,OUT,20.00,Planned,RSD,OUT,PLANNED"})}),
+                                  "2025-03-25,\"Ćirić, d.o.o.\",\"=2+3 \"\"quoted\"\", "
+                                  "two\nlines\",,OUT,1234567.50,Planned,EUR,OUT,PLANNED",
+                                  "2025-03-05,Beta,Rent march,Kirija,OUT,500.00,Overdue,RSD,OUT,OVERDUE",
+                                  "2025-03-01,Beta,Supplies,Nabavka,OUT,80.00,Paid,RSD,OUT,PAID",
+                                  "2025-03-20,,Fuel,Gorivo,OUT,60.00,Planned,RSD,OUT,PLANNED",
+                                  "2025-03-22,,Week end,Ostalo,OUT,45.00,Planned,RSD,OUT,PLANNED",
+                                  "2025-03-16,Acme,Tomorrow fee,,OUT,20.00,Planned,RSD,OUT,PLANNED"})}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.language); });
 
 TEST_F(PaymentsExport, TheSpreadsheetFormIsRememberedAndACancelWritesNothing)
@@ -117,12 +119,14 @@ TEST_F(PaymentsExport, TheSpreadsheetFormIsRememberedAndACancelWritesNothing)
     click_export();
 
     const QByteArray bytes = read_file(target);
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "Datum dospeća;Partner;Opis;Kategorija;Tip;Iznos;Status;currency;direction;status\r\n"))
+    EXPECT_TRUE(
+        bytes.startsWith("\xEF\xBB\xBF"
+                         "Datum dospeća;Partner;Opis;Kategorija;Tip;Iznos;Status;currency;direction;status\r\n"))
         << bytes.left(120).toStdString();
     // The formula is defused, the comma needs no quotes here, the amount has
     // a decimal comma.
-    EXPECT_TRUE(bytes.contains(
-        "\r\n2025-03-25;Ćirić, d.o.o.;\"'=2+3 \"\"quoted\"\", two\nlines\";;IZLAZ;1234567,50;Planirano;EUR;OUT;PLANNED\r\n"))
+    EXPECT_TRUE(bytes.contains("\r\n2025-03-25;Ćirić, d.o.o.;\"'=2+3 \"\"quoted\"\", "
+                               "two\nlines\";;IZLAZ;1234567,50;Planirano;EUR;OUT;PLANNED\r\n"))
         << bytes.toStdString();
     EXPECT_TRUE(bytes.endsWith("\r\n2025-03-16;Acme;Tomorrow fee;;IZLAZ;20,00;Planirano;RSD;OUT;PLANNED\r\n"));
 

@@ -36,7 +36,7 @@ void remember_form(Database& db, bool spreadsheet)
     }
 }
 
-}  // namespace
+} // namespace
 
 void export_csv(QWidget* widget, Database& db, const Localization& localization, const QString& title,
                 const CsvFileWrite& write)
@@ -68,4 +68,4 @@ void export_csv(QWidget* widget, Database& db, const Localization& localization,
     ui.show_info(widget, t("success"), t("csv_exported") + QStringLiteral(":\n") + target->path);
 }
 
-}  // namespace tillwise
+} // namespace tillwise

@@ -26,4 +26,4 @@ inline constexpr const char* kCsvFormSetting = "csv_export_form";
 void export_csv(QWidget* widget, Database& db, const Localization& localization, const QString& title,
                 const CsvFileWrite& write);
 
-}  // namespace tillwise
+} // namespace tillwise

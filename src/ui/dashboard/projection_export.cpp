@@ -17,4 +17,4 @@ void write_projection(const BalancePlot::Series& series, const Localization& loc
     }
 }
 
-}  // namespace tillwise
+} // namespace tillwise

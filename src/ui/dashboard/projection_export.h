@@ -16,4 +16,4 @@ class CsvWriter;
 // language, the currency by its fixed name.
 void write_projection(const BalancePlot::Series& series, const Localization& localization, bank::CsvWriter& out);
 
-}  // namespace tillwise
+} // namespace tillwise

@@ -39,7 +39,7 @@ void write_shown_list(const QTreeView& view, bank::CsvWriter& out)
         for (const int column : columns) {
             const QVariant value = model->index(row, column).data(TransactionTableModel::RawRole);
             record.push_back(value.typeId() == QMetaType::Double ? bank::CsvCell::number(value.toDouble())
-                                                                  : bank::CsvCell::text(value.toString()));
+                                                                 : bank::CsvCell::text(value.toString()));
         }
         const QModelIndex first = model->index(row, 0);
         for (const int role : {int(TransactionTableModel::CurrencyRole), int(TransactionTableModel::DirectionTagRole),
@@ -50,4 +50,4 @@ void write_shown_list(const QTreeView& view, bank::CsvWriter& out)
     }
 }
 
-}  // namespace tillwise
+} // namespace tillwise

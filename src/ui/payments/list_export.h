@@ -17,4 +17,4 @@ class CsvWriter;
 // list shows "-".
 void write_shown_list(const QTreeView& view, bank::CsvWriter& out);
 
-}  // namespace tillwise
+} // namespace tillwise
