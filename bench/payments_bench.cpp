@@ -8,10 +8,12 @@
 
 #include "app/main_window.h"
 #include "app/tillwise_application.h"
+#include "bank/csv_writer.h"
 #include "common/data_generator.h"
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "ui/common/screen_common.h"
+#include "ui/payments/list_export.h"
 #include "ui/payments/payments_screen.h"
 #include "util/clock.h"
 #include "util/dates.h"
@@ -20,6 +22,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -299,6 +303,34 @@ void BM_ScrollPage_Stress(benchmark::State& state)
     state.counters["rows"] = harness.rows();
 }
 
+// ---- the whole list copied out as CSV -------------------------------------------------------------
+
+// Every row of the realistic file, sorted by amount (so each row goes through
+// the sorted view), written to a file in the plain (0) or the spreadsheet (1)
+// form: what the person waits for after choosing the file name.
+void BM_ExportList_Unfiltered(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    ScreenHarness harness(false);
+    harness.screen().period_combo()->setCurrentIndex(-1);
+    harness.screen().refresh();
+    harness.screen().transactions_tree()->header()->setSortIndicator(PaymentsScreen::amount_column,
+                                                                     Qt::DescendingOrder);
+    const bank::CsvForm form = state.range(0) == 1 ? bank::CsvForm::spreadsheet : bank::CsvForm::plain;
+    const QString target = data_dir().filePath(QStringLiteral("export.csv"));
+    for (auto _ : state) {
+        const auto failure = bank::write_csv_file(target, form, [&](bank::CsvWriter& out) {
+            write_shown_list(*harness.screen().transactions_tree(), out);
+        });
+        if (failure) {
+            state.SkipWithError(failure->toStdString().c_str());
+            break;
+        }
+    }
+    state.counters["rows"] = harness.rows();
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(target).size()) / (1024.0 * 1024.0);
+}
+
 BENCHMARK(BM_Refresh_OneMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_OneMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh_DueOverdue_Stress)->Unit(benchmark::kMillisecond);
@@ -308,6 +340,7 @@ BENCHMARK(BM_StoreOnly_Unfiltered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeyRelease)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_SearchKeyRelease)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPage_Stress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportList_Unfiltered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Growth_OneMonth)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

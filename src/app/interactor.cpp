@@ -53,6 +53,29 @@ std::optional<QString> QtInteractor::get_save_file_name(QWidget* parent, const Q
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<SaveTarget> QtInteractor::get_save_target(QWidget* parent, const QString& title,
+                                                        const QString& default_suffix, const QStringList& filters,
+                                                        int preselected)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    if (preselected >= 0 && preselected < filters.size()) {
+        dialog.selectNameFilter(filters.at(preselected));
+    }
+    QString suffix = default_suffix;
+    if (suffix.startsWith(u'.')) {
+        suffix.remove(0, 1);
+    }
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const auto chosen = filters.indexOf(dialog.selectedNameFilter());
+    return SaveTarget{dialog.selectedFiles().constFirst(), chosen >= 0 ? static_cast<int>(chosen) : preselected};
+}
+
 std::optional<QString> QtInteractor::get_open_file_name(QWidget* parent, const QString& title, const QString& filters)
 {
     const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filters);

@@ -1,12 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class QWidget;
 
 namespace tillwise {
+
+// Where to save a file that can be written in several forms, and the form.
+struct SaveTarget {
+    QString path;
+    int filter = 0;  // index into the filters offered
+};
 
 // Every message box and file dialog the program shows goes through this
 // interface, so that tests can answer them without a person.
@@ -30,6 +37,12 @@ public:
                                                       const QString& default_suffix, const QString& filters) = 0;
     virtual std::optional<QString> get_open_file_name(QWidget* parent, const QString& title,
                                                       const QString& filters) = 0;
+    // A save dialog whose file-type choice is also the form the file is
+    // written in: one filter per form, `preselected` chosen at the start.
+    // nullopt when the user cancels.
+    virtual std::optional<SaveTarget> get_save_target(QWidget* parent, const QString& title,
+                                                      const QString& default_suffix, const QStringList& filters,
+                                                      int preselected) = 0;
 };
 
 // The real thing: QMessageBox and QFileDialog.
@@ -44,6 +57,8 @@ public:
     std::optional<QString> get_save_file_name(QWidget* parent, const QString& title, const QString& default_suffix,
                                               const QString& filters) override;
     std::optional<QString> get_open_file_name(QWidget* parent, const QString& title, const QString& filters) override;
+    std::optional<SaveTarget> get_save_target(QWidget* parent, const QString& title, const QString& default_suffix,
+                                              const QStringList& filters, int preselected) override;
 };
 
 // The interactor of the main window `widget` belongs to (see MainWindow::of),

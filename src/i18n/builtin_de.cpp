@@ -268,6 +268,17 @@ constexpr Text kTexts[] = {
     {"minimum_balance", "Mindestkontostand"},
     {"minimum_balance_none", "leer: kein Minimum"},
     {"minimum_balance_saved", "Mindestkontostand gespeichert"},
+    // CSV export of the payments list and the balance projection
+    {"export_csv", "CSV exportieren…"},
+    {"csv_title_payments", "Zahlungsliste exportieren"},
+    {"csv_title_projection", "Saldoprognose exportieren"},
+    {"csv_filter_plain", "CSV, durch Kommas getrennt"},
+    {"csv_filter_spreadsheet", "CSV für Tabellenkalkulation (Excel, LibreOffice), durch Semikolons getrennt"},
+    {"csv_exported", "Daten exportiert nach"},
+    {"csv_export_error", "Fehler beim CSV-Export"},
+    {"csv_inflows", "Zuflüsse"},
+    {"csv_outflows", "Abflüsse"},
+    {"csv_projected_balance", "Prognostizierter Saldo"},
 };
 // clang-format on
 

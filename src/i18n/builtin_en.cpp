@@ -268,6 +268,17 @@ constexpr Text kTexts[] = {
     {"minimum_balance", "Minimum balance"},
     {"minimum_balance_none", "empty: no minimum"},
     {"minimum_balance_saved", "Minimum balance saved"},
+    // CSV export of the payments list and the balance projection
+    {"export_csv", "Export CSV…"},
+    {"csv_title_payments", "Export payments list"},
+    {"csv_title_projection", "Export balance projection"},
+    {"csv_filter_plain", "CSV, comma-separated"},
+    {"csv_filter_spreadsheet", "CSV for spreadsheets (Excel, LibreOffice), semicolon-separated"},
+    {"csv_exported", "Data exported to"},
+    {"csv_export_error", "CSV export error"},
+    {"csv_inflows", "Inflows"},
+    {"csv_outflows", "Outflows"},
+    {"csv_projected_balance", "Projected balance"},
 };
 // clang-format on
 

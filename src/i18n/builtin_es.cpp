@@ -268,6 +268,17 @@ constexpr Text kTexts[] = {
     {"minimum_balance", "Saldo mínimo"},
     {"minimum_balance_none", "vacío: sin mínimo"},
     {"minimum_balance_saved", "Saldo mínimo guardado"},
+    // CSV export of the payments list and the balance projection
+    {"export_csv", "Exportar CSV…"},
+    {"csv_title_payments", "Exportar la lista de pagos"},
+    {"csv_title_projection", "Exportar la proyección del saldo"},
+    {"csv_filter_plain", "CSV, separado por comas"},
+    {"csv_filter_spreadsheet", "CSV para hojas de cálculo (Excel, LibreOffice), separado por punto y coma"},
+    {"csv_exported", "Datos exportados a"},
+    {"csv_export_error", "Error al exportar el CSV"},
+    {"csv_inflows", "Entradas"},
+    {"csv_outflows", "Salidas"},
+    {"csv_projected_balance", "Saldo previsto"},
 };
 // clang-format on
 

@@ -268,6 +268,17 @@ constexpr Text kTexts[] = {
     {"minimum_balance", "Minimalno stanje"},
     {"minimum_balance_none", "prazno: bez minimuma"},
     {"minimum_balance_saved", "Minimalno stanje je sačuvano"},
+    // CSV export of the payments list and the balance projection
+    {"export_csv", "Izvoz u CSV…"},
+    {"csv_title_payments", "Izvoz liste plaćanja"},
+    {"csv_title_projection", "Izvoz projekcije stanja"},
+    {"csv_filter_plain", "CSV, polja razdvojena zarezom"},
+    {"csv_filter_spreadsheet", "CSV za tabele (Excel, LibreOffice), polja razdvojena tačkom i zarezom"},
+    {"csv_exported", "Podaci su izvezeni u"},
+    {"csv_export_error", "Greška pri izvozu CSV datoteke"},
+    {"csv_inflows", "Prilivi"},
+    {"csv_outflows", "Odlivi"},
+    {"csv_projected_balance", "Projektovano stanje"},
 };
 // clang-format on
 

@@ -268,6 +268,17 @@ constexpr Text kTexts[] = {
     {"minimum_balance", "最低余额"},
     {"minimum_balance_none", "留空表示不设最低余额"},
     {"minimum_balance_saved", "最低余额已保存"},
+    // CSV export of the payments list and the balance projection
+    {"export_csv", "导出 CSV…"},
+    {"csv_title_payments", "导出付款列表"},
+    {"csv_title_projection", "导出余额预测"},
+    {"csv_filter_plain", "CSV，逗号分隔"},
+    {"csv_filter_spreadsheet", "电子表格用 CSV（Excel、LibreOffice），分号分隔"},
+    {"csv_exported", "数据已导出到"},
+    {"csv_export_error", "CSV 导出出错"},
+    {"csv_inflows", "流入"},
+    {"csv_outflows", "流出"},
+    {"csv_projected_balance", "预计余额"},
 };
 // clang-format on
 

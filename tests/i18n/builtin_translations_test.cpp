@@ -109,6 +109,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
     {"recurring payments", {"recurring", "repeat", "repeat_none", "repeat_this", "repeat_every", "unit_days", "unit_weeks", "unit_months", "unit_years", "repeat_month_day", "repeat_last_day", "repeat_weekend", "weekend_keep", "weekend_previous", "weekend_next", "repeat_end", "end_never", "end_on_date", "end_after_count", "repeat_count", "repeat_end_date", "invalid_end_date", "rule_daily", "rule_every_days", "rule_weekly", "rule_every_weeks", "rule_monthly", "rule_every_months", "rule_yearly", "rule_every_years", "rule_on_day", "rule_on_last_day", "rule_moves_previous", "rule_moves_next", "rule_until", "rule_times", "series_what", "series_rule", "series_next", "series_remaining", "remaining_count", "remaining_open", "series_finished", "edit_series", "skip_next", "end_after", "delete_series", "confirm_delete_series", "select_series", "series_of", "no_series", "edit_series_title"}},
     {"dashboard forecast: drawn chart, shortfall warning, minimum balance",
      {"chart_view_chart", "chart_view_table", "chart_today", "chart_balance", "chart_lowest", "chart_first_below_zero", "chart_never_below_zero", "chart_other_currencies", "shortfall_title", "shortfall_warning", "shortfall_show_payments", "all_dates", "due_between", "minimum_balance", "minimum_balance_none", "minimum_balance_saved"}},
+    {"CSV export", {"export_csv", "csv_title_payments", "csv_title_projection", "csv_filter_plain", "csv_filter_spreadsheet", "csv_exported", "csv_export_error", "csv_inflows", "csv_outflows", "csv_projected_balance"}},
     {"held, looked up by no screen",
      {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
       "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
@@ -373,6 +374,17 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"series_of", "Deo serije: {0}"},
     {"no_series", "Još nema ponavljajućih plaćanja. Dodajte ih kroz Novi unos, u odeljku Ponavljanje."},
     {"edit_series_title", "Izmena serije"},
+    // CSV export
+    {"export_csv", "Izvoz u CSV…"},
+    {"csv_title_payments", "Izvoz liste plaćanja"},
+    {"csv_title_projection", "Izvoz projekcije stanja"},
+    {"csv_filter_plain", "CSV, polja razdvojena zarezom"},
+    {"csv_filter_spreadsheet", "CSV za tabele (Excel, LibreOffice), polja razdvojena tačkom i zarezom"},
+    {"csv_exported", "Podaci su izvezeni u"},
+    {"csv_export_error", "Greška pri izvozu CSV datoteke"},
+    {"csv_inflows", "Prilivi"},
+    {"csv_outflows", "Odlivi"},
+    {"csv_projected_balance", "Projektovano stanje"},
 };
 
 // Keys whose Serbian built-in text differs from some default at their call
@@ -507,7 +519,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 180 + 52 + 16); // recurring payments, then the forecast
+        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10); // recurring payments, the forecast, then the CSV export
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {

@@ -94,6 +94,27 @@ std::optional<QString> ScriptedInteractor::get_save_file_name(QWidget*, const QS
     return path;
 }
 
+std::optional<SaveTarget> ScriptedInteractor::get_save_target(QWidget*, const QString& title,
+                                                              const QString& default_suffix,
+                                                              const QStringList& filters, int preselected)
+{
+    record({Kind::save_file, title, filters.join(QStringLiteral(";;")), default_suffix, {}, preselected});
+    int filter = preselected;
+    if (!filters_.empty()) {
+        filter = filters_.front();
+        filters_.pop_front();
+    }
+    if (files_.empty()) {
+        return std::nullopt;
+    }
+    auto path = files_.front();
+    files_.pop_front();
+    if (!path) {
+        return std::nullopt;
+    }
+    return SaveTarget{*path, filter};
+}
+
 std::optional<QString> ScriptedInteractor::get_open_file_name(QWidget*, const QString& title, const QString& filters)
 {
     record({Kind::open_file, title, filters, {}});

@@ -210,6 +210,20 @@ QVariant TransactionTableModel::data_at_position(const QModelIndex& index, int r
             return rows_->amount(row);
         }
         return rows_->cell(row, index.column());
+    case RawRole:
+        if (index.column() == amount_column_) {
+            return rows_->amount(row);
+        }
+        return rows_->raw(row, index.column());
+    case CurrencyRole: {
+        const QString currency = rows_->currency(row);
+        return currency.isEmpty() ? QVariant() : QVariant(currency);
+    }
+    case DirectionTagRole:
+        if (const std::optional<Direction> direction = rows_->direction(row)) {
+            return QString::fromLatin1(direction_code(*direction));
+        }
+        return {};
     case IdRole:
         return rows_->id(row);
     case StatusTagRole:

@@ -69,7 +69,12 @@ public:
     // SortRole: what a heading click orders by. The amount column ("Iznos")
     // gives the amount as a number, every other column its text; due dates
     // are zero-padded "YYYY-MM-DD" texts, so their text order is date order.
-    enum Role { IdRole = Qt::UserRole + 1, StatusTagRole, ZebraTagRole, SortRole };
+    // RawRole: a cell's value for copying the list out: the amount as a
+    // number, an empty text where the list shows "-", other cells as shown.
+    // CurrencyRole and DirectionTagRole: the row's currency code and
+    // "IN"/"OUT" (nothing when the list does not know them).
+    enum Role { IdRole = Qt::UserRole + 1, StatusTagRole, ZebraTagRole, SortRole, RawRole, CurrencyRole,
+                DirectionTagRole };
 
     struct Row {
         QString id;         // row identifier (transaction id as decimal text)
@@ -89,6 +94,10 @@ public:
         virtual Status status(int row) const = 0;
         virtual double amount(int row) const = 0; // the amount column's value, for sorting
         virtual QString cell(int row, int column) const = 0;
+        // The value under RawRole of a column other than the amount's.
+        virtual QString raw(int row, int column) const { return cell(row, column); }
+        virtual QString currency(int /*row*/) const { return {}; }
+        virtual std::optional<Direction> direction(int /*row*/) const { return std::nullopt; }
     };
 
     TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent = nullptr);

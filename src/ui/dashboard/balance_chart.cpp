@@ -37,11 +37,13 @@ std::vector<ChartRow> running_rows(const QHash<QString, DaySums>& daily, const Q
     double running_balance = start_balance;
     for (qint64 i = 0; i < days_count; ++i) {
         QString day = dates::to_text(date_from.addDays(i));
+        DaySums sums;
         if (auto it = daily.constFind(day); it != daily.constEnd()) {
-            running_balance += it->incoming;
-            running_balance -= it->outgoing;
+            sums = *it;
+            running_balance += sums.incoming;
+            running_balance -= sums.outgoing;
         }
-        rows.push_back({std::move(day), running_balance});
+        rows.push_back({std::move(day), running_balance, sums.incoming, sums.outgoing});
     }
     return rows;
 }

@@ -14,6 +14,10 @@ namespace tillwise {
 struct ChartRow {
     QString date;
     double balance = 0.0;
+    // The day's own movements in the chart's currency, that took the balance
+    // from the day before to this one.
+    double incoming = 0.0;
+    double outgoing = 0.0;
 };
 
 // The same from the days' totals of one currency (in any order; days outside

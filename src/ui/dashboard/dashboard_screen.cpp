@@ -2,6 +2,7 @@
 
 #include "app/dialog_opener.h"
 #include "app/main_window.h"
+#include "bank/csv_writer.h"
 #include "dialogs/dialogs.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
@@ -9,10 +10,12 @@
 #include "store/errors.h"
 #include "store/settings_values.h"
 #include "theme/theme.h"
+#include "ui/common/csv_export.h"
 #include "ui/common/screen_common.h"
 #include "ui/dashboard/balance_chart.h"
 #include "ui/dashboard/balance_outlook.h"
 #include "ui/dashboard/balance_plot.h"
+#include "ui/dashboard/projection_export.h"
 #include "util/clock.h"
 #include "util/dates.h"
 #include "util/numbers.h"
@@ -20,6 +23,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QComboBox>
 #include <QFrame>
 #include <QHash>
@@ -449,10 +453,20 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
         title_layout->addWidget(button);
     }
     views->setExclusive(true);
+    // An icon only: a third worded button would cut the title short in the
+    // longer languages, and a row of its own would take the urgent list's
+    // rows. The words are in the tool tip and for screen readers.
+    chart_export_button_ = new QPushButton(title_row);
+    chart_export_button_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    chart_export_button_->setToolTip(t(QStringLiteral("export_csv")));
+    chart_export_button_->setAccessibleName(t(QStringLiteral("export_csv")));
+    title_layout->addWidget(chart_export_button_);
+    connect(chart_export_button_, &QPushButton::clicked, this, &DashboardScreen::export_projection);
     // Both as high as a plain button, whichever is drawn as the chosen one.
     const int button_height = chart_view_button_->sizeHint().height();
     chart_view_button_->setFixedHeight(button_height);
     table_view_button_->setFixedHeight(button_height);
+    chart_export_button_->setFixedSize(button_height, button_height);
     chart_card->layout()->addWidget(title_row);
     static_cast<QBoxLayout*>(chart_card->layout())->addSpacing(10);
 
@@ -917,6 +931,17 @@ void DashboardScreen::draw_chart(const DashboardPeriod& range, const QString& cu
         return lines;
     };
     chart_plot_->set_series(std::move(series));
+}
+
+void DashboardScreen::export_projection()
+{
+    export_csv(body_, db(), localization(), t(QStringLiteral("csv_title_projection")),
+               [this](const QString& path, bool spreadsheet) {
+                   return bank::write_csv_file(path, spreadsheet ? bank::CsvForm::spreadsheet : bank::CsvForm::plain,
+                                               [this](bank::CsvWriter& out) {
+                                                   write_projection(chart_plot_->series(), localization(), out);
+                                               });
+               });
 }
 
 QStringList payment_lines(const std::vector<TransactionRecord>& transactions, const QString& currency,

@@ -81,6 +81,8 @@ public:
 
     void new_transaction();
     void update_chart();
+    // The drawn series, day by day, into a CSV file.
+    void export_projection();
 
     void mark_as_paid();
     void mark_as_received();
@@ -106,6 +108,8 @@ public:
     // "chart" / "table": which of the two shows the projection.
     QPushButton* chart_view_button() const { return chart_view_button_; }
     QPushButton* table_view_button() const { return table_view_button_; }
+    // Copies the chart's daily series out as CSV.
+    QPushButton* chart_export_button() const { return chart_export_button_; }
     QStackedWidget* chart_stack() const { return chart_stack_; }
     // How many open payments in other currencies the chart leaves out.
     QLabel* chart_note() const { return chart_note_; }
@@ -154,6 +158,7 @@ private:
     QStackedWidget* chart_stack_ = nullptr;
     QPushButton* chart_view_button_ = nullptr;
     QPushButton* table_view_button_ = nullptr;
+    QPushButton* chart_export_button_ = nullptr;
     QLabel* chart_note_ = nullptr;
     QFrame* shortfall_banner_ = nullptr;
     QLabel* shortfall_label_ = nullptr;

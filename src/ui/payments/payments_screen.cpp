@@ -3,6 +3,7 @@
 #include "app/busy_cursor.h"
 #include "app/interactor.h"
 #include "app/main_window.h"
+#include "bank/csv_writer.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/rule_words.h"
 #include "i18n/currency_manager.h"
@@ -10,7 +11,9 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "theme/theme.h"
+#include "ui/common/csv_export.h"
 #include "ui/common/screen_common.h"
+#include "ui/payments/list_export.h"
 #include "util/clock.h"
 #include "util/dates.h"
 #include "util/numbers.h"
@@ -77,13 +80,15 @@ public:
         entry.id = record.id;
         entry.amount = record.amount;
         entry.due_date = intern(record.due_date);
-        entry.partner = intern(text_or(record.partner_name, dash_));
-        entry.category = intern(text_or(record.category_name, dash_));
+        // Names as stored (empty when none): the list shows a dash for them,
+        // a copied-out list leaves the cell empty.
+        entry.partner = intern(text_or(record.partner_name, QString()));
+        entry.category = intern(text_or(record.category_name, QString()));
         entry.currency = intern(record.currency);
         entry.direction = record.direction;
         entry.status = record.status;
         entries_.push_back(entry);
-        descriptions_.push_back(has_text(record.description) ? std::move(*record.description) : dash_);
+        descriptions_.push_back(has_text(record.description) ? std::move(*record.description) : QString());
     }
 
     // The volume of the rows in `currency`, in list order, and their count.
@@ -109,16 +114,27 @@ public:
     double amount(int row) const override { return at(row).amount; }
     QString cell(int row, int column) const override
     {
+        switch (column) {
+        case PaymentsScreen::partner_column:
+        case PaymentsScreen::description_column:
+        case PaymentsScreen::category_column: {
+            const QString& text = name(row, column);
+            return text.isEmpty() ? dash_ : text;
+        }
+        default:
+            return raw(row, column);
+        }
+    }
+    QString raw(int row, int column) const override
+    {
         const Entry& entry = at(row);
         switch (column) {
         case PaymentsScreen::date_column:
             return texts_[entry.due_date];
         case PaymentsScreen::partner_column:
-            return texts_[entry.partner];
         case PaymentsScreen::description_column:
-            return descriptions_[static_cast<std::size_t>(row)];
         case PaymentsScreen::category_column:
-            return texts_[entry.category];
+            return name(row, column);
         case PaymentsScreen::type_column:
             return direction_texts_[static_cast<int>(entry.direction)];
         case PaymentsScreen::amount_column:
@@ -129,6 +145,8 @@ public:
             return {};
         }
     }
+    QString currency(int row) const override { return texts_[at(row).currency]; }
+    std::optional<Direction> direction(int row) const override { return at(row).direction; }
 
 private:
     struct Entry {
@@ -143,6 +161,15 @@ private:
     };
 
     const Entry& at(int row) const { return entries_[static_cast<std::size_t>(row)]; }
+
+    const QString& name(int row, int column) const
+    {
+        if (column == PaymentsScreen::description_column) {
+            return descriptions_[static_cast<std::size_t>(row)];
+        }
+        const Entry& entry = at(row);
+        return texts_[column == PaymentsScreen::partner_column ? entry.partner : entry.category];
+    }
 
     int intern(const QString& text)
     {
@@ -392,6 +419,12 @@ QWidget* PaymentsScreen::create_totals_row(QWidget* parent)
     totals_layout->addWidget(count_label_);
     totals_layout->addSpacing(10);
     totals_layout->addStretch(1);
+    // The export copies out what the totals add up: the rows listed. The top
+    // bar has no room for it at the window's smallest width.
+    export_button_ = new QPushButton(t(QStringLiteral("export_csv")), totals);
+    totals_layout->addWidget(export_button_);
+    totals_layout->addSpacing(5);
+    connect(export_button_, &QPushButton::clicked, this, &PaymentsScreen::export_list);
     return totals;
 }
 
@@ -843,6 +876,16 @@ void PaymentsScreen::edit_transaction()
         }
         dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), transaction, &localization());
     });
+}
+
+void PaymentsScreen::export_list()
+{
+    export_csv(body_, db(), localization(), t(QStringLiteral("csv_title_payments")),
+               [this](const QString& path, bool spreadsheet) {
+                   return bank::write_csv_file(
+                       path, spreadsheet ? bank::CsvForm::spreadsheet : bank::CsvForm::plain,
+                       [this](bank::CsvWriter& out) { write_shown_list(*transactions_tree_, out); });
+               });
 }
 
 void PaymentsScreen::delete_transaction()

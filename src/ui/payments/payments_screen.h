@@ -68,6 +68,8 @@ public:
     void mark_as_planned();
     void edit_transaction();
     void delete_transaction();
+    // The list as it stands (filtered, sorted, its columns) into a CSV file.
+    void export_list();
 
     // ---- widgets ----------------------------------------------------------------
     QLineEdit* search_entry() const { return search_entry_; }
@@ -83,6 +85,8 @@ public:
     QLabel* filters_title() const { return filters_title_; }
     QLabel* total_label() const { return total_label_; }
     QLabel* count_label() const { return count_label_; }
+    // Beside the totals: the listed rows into a CSV file.
+    QPushButton* export_button() const { return export_button_; }
     QWidget* date_range_row() const { return date_range_row_; }
     QLabel* date_range_label() const { return date_range_label_; }
     QPushButton* clear_date_range_button() const { return clear_date_range_button_; }
@@ -122,6 +126,7 @@ private:
     QComboBox* period_combo_ = nullptr;
     QLabel* currency_label_ = nullptr;
     QPushButton* new_entry_button_ = nullptr;
+    QPushButton* export_button_ = nullptr;
 
     QComboBox* type_combo_ = nullptr;
     QComboBox* status_combo_ = nullptr;
