@@ -194,11 +194,12 @@ std::optional<double> parse_bank_amount(const QString& text, QChar decimal_mark)
         return std::nullopt;
     }
     const auto& [number, negative] = *bare;
-    const QChar thousands = decimal_mark == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-    const QString d = QRegularExpression::escape(QString(decimal_mark));
-    const QString t = QRegularExpression::escape(QString(thousands));
-    const QRegularExpression form(QStringLiteral("^(\\d{1,3}(%1\\d{3})+|\\d+)(%2(\\d+))?$").arg(t, d));
-    const QRegularExpressionMatch m = form.match(number);
+    const bool comma = decimal_mark == QLatin1Char(',');
+    const QChar thousands = comma ? QLatin1Char('.') : QLatin1Char(',');
+    // Grouped by threes all the way, or not grouped at all.
+    static const QRegularExpression comma_form(QStringLiteral("^(\\d{1,3}(\\.\\d{3})+|\\d+)(,(\\d+))?$"));
+    static const QRegularExpression point_form(QStringLiteral("^(\\d{1,3}(,\\d{3})+|\\d+)(\\.(\\d+))?$"));
+    const QRegularExpressionMatch m = (comma ? comma_form : point_form).match(number);
     if (!m.hasMatch()) {
         return std::nullopt;
     }
