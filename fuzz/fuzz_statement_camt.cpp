@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             previous = line.source_line;
         }
     } catch (const StatementReadError& error) {
-        check(error.line() >= 0 && error.line() <= static_cast<int>(bytes.count('\n')) + 1);
+        // XML counts a carriage return as a line break as well.
+        check(error.line() >= 0 && error.line() <= static_cast<int>(bytes.count('\n') + bytes.count('\r')) + 1);
     }
     return 0;
 }

@@ -22,9 +22,10 @@ void check(bool condition)
     }
 }
 
+// Line feeds, and carriage returns not followed by one, each end a line.
 int count_lines(const QByteArray& bytes)
 {
-    return static_cast<int>(bytes.count('\n')) + 1;
+    return static_cast<int>(bytes.count('\n') + bytes.count('\r') - bytes.count("\r\n")) + 1;
 }
 
 }  // namespace

@@ -66,6 +66,22 @@ private:
     csv_parser parser_{};
 };
 
+// Where the text line starting at `start` ends, its line break included: a
+// line feed, a carriage return and line feed, or a lone carriage return (as
+// old spreadsheet exports write them, and as libcsv ends a row on it too).
+qsizetype line_end(const QByteArray& bytes, qsizetype start)
+{
+    for (qsizetype i = start; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            return i + 1;
+        }
+        if (bytes[i] == '\r') {
+            return i + 1 < bytes.size() && bytes[i + 1] == '\n' ? i + 2 : i + 1;
+        }
+    }
+    return bytes.size();
+}
+
 CsvRows split(const QString& text, char delimiter, int max_rows, bool strict)
 {
     CsvRows rows;
@@ -81,8 +97,7 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict)
     int line = 0;
     // Fed one text line at a time so that each row learns the line it began on.
     while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
+        const qsizetype end = line_end(bytes, start);
         ++line;
         const QByteArrayView piece(bytes.constData() + start, end - start);
         if (!collector.in_row && !piece.trimmed().isEmpty()) {

@@ -60,9 +60,16 @@ qsizetype first_invalid_utf8(const QByteArray& bytes)
     return -1;
 }
 
+// Counted as the CSV reader counts them: a carriage return alone ends a line too.
 int line_of_offset(const QByteArray& bytes, qsizetype offset)
 {
-    return static_cast<int>(QByteArrayView(bytes.constData(), offset).count('\n')) + 1;
+    int line = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
+            ++line;
+        }
+    }
+    return line;
 }
 
 const char* iconv_name(Encoding encoding)

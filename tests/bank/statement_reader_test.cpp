@@ -112,6 +112,12 @@ const std::vector<StatementCase>& statement_cases()
          ';',
          {{1, "2027-01-05", Direction::outgoing, 250.00, "RSD", "Kafa Centar", "", ""},
           {3, "2027-01-16", Direction::incoming, 1000.00, "RSD", "Uplata zarade", "", ""}}},
+        {"UTF-8 with a lone carriage return ending each line, as old spreadsheet exports write",
+         QByteArray("Datum;Opis;Iznos\r13.01.2027;Kafa;-1,00\r\r15.01.2027;Zakup;-5,00\r"),
+         Encoding::utf8,
+         ';',
+         {{2, "2027-01-13", Direction::outgoing, 1.00, "", "Kafa", "", ""},
+          {4, "2027-01-15", Direction::outgoing, 5.00, "", "Zakup", "", ""}}},
         {"camt.053.001.08: booked entries, one pending left out",
          QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
 <Document xmlns="urn:iso:std:iso:20022:tech:xsd:camt.053.001.08">
