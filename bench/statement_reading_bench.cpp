@@ -24,7 +24,7 @@ const QByteArray& csv_file(int lines)
     QByteArray& bytes = made[lines];
     if (bytes.isEmpty()) {
         bytes = "Banka a.d. Beograd\nRa\xE8un: 160-0000000012345-67\nPeriod: 01.01.2027 - 31.12.2027\n\n"
-                "Datum knji\x9Eenja;Datum valute;Primalac/Platilac;Svrha;Poziv na broj;Duguje;Potra\x9Euje\n";
+                "Datum knji\x9E" "enja;Datum valute;Primalac/Platilac;Svrha;Poziv na broj;Duguje;Potra\x9Euje\n";
         for (int i = 0; i < lines; ++i) {
             const int day = 1 + i % 28;
             const int month = 1 + (i / 28) % 12;

@@ -273,7 +273,7 @@ constexpr Text kTexts[] = {
     {"statement_file_filter", "Kontoauszüge (*.csv *.txt *.xml);;Alle Dateien (*)"},
     {"statement_file_unreadable", "Die Datei kann nicht geöffnet werden"},
     {"statement_unreadable", "Der Kontoauszug kann nicht gelesen werden"},
-    {"statement_line_error", "Zeile {0}: {1}"},
+    {"statement_at_line", "Zeile {0}: {1}"},
     {"statement_reading_title", "Kontoauszug einlesen"},
     {"statement_reading_progress", "Kontoauszug wird gelesen …"},
     {"statement_encoding", "Zeichenkodierung"},

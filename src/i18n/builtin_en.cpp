@@ -273,7 +273,7 @@ constexpr Text kTexts[] = {
     {"statement_file_filter", "Bank statements (*.csv *.txt *.xml);;All files (*)"},
     {"statement_file_unreadable", "The file cannot be opened"},
     {"statement_unreadable", "The statement cannot be read"},
-    {"statement_line_error", "Line {0}: {1}"},
+    {"statement_at_line", "Line {0}: {1}"},
     {"statement_reading_title", "Reading the Statement"},
     {"statement_reading_progress", "Reading the statement…"},
     {"statement_encoding", "Encoding"},

@@ -273,7 +273,7 @@ constexpr Text kTexts[] = {
     {"statement_file_filter", "Extractos bancarios (*.csv *.txt *.xml);;Todos los archivos (*)"},
     {"statement_file_unreadable", "No se puede abrir el archivo"},
     {"statement_unreadable", "No se puede leer el extracto"},
-    {"statement_line_error", "Línea {0}: {1}"},
+    {"statement_at_line", "Línea {0}: {1}"},
     {"statement_reading_title", "Lectura del extracto"},
     {"statement_reading_progress", "Leyendo el extracto…"},
     {"statement_encoding", "Codificación"},

@@ -273,7 +273,7 @@ constexpr Text kTexts[] = {
     {"statement_file_filter", "Izvodi iz banke (*.csv *.txt *.xml);;Svi fajlovi (*)"},
     {"statement_file_unreadable", "Fajl ne može da se otvori"},
     {"statement_unreadable", "Izvod ne može da se pročita"},
-    {"statement_line_error", "Red {0}: {1}"},
+    {"statement_at_line", "Red {0}: {1}"},
     {"statement_reading_title", "Čitanje izvoda"},
     {"statement_reading_progress", "Izvod se čita…"},
     {"statement_encoding", "Kodni raspored"},

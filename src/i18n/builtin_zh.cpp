@@ -273,7 +273,7 @@ constexpr Text kTexts[] = {
     {"statement_file_filter", "银行对账单 (*.csv *.txt *.xml);;所有文件 (*)"},
     {"statement_file_unreadable", "无法打开该文件"},
     {"statement_unreadable", "无法读取该对账单"},
-    {"statement_line_error", "第 {0} 行：{1}"},
+    {"statement_at_line", "第 {0} 行：{1}"},
     {"statement_reading_title", "读取对账单"},
     {"statement_reading_progress", "正在读取对账单…"},
     {"statement_encoding", "编码"},

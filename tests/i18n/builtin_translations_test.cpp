@@ -110,7 +110,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
     {"dashboard forecast: drawn chart, shortfall warning, minimum balance",
      {"chart_view_chart", "chart_view_table", "chart_today", "chart_balance", "chart_lowest", "chart_first_below_zero", "chart_never_below_zero", "chart_other_currencies", "shortfall_title", "shortfall_warning", "shortfall_show_payments", "all_dates", "due_between", "minimum_balance", "minimum_balance_none", "minimum_balance_saved"}},
     {"bank statements: reading a file with a preview",
-     {"statement_open_title", "statement_file_filter", "statement_file_unreadable", "statement_unreadable", "statement_line_error", "statement_reading_title", "statement_reading_progress", "statement_encoding", "statement_delimiter", "statement_tab", "statement_header_row", "statement_no_header", "statement_date_order", "statement_choose", "statement_day_first", "statement_month_first", "statement_decimal_mark", "statement_decimal_comma", "statement_decimal_point", "statement_preview", "statement_column_role", "statement_role_ignore", "statement_role_date", "statement_role_amount", "statement_role_debit", "statement_role_credit", "statement_role_description", "statement_role_counterparty", "statement_role_reference", "statement_role_currency", "statement_import", "statement_ready", "statement_ready_partial", "statement_choose_date_order", "statement_profile_used", "statement_error_encoding", "statement_error_unterminated_quote", "statement_error_malformed_quote", "statement_error_no_table", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_missing_amount", "statement_error_missing_roles", "statement_error_xml", "statement_error_doctype", "statement_error_not_camt"}},
+     {"statement_open_title", "statement_file_filter", "statement_file_unreadable", "statement_unreadable", "statement_at_line", "statement_reading_title", "statement_reading_progress", "statement_encoding", "statement_delimiter", "statement_tab", "statement_header_row", "statement_no_header", "statement_date_order", "statement_choose", "statement_day_first", "statement_month_first", "statement_decimal_mark", "statement_decimal_comma", "statement_decimal_point", "statement_preview", "statement_column_role", "statement_role_ignore", "statement_role_date", "statement_role_amount", "statement_role_debit", "statement_role_credit", "statement_role_description", "statement_role_counterparty", "statement_role_reference", "statement_role_currency", "statement_import", "statement_ready", "statement_ready_partial", "statement_choose_date_order", "statement_profile_used", "statement_error_encoding", "statement_error_unterminated_quote", "statement_error_malformed_quote", "statement_error_no_table", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_missing_amount", "statement_error_missing_roles", "statement_error_xml", "statement_error_doctype", "statement_error_not_camt"}},
     {"held, looked up by no screen",
      {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
       "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
@@ -327,7 +327,7 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"statement_file_filter", "Izvodi iz banke (*.csv *.txt *.xml);;Svi fajlovi (*)"},
     {"statement_file_unreadable", "Fajl ne može da se otvori"},
     {"statement_unreadable", "Izvod ne može da se pročita"},
-    {"statement_line_error", "Red {0}: {1}"},
+    {"statement_at_line", "Red {0}: {1}"},
     {"statement_reading_title", "Čitanje izvoda"},
     {"statement_reading_progress", "Izvod se čita…"},
     {"statement_encoding", "Kodni raspored"},
@@ -594,7 +594,7 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
                                                   "statement_column_role", "statement_ready", "statement_ready_partial", "statement_error_encoding", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml"};
             // Templates with more than one blank, and how many each fills.
             static const QMap<QString, int> kMultiTemplates{
-                {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_line_error", 2}};
+                {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_at_line", 2}};
             const int blanks = kTemplates.contains(it.key()) ? 1 : kMultiTemplates.value(it.key(), 0);
             QString rest = text;
             for (int blank = 0; blank < 4; ++blank) {

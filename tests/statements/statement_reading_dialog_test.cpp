@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -108,7 +107,8 @@ TEST_F(StatementReadingTest, AmbiguousDatesAreAskedAndTheChoicesAreKeptForTheNex
     const std::optional<ReadStatement> january = read("jan.csv", kJanuary, [&](StatementReadingDialog& dialog) {
         EXPECT_EQ(dialog.encoding_box()->currentText(), "Windows-1250");
         EXPECT_EQ(dialog.delimiter_box()->currentText(), ";");
-        EXPECT_EQ(dialog.header_spin()->value(), 1);
+        EXPECT_EQ(dialog.header_box()->currentData().toInt(), 0);
+        EXPECT_EQ(dialog.header_box()->currentText(), "Red 1: Datum | Vrsta | Primalac | Iznos");
         EXPECT_EQ(dialog.preview()->item(2, 1)->text(), QString::fromUtf8("Ra\xC4\x8Dun br. 5"));
         // Nothing is guessed: the order is empty and Import waits for it.
         EXPECT_EQ(dialog.date_order_box()->currentText(), t("statement_choose"));
@@ -169,7 +169,7 @@ TEST_F(StatementReadingTest, ChangingTheChoicesRereadsThePreviewAndNamesTheFirst
                            "13.01.2027;Ra\xE8un;-1.250,00\n"
                            "14.01.2027;Uplata;300,00\n");
     read("jan.csv", bytes, [&](StatementReadingDialog& dialog) {
-        EXPECT_EQ(dialog.header_spin()->value(), 2);
+        EXPECT_EQ(dialog.header_box()->currentData().toInt(), 1);
         EXPECT_TRUE(dialog.save_button()->isEnabled());
 
         choose(dialog.encoding_box(), static_cast<int>(bank::Encoding::windows_1252));
@@ -192,7 +192,7 @@ TEST_F(StatementReadingTest, ChangingTheChoicesRereadsThePreviewAndNamesTheFirst
         EXPECT_TRUE(dialog.status_label()->text().endsWith(t("statement_error_missing_roles")));
         choose(dialog.role_box(0), QStringLiteral("date"));
         // Taking the title line for the header puts the real header inside the table.
-        dialog.header_spin()->setValue(1);
+        choose(dialog.header_box(), 0);
         EXPECT_FALSE(dialog.save_button()->isEnabled());
         EXPECT_EQ(dialog.status_label()->text(), "Red 2: datum ne može da se pročita: Datum");
     });
@@ -202,12 +202,12 @@ TEST_F(StatementReadingTest, EveryChoiceHasAnAccessibleName)
 {
     read("jan.csv", kJanuary, [&](StatementReadingDialog& dialog) {
         const auto boxes_in_dialog = dialog.findChildren<QComboBox*>();
-        EXPECT_EQ(boxes_in_dialog.size(), 4 + 4);  // four choices, four columns
+        EXPECT_EQ(boxes_in_dialog.size(), 5 + 4);  // five choices, four columns
         for (const QComboBox* box : boxes_in_dialog) {
             EXPECT_FALSE(box->accessibleName().isEmpty()) << box->objectName().toStdString();
         }
         EXPECT_EQ(dialog.role_box(2)->accessibleName(), "Sadržaj kolone 3");
-        EXPECT_EQ(dialog.header_spin()->accessibleName(), t("statement_header_row"));
+        EXPECT_EQ(dialog.header_box()->accessibleName(), t("statement_header_row"));
         EXPECT_FALSE(dialog.preview()->accessibleName().isEmpty());
     });
 }

@@ -7,17 +7,18 @@
 #include "store/database.h"
 #include "theme/theme.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -34,8 +35,10 @@ constexpr int kPreviewRows = 20;
 // Rows checked at each change of a choice; a bigger file is read whole, with
 // progress, only on Import.
 constexpr int kLiveCheckRows = 20000;
-// The header is looked for among the first rows; the spin box goes no further.
+// The header is looked for among the first rows; the choice goes no further.
 constexpr int kMaxHeaderRow = 50;
+// Characters of a row shown in the header choice.
+constexpr int kHeaderChoiceChars = 60;
 
 const ColumnRole kRoles[] = {ColumnRole::ignore,      ColumnRole::date,         ColumnRole::amount,
                              ColumnRole::debit,       ColumnRole::credit,       ColumnRole::description,
@@ -131,7 +134,7 @@ QString describe_read_failure(const bank::StatementReadError& error, const Local
     if (what.contains(QStringLiteral("{0}"))) {
         what.replace(QStringLiteral("{0}"), error.detail());
     }
-    return loc.t(QStringLiteral("statement_line_error"))
+    return loc.t(QStringLiteral("statement_at_line"))
         .replace(QStringLiteral("{0}"), QString::number(error.line()))
         .replace(QStringLiteral("{1}"), what);
 }
@@ -220,24 +223,30 @@ void StatementReadingDialog::create_dialog(bool from_profile)
     fields->addWidget(status_);
 
     create_button_row();
+    // The preview takes the room the form leaves, not the spacer under it.
+    fields->setStretch(fields->count() - 1, 0);
     save_button()->setText(t(QStringLiteral("statement_import")));
     set_tab_order({encoding_, delimiter_, header_, date_order_, decimal_, preview_});
 }
 
 QWidget* StatementReadingDialog::create_choices()
 {
+    // Captions above their fields, as in the program's other forms.
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    const auto add = [&](const QString& caption, QWidget* widget, const char* name) {
-        widget->setObjectName(QLatin1String(name));
+    auto* grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+    int column = 0;
+    const auto add = [&](const QString& caption, QComboBox* box, const char* name) {
+        box->setObjectName(QLatin1String(name));
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         auto* label = new QLabel(caption + QLatin1Char(':'));
-        label->setBuddy(widget);
-        widget->setAccessibleName(caption);
-        layout->addWidget(label);
-        layout->addWidget(widget);
-        layout->addSpacing(8);
+        label->setBuddy(box);
+        box->setAccessibleName(caption);
+        grid->addWidget(label, 0, column, Qt::AlignLeft);
+        grid->addWidget(box, 1, column, Qt::AlignLeft);
+        ++column;
     };
     encoding_ = new QComboBox;
     for (const bank::Encoding encoding : {bank::Encoding::utf8, bank::Encoding::windows_1250,
@@ -253,10 +262,6 @@ QWidget* StatementReadingDialog::create_choices()
     delimiter_->addItem(QStringLiteral("|"), static_cast<int>('|'));
     add(t(QStringLiteral("statement_delimiter")), delimiter_, "statementDelimiter");
 
-    header_ = new QSpinBox;
-    header_->setSpecialValueText(t(QStringLiteral("statement_no_header")));
-    add(t(QStringLiteral("statement_header_row")), header_, "statementHeaderRow");
-
     date_order_ = new QComboBox;
     date_order_->addItem(t(QStringLiteral("statement_choose")), static_cast<int>(DateOrder::unknown));
     date_order_->addItem(t(QStringLiteral("statement_day_first")), static_cast<int>(DateOrder::day_first));
@@ -267,11 +272,23 @@ QWidget* StatementReadingDialog::create_choices()
     decimal_->addItem(t(QStringLiteral("statement_decimal_comma")), QStringLiteral(","));
     decimal_->addItem(t(QStringLiteral("statement_decimal_point")), QStringLiteral("."));
     add(t(QStringLiteral("statement_decimal_mark")), decimal_, "statementDecimalMark");
-    layout->addStretch(1);
+    grid->setColumnStretch(column, 1);
+
+    // The header is picked by its text, not by a count that blank lines would
+    // make differ from the line numbers beside the preview.
+    header_ = new QComboBox;
+    header_->setObjectName(QStringLiteral("statementHeaderRow"));
+    header_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    header_->setMinimumContentsLength(kHeaderChoiceChars / 2);
+    auto* header_caption = new QLabel(t(QStringLiteral("statement_header_row")) + QLatin1Char(':'));
+    header_caption->setBuddy(header_);
+    header_->setAccessibleName(t(QStringLiteral("statement_header_row")));
+    grid->addWidget(header_caption, 2, 0, 1, column, Qt::AlignLeft);
+    grid->addWidget(header_, 3, 0, 1, column);
 
     connect(encoding_, &QComboBox::currentIndexChanged, this, &StatementReadingDialog::resplit);
     connect(delimiter_, &QComboBox::currentIndexChanged, this, &StatementReadingDialog::resplit);
-    connect(header_, &QSpinBox::valueChanged, this, &StatementReadingDialog::relayout);
+    connect(header_, &QComboBox::currentIndexChanged, this, &StatementReadingDialog::relayout);
     connect(date_order_, &QComboBox::currentIndexChanged, this, &StatementReadingDialog::relayout);
     connect(decimal_, &QComboBox::currentIndexChanged, this, &StatementReadingDialog::relayout);
     return row;
@@ -283,8 +300,20 @@ void StatementReadingDialog::fill_from_layout()
         const QSignalBlocker b1(encoding_), b2(delimiter_), b3(header_), b4(date_order_), b5(decimal_);
         encoding_->setCurrentIndex(encoding_->findData(static_cast<int>(layout_.encoding)));
         delimiter_->setCurrentIndex(delimiter_->findData(static_cast<int>(layout_.delimiter)));
-        header_->setRange(0, std::min<int>(kMaxHeaderRow, static_cast<int>(rows_.rows.size())));
-        header_->setValue(layout_.header_row + 1);
+        header_->clear();
+        header_->addItem(t(QStringLiteral("statement_no_header")), -1);
+        const int choices = std::min<int>(kMaxHeaderRow, static_cast<int>(rows_.rows.size()));
+        for (int i = 0; i < choices; ++i) {
+            QString text = rows_.rows[i].join(QStringLiteral(" | ")).simplified();
+            if (text.size() > kHeaderChoiceChars) {
+                text = text.left(kHeaderChoiceChars) + QChar(0x2026);
+            }
+            header_->addItem(t(QStringLiteral("statement_at_line"))
+                                 .replace(QStringLiteral("{0}"), QString::number(rows_.lines[i]))
+                                 .replace(QStringLiteral("{1}"), text),
+                             i);
+        }
+        header_->setCurrentIndex(std::max(header_->findData(layout_.header_row), 0));
         date_order_->setCurrentIndex(date_order_->findData(static_cast<int>(layout_.date_order)));
         date_order_->setEnabled(layout_.date_order_needed);
         decimal_->setCurrentIndex(decimal_->findData(QString(layout_.decimal_mark)));
@@ -326,6 +355,9 @@ void StatementReadingDialog::fill_preview()
                 QFont font = item->font();
                 font.setBold(true);
                 item->setFont(font);
+            } else if (i < layout_.first_row) {
+                // Lines above the table (bank, account, period) are not read.
+                item->setForeground(QColor(role_colour(ColourRole::hint_text)));
             }
             preview_->setItem(i + 1, column, item);
         }
@@ -381,7 +413,7 @@ void StatementReadingDialog::relayout()
     for (std::size_t column = 0; column < roles_.size(); ++column) {
         layout_.roles[column] = bank::role_from_code(roles_[column]->currentData().toString()).value_or(ColumnRole::ignore);
     }
-    const int header_row = header_->value() - 1;
+    const int header_row = header_->currentData().toInt();
     if (header_row != layout_.header_row) {
         layout_.header_row = header_row;
         layout_.first_row = header_row >= 0 ? header_row + 1 : 0;

@@ -12,7 +12,6 @@
 
 class QComboBox;
 class QLabel;
-class QSpinBox;
 class QTableWidget;
 
 namespace tillwise {
@@ -51,7 +50,8 @@ public:
 
     QComboBox* encoding_box() const { return encoding_; }
     QComboBox* delimiter_box() const { return delimiter_; }
-    QSpinBox* header_spin() const { return header_; }
+    // The row naming the columns: data -1 for none, else the row's index.
+    QComboBox* header_box() const { return header_; }
     QComboBox* date_order_box() const { return date_order_; }
     QComboBox* decimal_box() const { return decimal_; }
     // The role chooser above column `column` of the preview.
@@ -85,7 +85,7 @@ private:
 
     QComboBox* encoding_ = nullptr;
     QComboBox* delimiter_ = nullptr;
-    QSpinBox* header_ = nullptr;
+    QComboBox* header_ = nullptr;
     QComboBox* date_order_ = nullptr;
     QComboBox* decimal_ = nullptr;
     QTableWidget* preview_ = nullptr;
