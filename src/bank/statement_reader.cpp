@@ -268,11 +268,16 @@ QString joined(const QStringList& row, const std::vector<int>& columns)
     return parts.join(QLatin1Char(' '));
 }
 
-// A row under the table: a total, a balance, a signature line.
+// A row under the table: a total, a balance, a signature line. A dated row
+// is a table row whatever its texts say ("Šumadija promet", "Total Energies").
 bool is_footer(const QStringList& row, const Columns& columns)
 {
-    if (row.size() <= columns.widest || cell(row, columns.date).isEmpty()) {
+    const QString date = cell(row, columns.date);
+    if (row.size() <= columns.widest || date.isEmpty()) {
         return true;
+    }
+    if (looks_like_date(date)) {
+        return false;
     }
     return std::any_of(row.begin(), row.end(), [](const QString& text) { return is_total_text(text); });
 }

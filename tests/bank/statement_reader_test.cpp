@@ -84,18 +84,19 @@ const std::vector<StatementCase>& statement_cases()
          ';',
          {{4, "2027-01-02", Direction::outgoing, 89.90, "EUR", "Abschlag Strom Januar", "Stadtwerke München", ""},
           {5, "2027-01-15", Direction::incoming, 1500.00, "EUR", "Rechnung RE-2027-0042", "Müller & Söhne GmbH", ""}}},
-        {"UTF-8, pipe separated, MM/dd/yyyy, debit and credit columns, a running balance to ignore",
+        {"UTF-8, pipe separated, MM/dd/yyyy, debit and credit columns, a running balance to ignore, "
+         "a last line whose payee has a total's word in its name",
          QByteArray("Account Statement|ACME Bank\r\n"
                     "Date|Description|Payee|Debit|Credit|Balance|Reference\r\n"
                     "01/15/2027|Office rent January|Harbor Properties LLC|2,500.00||12,500.00|TX-0001\r\n"
                     "01/20/2027|Card fee|Blue Finch Ltd|(45.10)||12,454.90|TX-0002\r\n"
-                    "01/31/2027|Client payment INV-2027-7|Northwind Traders||\"1,234.56\"|13,689.46|TX-0003\r\n"
+                    "01/31/2027|Client payment INV-2027-7|Total Energies SE||\"1,234.56\"|13,689.46|TX-0003\r\n"
                     "Closing balance|||||13,689.46|\r\n"),
          Encoding::utf8,
          '|',
          {{3, "2027-01-15", Direction::outgoing, 2500.00, "", "Office rent January", "Harbor Properties LLC", "TX-0001"},
           {4, "2027-01-20", Direction::outgoing, 45.10, "", "Card fee", "Blue Finch Ltd", "TX-0002"},
-          {5, "2027-01-31", Direction::incoming, 1234.56, "", "Client payment INV-2027-7", "Northwind Traders", "TX-0003"}}},
+          {5, "2027-01-31", Direction::incoming, 1234.56, "", "Client payment INV-2027-7", "Total Energies SE", "TX-0003"}}},
         {"UTF-8, Chinese headers, comma separated with quoted thousands",
          QByteArray("交易日期,摘要,对方户名,金额,币种,交易流水号\n"
                     "2027-01-05,货款,上海华东贸易有限公司,\"-1,200.50\",CNY,20270105001\n"
