@@ -138,8 +138,8 @@ QString folded(const QString& header)
 
 struct RoleWords {
     ColumnRole role;
-    std::vector<const char*> parts;  // found anywhere in the header
-    std::vector<const char*> words;  // found as a whole word only
+    QStringList parts;  // found anywhere in the header
+    QStringList words;  // found as a whole word only
 };
 
 // In the order they are tried: a running balance must not pass for the
@@ -312,13 +312,13 @@ ColumnRole role_from_header(const QString& header)
     static const QRegularExpression splitter(QStringLiteral("[^\\p{L}\\p{N}]+"));
     const QStringList words = text.split(splitter, Qt::SkipEmptyParts);
     for (const RoleWords& entry : role_words()) {
-        for (const char* part : entry.parts) {
-            if (text.contains(QString::fromUtf8(part))) {
+        for (const QString& part : entry.parts) {
+            if (text.contains(part)) {
                 return entry.role;
             }
         }
-        for (const char* word : entry.words) {
-            if (words.contains(QString::fromUtf8(word))) {
+        for (const QString& word : entry.words) {
+            if (words.contains(word)) {
                 return entry.role;
             }
         }
