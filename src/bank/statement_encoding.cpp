@@ -87,14 +87,48 @@ const char* iconv_name(Encoding encoding)
     return "UTF-8";
 }
 
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// Opening a converter loads glibc's module for the encoding and closing it
+// unloads it again; a guess tries three encodings, so each thread keeps its
+// converters open until it ends.
+class Converters {
+public:
+    Converters() { cds_.fill(kNoConverter); }
+    ~Converters()
+    {
+        for (const iconv_t cd : cds_) {
+            if (cd != kNoConverter) {
+                iconv_close(cd);
+            }
+        }
+    }
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+
+    iconv_t get(Encoding encoding)
+    {
+        iconv_t& cd = cds_[static_cast<std::size_t>(encoding)];
+        if (cd == kNoConverter) {
+            cd = iconv_open("UTF-8", iconv_name(encoding));
+            if (cd == kNoConverter) {
+                throw std::runtime_error("iconv cannot convert from " + std::string(iconv_name(encoding)));
+            }
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return cd;
+    }
+
+private:
+    std::array<iconv_t, 4> cds_{};
+};
+
 // Converts through glibc's iconv; the offset of the first byte the encoding
 // does not have goes to `bad_offset`.
 std::optional<QString> convert_legacy(const QByteArray& bytes, Encoding encoding, qsizetype* bad_offset)
 {
-    iconv_t cd = iconv_open("UTF-8", iconv_name(encoding));
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error("iconv cannot convert from " + std::string(iconv_name(encoding)));
-    }
+    thread_local Converters converters;
+    const iconv_t cd = converters.get(encoding);
     // One byte of a single-byte encoding becomes at most three of UTF-8.
     QByteArray out(bytes.size() * 3 + 4, Qt::Uninitialized);
     char* in_ptr = const_cast<char*>(bytes.constData());
@@ -103,7 +137,6 @@ std::optional<QString> convert_legacy(const QByteArray& bytes, Encoding encoding
     std::size_t out_left = static_cast<std::size_t>(out.size());
     const std::size_t done = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
     const int error = errno;
-    iconv_close(cd);
     if (done == static_cast<std::size_t>(-1)) {
         if (bad_offset != nullptr) {
             *bad_offset = error == EILSEQ || error == EINVAL ? in_ptr - bytes.constData() : 0;

@@ -302,7 +302,7 @@ constexpr Text kTexts[] = {
     {"statement_import", "Import"},
     {"statement_ready", "Lines ready to import: {0}"},
     {"statement_ready_partial", "The first {0} rows are readable; the rest is checked on import"},
-    {"statement_choose_date_order", "The dates read both as day.month and as month/day; choose the date format"},
+    {"statement_choose_date_order", "The dates can be read both as day.month and as month/day; choose the date format"},
     {"statement_profile_used", "Columns set as for this bank's previous import"},
     {"statement_error_encoding", "the text is not in the {0} encoding"},
     {"statement_error_unterminated_quote", "a quote opened on this line is never closed"},

@@ -184,7 +184,6 @@ StatementReadingDialog::StatementReadingDialog(QWidget* parent, Interactor& inte
       rows_(std::move(prepared.rows)),
       layout_(std::move(prepared.layout))
 {
-    setObjectName(QStringLiteral("dialogWindow"));
     setup_window(t(QStringLiteral("statement_reading_title")) + QStringLiteral(" \u2014 ") + file_name_, 960, 620,
                  720, 480);
     create_dialog(prepared.from_profile);
