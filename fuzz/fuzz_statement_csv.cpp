@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(rows.rows.size() == rows.lines.size());
         CsvLayout layout = guess_layout(rows, encoding, delimiter);
 
-        const std::optional<CsvLayout> saved = layout_from_json(layout_to_json(layout));
-        check(saved.has_value() && saved->roles == layout.roles && saved->encoding == layout.encoding
-              && saved->delimiter == layout.delimiter && saved->decimal_mark == layout.decimal_mark);
+        const QStringList header = layout.header_row >= 0 ? rows.rows[layout.header_row] : QStringList{QString()};
+        const std::optional<SavedLayout> saved = layout_from_json(layout_to_json(layout, header));
+        check(saved.has_value() && saved->layout.roles == layout.roles && saved->layout.encoding == layout.encoding
+              && saved->layout.delimiter == layout.delimiter && saved->layout.decimal_mark == layout.decimal_mark
+              && (layout.header_row < 0 || saved->header.size() == header.size()));
 
         if (layout.date_order == DateOrder::unknown) {
             layout.date_order = (size % 2) == 0 ? DateOrder::day_first : DateOrder::month_first;

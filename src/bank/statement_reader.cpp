@@ -381,6 +381,19 @@ CsvLayout guess_layout(const CsvRows& rows, Encoding encoding, char delimiter)
     return layout;
 }
 
+int last_table_row(const CsvRows& rows, const CsvLayout& layout)
+{
+    const Columns columns(layout.roles);
+    int last = static_cast<int>(rows.rows.size()) - 1;
+    if (columns.date < 0) {
+        return last;
+    }
+    while (last >= layout.first_row && is_footer(rows.rows[last], columns)) {
+        --last;
+    }
+    return last;
+}
+
 ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const QString& file_name,
                             const ReadProgress& progress)
 {
@@ -391,10 +404,7 @@ ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const 
     if (columns.date < 0 || (columns.amount < 0 && columns.debit < 0 && columns.credit < 0)) {
         throw StatementReadError(ReadFailure::missing_roles, first_line);
     }
-    int last = static_cast<int>(rows.rows.size()) - 1;
-    while (last >= layout.first_row && is_footer(rows.rows[last], columns)) {
-        --last;
-    }
+    const int last = last_table_row(rows, layout);
     if (last < layout.first_row) {
         throw StatementReadError(ReadFailure::no_table, first_line);
     }

@@ -126,6 +126,11 @@ QString parse_bank_date(const QString& text, DateOrder order);
 // `header` (the cells as read); without a header, the column count keys it.
 QString profile_key(const QStringList& header, int column_count, char delimiter);
 
+// Index of the table's last row: total and footer rows under it (no date,
+// too few fields, or a total's words where the date should be) are not its.
+// Below `layout.first_row` when there is no table row at all.
+int last_table_row(const CsvRows& rows, const CsvLayout& layout);
+
 // Reads the table the layout describes. Rows before it are skipped, so are
 // total and footer rows after its last dated row; any other row that cannot
 // be read is an error with its line. Zero amounts are no money movement and

@@ -280,7 +280,7 @@ constexpr Text kTexts[] = {
     {"statement_delimiter", "Trennzeichen"},
     {"statement_tab", "Tabulator"},
     {"statement_header_row", "Kopfzeile"},
-    {"statement_no_header", "keine"},
+    {"statement_no_header", "keine Kopfzeile"},
     {"statement_date_order", "Datumsformat"},
     {"statement_choose", "bitte wählen …"},
     {"statement_day_first", "Tag.Monat.Jahr"},

@@ -280,7 +280,7 @@ constexpr Text kTexts[] = {
     {"statement_delimiter", "Delimiter"},
     {"statement_tab", "Tab"},
     {"statement_header_row", "Header row"},
-    {"statement_no_header", "none"},
+    {"statement_no_header", "no header row"},
     {"statement_date_order", "Date format"},
     {"statement_choose", "choose…"},
     {"statement_day_first", "day.month.year"},

@@ -280,7 +280,7 @@ constexpr Text kTexts[] = {
     {"statement_delimiter", "Separador"},
     {"statement_tab", "Tabulador"},
     {"statement_header_row", "Fila de encabezado"},
-    {"statement_no_header", "ninguna"},
+    {"statement_no_header", "sin fila de encabezado"},
     {"statement_date_order", "Formato de fecha"},
     {"statement_choose", "elija…"},
     {"statement_day_first", "día/mes/año"},

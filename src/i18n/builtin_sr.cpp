@@ -280,7 +280,7 @@ constexpr Text kTexts[] = {
     {"statement_delimiter", "Razdvajač"},
     {"statement_tab", "Tabulator"},
     {"statement_header_row", "Red sa nazivima kolona"},
-    {"statement_no_header", "nema"},
+    {"statement_no_header", "nema reda sa nazivima"},
     {"statement_date_order", "Zapis datuma"},
     {"statement_choose", "izaberite…"},
     {"statement_day_first", "dan.mesec.godina"},

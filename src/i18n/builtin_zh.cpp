@@ -280,7 +280,7 @@ constexpr Text kTexts[] = {
     {"statement_delimiter", "分隔符"},
     {"statement_tab", "制表符"},
     {"statement_header_row", "表头行"},
-    {"statement_no_header", "无"},
+    {"statement_no_header", "无表头行"},
     {"statement_date_order", "日期格式"},
     {"statement_choose", "请选择…"},
     {"statement_day_first", "日/月/年"},

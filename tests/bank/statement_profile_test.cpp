@@ -80,6 +80,31 @@ TEST_F(StatementProfiles, ASavedEncodingOverridesTheGuess)
     EXPECT_EQ(read.lines[0].description, QString::fromUtf8("Ra\xC3\xA8un br. 6"));  // è: what 1252 makes of the byte
 }
 
+TEST_F(StatementProfiles, AHeaderTheGuessMissedIsFoundAgainNextTime)
+{
+    // Header words no bank we know uses: the guess sees no header at all.
+    const QByteArray march("Export v2\nWhen;What;Who;Value\n13.03.2027;Kafa;Bar Centar;-1,00\n"
+                           "14.03.2027;Zakup;Zakup d.o.o.;-5,00\n");
+    PreparedCsv first = prepare_csv(march, db());
+    EXPECT_EQ(first.layout.header_row, -1);
+    EXPECT_EQ(first.layout.first_row, 2);
+    // The user names the header row and the two text columns.
+    first.layout.header_row = 1;
+    first.layout.roles = {ColumnRole::date, ColumnRole::description, ColumnRole::counterparty, ColumnRole::amount};
+    save_profile(db(), first.rows, first.layout, first.profile_key);
+
+    // April has one line more above the table.
+    const QByteArray april("Export v2\nAccount 12-34\nWhen;What;Who;Value\n02.04.2027;Gorivo;OMV;-60,00\n");
+    const PreparedCsv second = prepare_csv(april, db());
+    ASSERT_TRUE(second.from_profile);
+    EXPECT_EQ(second.layout.header_row, 2);
+    expect_lines(read_csv_rows(second.rows, second.layout, QStringLiteral("apr.csv")).lines,
+                 {{4, "2027-04-02", Direction::outgoing, 60.00, "", "Gorivo", "OMV", ""}});
+
+    // A file of four columns without that header line is not this bank's.
+    EXPECT_FALSE(prepare_csv(QByteArray("13.03.2027;A;B;-1,00\n"), db()).from_profile);
+}
+
 TEST_F(StatementProfiles, ABrokenSavedProfileIsIgnored)
 {
     const PreparedCsv first = prepare_csv(kJanuary, db());

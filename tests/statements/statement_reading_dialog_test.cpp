@@ -1,8 +1,10 @@
 #include "dialogs/dialog_fixture.h"
 
 #include "support/printers.h"
+#include "theme/theme.h"
 #include "ui/statements/statement_reading_dialog.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -167,10 +169,20 @@ TEST_F(StatementReadingTest, ChangingTheChoicesRereadsThePreviewAndNamesTheFirst
     const QByteArray bytes("Izvod za januar\n"
                            "Datum;Opis;Iznos\n"
                            "13.01.2027;Ra\xE8un;-1.250,00\n"
-                           "14.01.2027;Uplata;300,00\n");
+                           "14.01.2027;Uplata;300,00\n"
+                           "Ukupno;;-950,00\n");
     read("jan.csv", bytes, [&](StatementReadingDialog& dialog) {
         EXPECT_EQ(dialog.header_box()->currentData().toInt(), 1);
         EXPECT_TRUE(dialog.save_button()->isEnabled());
+        EXPECT_EQ(dialog.status_label()->text(), t("statement_ready").replace("{0}", "2"));
+        // The title above the table and the total under it are shown muted.
+        const QColor muted(role_colour(ColourRole::hint_text));
+        const auto colour_of = [&](int row) { return dialog.preview()->item(row, 0)->data(Qt::ForegroundRole); };
+        EXPECT_EQ(colour_of(1), QVariant(muted));
+        EXPECT_FALSE(colour_of(2).isValid());
+        EXPECT_FALSE(colour_of(3).isValid());
+        EXPECT_FALSE(colour_of(4).isValid());
+        EXPECT_EQ(colour_of(5), QVariant(muted));
 
         choose(dialog.encoding_box(), static_cast<int>(bank::Encoding::windows_1252));
         EXPECT_EQ(dialog.preview()->item(3, 1)->text(), QString::fromUtf8("Ra\xC3\xA8un"));

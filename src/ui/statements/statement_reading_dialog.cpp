@@ -181,6 +181,7 @@ StatementReadingDialog::StatementReadingDialog(QWidget* parent, Interactor& inte
       interactor_(interactor),
       bytes_(std::move(bytes)),
       file_name_(std::move(file_name)),
+      guessed_key_(prepared.profile_key),
       rows_(std::move(prepared.rows)),
       layout_(std::move(prepared.layout))
 {
@@ -354,15 +355,32 @@ void StatementReadingDialog::fill_preview()
                 QFont font = item->font();
                 font.setBold(true);
                 item->setFont(font);
-            } else if (i < layout_.first_row) {
-                // Lines above the table (bank, account, period) are not read.
-                item->setForeground(QColor(role_colour(ColourRole::hint_text)));
             }
             preview_->setItem(i + 1, column, item);
         }
     }
     preview_->setVerticalHeaderLabels(line_numbers);
+    shade_rows();
     preview_->resizeColumnsToContents();
+}
+
+void StatementReadingDialog::shade_rows()
+{
+    const int shown = preview_->rowCount() - 1;
+    // Only the end of a file shown whole can be told here.
+    const int table_end =
+        shown == static_cast<int>(rows_.rows.size()) ? bank::last_table_row(rows_, layout_) : shown;
+    const QColor muted(role_colour(ColourRole::hint_text));
+    for (int i = 0; i < shown; ++i) {
+        // Lines above the table (bank, account, period) and totals under it
+        // are not read.
+        const bool outside = i != layout_.header_row && (i < layout_.first_row || i > table_end);
+        for (int column = 0; column < preview_->columnCount(); ++column) {
+            if (QTableWidgetItem* item = preview_->item(i + 1, column)) {
+                item->setData(Qt::ForegroundRole, outside ? QVariant(muted) : QVariant());
+            }
+        }
+    }
 }
 
 void StatementReadingDialog::resplit()
@@ -432,6 +450,7 @@ void StatementReadingDialog::relayout()
         date_order_->setCurrentIndex(date_order_->findData(static_cast<int>(layout_.date_order)));
         date_order_->setEnabled(needed);
     }
+    shade_rows();
     check();
 }
 
@@ -487,7 +506,7 @@ void StatementReadingDialog::save_form()
                                    + describe_read_failure(error, localization()));
         return;
     }
-    bank::save_profile(db(), rows_, layout_);
+    bank::save_profile(db(), rows_, layout_, guessed_key_);
     statement_ = std::move(read);
     set_result(true);
     accept();

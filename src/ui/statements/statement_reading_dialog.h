@@ -67,6 +67,8 @@ private:
     QWidget* create_choices();
     void fill_from_layout();
     void fill_preview();
+    // Greys the rows the reading skips: above the table and under it.
+    void shade_rows();
     // The encoding or delimiter changed: split the file anew.
     void resplit();
     // Any other choice changed: read the layout off the widgets and check it.
@@ -77,6 +79,7 @@ private:
     Interactor& interactor_;
     QByteArray bytes_;
     QString file_name_;
+    QString guessed_key_;
     bank::CsvRows rows_;
     bank::CsvLayout layout_;
     bool ready_ = false;
