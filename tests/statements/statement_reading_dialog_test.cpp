@@ -210,6 +210,28 @@ TEST_F(StatementReadingTest, ChangingTheChoicesRereadsThePreviewAndNamesTheFirst
     });
 }
 
+TEST_F(StatementReadingTest, ALockedDataFileAtImportIsReportedAndTheImportCanBeRepeated)
+{
+    const QByteArray bytes("Datum;Opis;Iznos\n13.01.2027;Kafa;-1,00\n");
+    const std::optional<ReadStatement> result = read("jan.csv", bytes, [&](StatementReadingDialog& dialog) {
+        boxes().clear();
+        {
+            const auto lock = lock_data_file();
+            click_import(dialog);
+        }
+        const auto call = boxes().single_call();
+        EXPECT_EQ(call.kind, Kind::error);
+        EXPECT_EQ(call.text, t("database_locked"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.statement().has_value());
+        click_import(dialog);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->lines.size(), 1u);
+    EXPECT_FALSE(db().get_setting(bank::prepare_csv(bytes, db()).profile_key).isEmpty());
+}
+
 TEST_F(StatementReadingTest, EveryChoiceHasAnAccessibleName)
 {
     read("jan.csv", kJanuary, [&](StatementReadingDialog& dialog) {

@@ -5,6 +5,7 @@
 #include "bank/camt_reader.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "store/errors.h"
 #include "theme/theme.h"
 
 #include <QColor>
@@ -165,6 +166,13 @@ std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& i
         prepared = bank::prepare_csv(bytes, database);
     } catch (const bank::StatementReadError& error) {
         show_read_error(parent, interactor, loc, error);
+        return std::nullopt;
+    } catch (const DatabaseError& error) {
+        // The saved layouts could not be looked up: another program holds the file.
+        interactor.show_error(parent, loc.t(QStringLiteral("error")),
+                              error.is_locked() ? loc.t(QStringLiteral("database_locked"))
+                                                : loc.t(QStringLiteral("error")) + QStringLiteral(":\n")
+                                                      + QString::fromUtf8(error.what()));
         return std::nullopt;
     }
     StatementReadingDialog dialog(parent, interactor, database, loc, bytes, file_name, std::move(prepared));
@@ -506,7 +514,13 @@ void StatementReadingDialog::save_form()
                                    + describe_read_failure(error, localization()));
         return;
     }
-    bank::save_profile(db(), rows_, layout_, guessed_key_);
+    try {
+        bank::save_profile(db(), rows_, layout_, guessed_key_);
+    } catch (const std::exception& failure) {
+        // Nothing is returned either: the next Import tries both again.
+        interactor_.show_error(this, t(QStringLiteral("error")), failure_text(failure));
+        return;
+    }
     statement_ = std::move(read);
     set_result(true);
     accept();
