@@ -24,17 +24,20 @@ const QByteArray& csv_file(int lines)
     QByteArray& bytes = made[lines];
     if (bytes.isEmpty()) {
         bytes = "Banka a.d. Beograd\nRa\xE8un: 160-0000000012345-67\nPeriod: 01.01.2027 - 31.12.2027\n\n"
-                "Datum knji\x9E" "enja;Datum valute;Primalac/Platilac;Svrha;Poziv na broj;Duguje;Potra\x9Euje\n";
+                "Datum knji\x9E"
+                "enja;Datum valute;Primalac/Platilac;Svrha;Poziv na broj;Duguje;Potra\x9Euje\n";
         for (int i = 0; i < lines; ++i) {
             const int day = 1 + i % 28;
             const int month = 1 + (i / 28) % 12;
-            const QByteArray date = QByteArray::number(day).rightJustified(2, '0') + '.'
-                                    + QByteArray::number(month).rightJustified(2, '0') + ".2027";
+            const QByteArray date = QByteArray::number(day).rightJustified(2, '0') + '.' +
+                                    QByteArray::number(month).rightJustified(2, '0') + ".2027";
             const QByteArray amount = QByteArray::number(1 + i % 997) + '.' + QByteArray::number(100 + i % 900) + ",50";
             const bool in = i % 7 == 0;
-            bytes += date + ';' + date + ";\x8Aumadija promet d.o.o. " + QByteArray::number(i % 50)
-                     + ";Pla\xE6" "anje ra\xE8una br. " + QByteArray::number(i) + ";97 " + QByteArray::number(100000 + i)
-                     + ';' + (in ? QByteArray() : amount) + ';' + (in ? amount : QByteArray()) + '\n';
+            bytes += date + ';' + date + ";\x8Aumadija promet d.o.o. " + QByteArray::number(i % 50) +
+                     ";Pla\xE6"
+                     "anje ra\xE8una br. " +
+                     QByteArray::number(i) + ";97 " + QByteArray::number(100000 + i) + ';' +
+                     (in ? QByteArray() : amount) + ';' + (in ? amount : QByteArray()) + '\n';
         }
         bytes += "Ukupno;;;;;1.234.567,00;765.432,00\n";
     }
@@ -49,13 +52,13 @@ const QByteArray& camt_file(int entries)
         bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\"><BkToCstmrStmt><Stmt>\n";
         for (int i = 0; i < entries; ++i) {
-            bytes += "<Ntry><Amt Ccy=\"EUR\">" + QByteArray::number(1 + i % 997) + ".50</Amt><CdtDbtInd>"
-                     + (i % 7 == 0 ? "CRDT" : "DBIT") + "</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts><BookgDt><Dt>2027-"
-                     + QByteArray::number(1 + (i / 28) % 12).rightJustified(2, '0') + '-'
-                     + QByteArray::number(1 + i % 28).rightJustified(2, '0') + "</Dt></BookgDt><AcctSvcrRef>REF-"
-                     + QByteArray::number(i) + "</AcctSvcrRef><NtryDtls><TxDtls><RltdPties><Cdtr><Pty><Nm>Partner "
-                     + QByteArray::number(i % 50) + "</Nm></Pty></Cdtr></RltdPties><RmtInf><Ustrd>Invoice "
-                     + QByteArray::number(i) + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\n";
+            bytes += "<Ntry><Amt Ccy=\"EUR\">" + QByteArray::number(1 + i % 997) + ".50</Amt><CdtDbtInd>" +
+                     (i % 7 == 0 ? "CRDT" : "DBIT") + "</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts><BookgDt><Dt>2027-" +
+                     QByteArray::number(1 + (i / 28) % 12).rightJustified(2, '0') + '-' +
+                     QByteArray::number(1 + i % 28).rightJustified(2, '0') + "</Dt></BookgDt><AcctSvcrRef>REF-" +
+                     QByteArray::number(i) + "</AcctSvcrRef><NtryDtls><TxDtls><RltdPties><Cdtr><Pty><Nm>Partner " +
+                     QByteArray::number(i % 50) + "</Nm></Pty></Cdtr></RltdPties><RmtInf><Ustrd>Invoice " +
+                     QByteArray::number(i) + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>\n";
         }
         bytes += "</Stmt></BkToCstmrStmt></Document>\n";
     }
@@ -107,7 +110,7 @@ void BM_CamtRead(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_CsvPrepare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvReadRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -28,7 +28,7 @@ int count_lines(const QByteArray& bytes)
     return static_cast<int>(bytes.count('\n') + bytes.count('\r') - bytes.count("\r\n")) + 1;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const QStringList header = layout.header_row >= 0 ? rows.rows[layout.header_row] : QStringList{QString()};
         const std::optional<SavedLayout> saved = layout_from_json(layout_to_json(layout, header));
-        check(saved.has_value() && saved->layout.roles == layout.roles && saved->layout.encoding == layout.encoding
-              && saved->layout.delimiter == layout.delimiter && saved->layout.decimal_mark == layout.decimal_mark
-              && (layout.header_row < 0 || saved->header.size() == header.size()));
+        check(saved.has_value() && saved->layout.roles == layout.roles && saved->layout.encoding == layout.encoding &&
+              saved->layout.delimiter == layout.delimiter && saved->layout.decimal_mark == layout.decimal_mark &&
+              (layout.header_row < 0 || saved->header.size() == header.size()));
 
         if (layout.date_order == DateOrder::unknown) {
             layout.date_order = (size % 2) == 0 ? DateOrder::day_first : DateOrder::month_first;

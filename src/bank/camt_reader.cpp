@@ -102,7 +102,7 @@ Entry read_entry(QXmlStreamReader& xml)
             break;
         case QXmlStreamReader::EndElement:
             if (path.isEmpty()) {
-                return entry;  // the Ntry's own end tag
+                return entry; // the Ntry's own end tag
             }
             take(entry, path.join(QLatin1Char('/')), text);
             text.clear();
@@ -166,7 +166,7 @@ StatementLine to_line(const Entry& entry, int number)
     return line;
 }
 
-}  // namespace
+} // namespace
 
 bool looks_like_xml(const QByteArray& bytes)
 {
@@ -207,9 +207,9 @@ ReadStatement read_camt(const QByteArray& bytes, const QString& file_name, const
         }
         const Entry entry = read_entry(xml);
         ++entries;
-        if (progress && entries % kProgressEvery == 0
-            && !progress(static_cast<int>(std::min<qint64>(xml.characterOffset(), bytes.size())),
-                         static_cast<int>(bytes.size()))) {
+        if (progress && entries % kProgressEvery == 0 &&
+            !progress(static_cast<int>(std::min<qint64>(xml.characterOffset(), bytes.size())),
+                      static_cast<int>(bytes.size()))) {
             throw StatementReadError(ReadFailure::cancelled, entry.line);
         }
         const QString status = entry.status.trimmed();
@@ -222,10 +222,9 @@ ReadStatement read_camt(const QByteArray& bytes, const QString& file_name, const
         fail_xml(xml);
     }
     if (!checked_root) {
-        throw StatementReadError(ReadFailure::malformed_xml, static_cast<int>(xml.lineNumber()),
-                                 xml.errorString());
+        throw StatementReadError(ReadFailure::malformed_xml, static_cast<int>(xml.lineNumber()), xml.errorString());
     }
     return statement;
 }
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

@@ -19,4 +19,4 @@ bool looks_like_xml(const QByteArray& bytes);
 // cannot be read.
 ReadStatement read_camt(const QByteArray& bytes, const QString& file_name, const ReadProgress& progress = {});
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

@@ -9,11 +9,8 @@
 namespace tillwise::bank {
 
 StatementReadError::StatementReadError(ReadFailure failure, int line, QString detail)
-    : std::runtime_error("statement cannot be read at line " + std::to_string(line) + ": "
-                         + detail.toStdString()),
-      failure_(failure),
-      line_(line),
-      detail_(std::move(detail))
+    : std::runtime_error("statement cannot be read at line " + std::to_string(line) + ": " + detail.toStdString()),
+      failure_(failure), line_(line), detail_(std::move(detail))
 {
 }
 
@@ -121,7 +118,7 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict)
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 CsvRows split_csv(const QString& text, char delimiter, int max_rows)
 {
@@ -171,4 +168,4 @@ char guess_delimiter(const QString& text)
     return best;
 }
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

@@ -13,8 +13,8 @@ constexpr std::array<unsigned char, 3> kBom{0xEF, 0xBB, 0xBF};
 
 bool starts_with_bom(const QByteArray& bytes)
 {
-    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == kBom[0]
-           && static_cast<unsigned char>(bytes[1]) == kBom[1] && static_cast<unsigned char>(bytes[2]) == kBom[2];
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == kBom[0] &&
+           static_cast<unsigned char>(bytes[1]) == kBom[1] && static_cast<unsigned char>(bytes[2]) == kBom[2];
 }
 
 // Offset of the first byte that breaks UTF-8 (overlong forms, surrogates and
@@ -43,7 +43,7 @@ qsizetype first_invalid_utf8(const QByteArray& bytes)
             return i;
         }
         if (i + extra >= size) {
-            return i;  // cut off at the end of the file
+            return i; // cut off at the end of the file
         }
         for (int k = 1; k <= extra; ++k) {
             const unsigned char next = data[i + k];
@@ -115,7 +115,7 @@ public:
                 throw std::runtime_error("iconv cannot convert from " + std::string(iconv_name(encoding)));
             }
         }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
         return cd;
     }
 
@@ -161,19 +161,19 @@ int letter_score(const QString& text)
             continue;
         }
         if (c.unicode() >= 0x80 && c.unicode() <= 0x9F) {
-            score -= 4;  // a control character: not text in any language
+            score -= 4; // a control character: not text in any language
         } else if (kCentral.contains(c)) {
             score += 2;
         } else if (kWestern.contains(c)) {
             score += 1;
         } else if (!c.isLetter() && c != QChar(0x20AC) && c != QChar(0xA0) && c != QChar(0xB0)) {
-            score -= 1;  // ©, ¹, ¾ and the like inside words
+            score -= 1; // ©, ¹, ¾ and the like inside words
         }
     }
     return score;
 }
 
-}  // namespace
+} // namespace
 
 Encoding guess_encoding(const QByteArray& bytes)
 {
@@ -205,8 +205,7 @@ QString decode(const QByteArray& bytes, Encoding encoding)
         const QByteArray body = starts_with_bom(bytes) ? bytes.mid(3) : bytes;
         const qsizetype bad = first_invalid_utf8(body);
         if (bad >= 0) {
-            throw StatementReadError(ReadFailure::not_in_encoding, line_of_offset(body, bad),
-                                     encoding_name(encoding));
+            throw StatementReadError(ReadFailure::not_in_encoding, line_of_offset(body, bad), encoding_name(encoding));
         }
         return QString::fromUtf8(body);
     }
@@ -244,4 +243,4 @@ std::optional<Encoding> encoding_from_name(const QString& name)
     return std::nullopt;
 }
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

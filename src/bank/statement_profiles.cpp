@@ -53,7 +53,7 @@ int find_saved_header(const CsvRows& rows, const QStringList& header)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 QString layout_to_json(const CsvLayout& layout, const QStringList& header)
 {
@@ -85,8 +85,8 @@ std::optional<SavedLayout> layout_from_json(const QString& json)
     const std::optional<Encoding> encoding = encoding_from_name(object.value(QStringLiteral("encoding")).toString());
     const QString delimiter = object.value(QStringLiteral("delimiter")).toString();
     const QString mark = object.value(QStringLiteral("decimal_mark")).toString();
-    if (!encoding || delimiter.size() != 1 || !QStringLiteral(";,\t|").contains(delimiter)
-        || (mark != QLatin1String(",") && mark != QLatin1String("."))) {
+    if (!encoding || delimiter.size() != 1 || !QStringLiteral(";,\t|").contains(delimiter) ||
+        (mark != QLatin1String(",") && mark != QLatin1String("."))) {
         return std::nullopt;
     }
     layout.encoding = *encoding;
@@ -117,8 +117,8 @@ std::optional<SavedLayout> layout_from_json(const QString& json)
 QString profile_key_for(const CsvRows& rows, const CsvLayout& layout)
 {
     const bool has_header = layout.header_row >= 0 && layout.header_row < static_cast<int>(rows.rows.size());
-    return profile_key(has_header ? rows.rows[layout.header_row] : QStringList(),
-                       static_cast<int>(layout.roles.size()), layout.delimiter);
+    return profile_key(has_header ? rows.rows[layout.header_row] : QStringList(), static_cast<int>(layout.roles.size()),
+                       layout.delimiter);
 }
 
 PreparedCsv prepare_csv_with(const QByteArray& bytes, Encoding encoding, char delimiter)
@@ -143,7 +143,7 @@ PreparedCsv prepare_csv(const QByteArray& bytes, const Database& database)
         try {
             chosen = prepare_csv_with(bytes, saved->layout.encoding, saved->layout.delimiter);
         } catch (const StatementReadError&) {
-            return prepared;  // not the same bank's file after all
+            return prepared; // not the same bank's file after all
         }
     }
     // The header the user confirmed, wherever it stands in this file; the
@@ -183,4 +183,4 @@ void save_profile(Database& database, const CsvRows& rows, const CsvLayout& layo
     }
 }
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

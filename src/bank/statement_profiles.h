@@ -51,7 +51,6 @@ PreparedCsv prepare_csv_with(const QByteArray& bytes, Encoding encoding, char de
 // Keeps the layout for the next statement with the same header, under the
 // key of the header as chosen and under `guessed_key` (PreparedCsv's), so that
 // a header the guess missed is found again next time.
-void save_profile(Database& database, const CsvRows& rows, const CsvLayout& layout,
-                  const QString& guessed_key = {});
+void save_profile(Database& database, const CsvRows& rows, const CsvLayout& layout, const QString& guessed_key = {});
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

@@ -26,9 +26,8 @@ QString cell(const QStringList& row, int column)
 
 bool parses_as_amount(const QString& text)
 {
-    return !text.isEmpty()
-           && (parse_bank_amount(text, QLatin1Char(',')).has_value()
-               || parse_bank_amount(text, QLatin1Char('.')).has_value());
+    return !text.isEmpty() && (parse_bank_amount(text, QLatin1Char(',')).has_value() ||
+                               parse_bank_amount(text, QLatin1Char('.')).has_value());
 }
 
 int modal_width(const CsvRows& rows)
@@ -108,8 +107,7 @@ bool has_amount_role(const std::vector<ColumnRole>& roles)
 
 // Share of the sample's non-empty values in `column` that pass `test`; 0 for
 // a column with no values.
-template <typename Test>
-double share_of(const CsvRows& rows, int from, int column, Test test)
+template <typename Test> double share_of(const CsvRows& rows, int from, int column, Test test)
 {
     int values = 0;
     int passing = 0;
@@ -214,7 +212,7 @@ struct Columns {
     std::vector<int> description;
     std::vector<int> counterparty;
     std::vector<int> reference;
-    int widest = -1;  // the highest column index in use
+    int widest = -1; // the highest column index in use
 
     explicit Columns(const std::vector<ColumnRole>& roles)
     {
@@ -327,7 +325,7 @@ std::optional<double> signed_amount(const QStringList& row, const Columns& colum
     return value;
 }
 
-}  // namespace
+} // namespace
 
 CsvLayout guess_layout(const CsvRows& rows, Encoding encoding, char delimiter)
 {
@@ -398,9 +396,10 @@ ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const 
                             const ReadProgress& progress)
 {
     const Columns columns(layout.roles);
-    const int first_line = rows.lines.empty() ? 1 : rows.lines[std::min<std::size_t>(
-                                                        static_cast<std::size_t>(std::max(layout.first_row, 0)),
-                                                        rows.lines.size() - 1)];
+    const int first_line =
+        rows.lines.empty() ? 1
+                           : rows.lines[std::min<std::size_t>(static_cast<std::size_t>(std::max(layout.first_row, 0)),
+                                                              rows.lines.size() - 1)];
     if (columns.date < 0 || (columns.amount < 0 && columns.debit < 0 && columns.credit < 0)) {
         throw StatementReadError(ReadFailure::missing_roles, first_line);
     }
@@ -475,4 +474,4 @@ QString profile_key(const QStringList& header, int column_count, char delimiter)
     return QStringLiteral("statement_layout_") + QString::fromLatin1(digest.toHex().left(24));
 }
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

@@ -25,18 +25,18 @@ enum class DateOrder { unknown, day_first, month_first };
 
 // Why a file could not be read. The dialog turns the kind into a sentence.
 enum class ReadFailure {
-    not_in_encoding,      // a byte sequence the chosen encoding does not have
-    unterminated_quote,   // a quoted field runs to the end of the file
-    malformed_quote,      // a quote inside an unquoted field or text after a closing quote
-    no_table,             // no row has a date and an amount where the layout says
-    bad_date,             // a table row's date cannot be read
-    bad_amount,           // a table row's amount cannot be read
-    missing_amount,       // neither debit nor credit holds a value
-    date_order_unknown,   // asked to read while the day/month order is still unknown
-    missing_roles,        // the layout names no date column or no amount
+    not_in_encoding,    // a byte sequence the chosen encoding does not have
+    unterminated_quote, // a quoted field runs to the end of the file
+    malformed_quote,    // a quote inside an unquoted field or text after a closing quote
+    no_table,           // no row has a date and an amount where the layout says
+    bad_date,           // a table row's date cannot be read
+    bad_amount,         // a table row's amount cannot be read
+    missing_amount,     // neither debit nor credit holds a value
+    date_order_unknown, // asked to read while the day/month order is still unknown
+    missing_roles,      // the layout names no date column or no amount
     malformed_xml,
-    document_type,        // XML with a DTD or entity declarations: refused
-    not_a_statement,      // XML, but not a camt.053 statement
+    document_type,   // XML with a DTD or entity declarations: refused
+    not_a_statement, // XML, but not a camt.053 statement
     cancelled,
 };
 
@@ -148,4 +148,4 @@ std::optional<Encoding> encoding_from_name(const QString& name);
 QString role_code(ColumnRole role);
 std::optional<ColumnRole> role_from_code(const QString& code);
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

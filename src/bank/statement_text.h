@@ -12,4 +12,4 @@ bool is_booking_date_header(const QString& header);
 // The words of a total, balance or turnover row under a table.
 bool is_total_text(const QString& text);
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

@@ -46,8 +46,8 @@ std::optional<std::pair<QString, bool>> bare_number(const QString& text)
         while (!s.isEmpty() && is_currency_text(s.front())) {
             s.remove(0, 1), changed = true;
         }
-        while (!s.isEmpty() && (is_currency_text(s.back()) || (s.back() == QLatin1Char('.') && s.size() > 1
-                                                                && is_currency_text(s[s.size() - 2])))) {
+        while (!s.isEmpty() && (is_currency_text(s.back()) ||
+                                (s.back() == QLatin1Char('.') && s.size() > 1 && is_currency_text(s[s.size() - 2])))) {
             s.chop(1), changed = true;
         }
         if (s.size() >= 2 && s.front() == QLatin1Char('(') && s.back() == QLatin1Char(')')) {
@@ -92,8 +92,7 @@ std::optional<DateParts> date_parts(const QString& text)
     }
     s.replace(QChar(0x5E74), QLatin1Char('-')).replace(QChar(0x6708), QLatin1Char('-')).remove(QChar(0x65E5));
     static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
-    static const QRegularExpression separated(
-        QStringLiteral("^(\\d{1,4})[./-](\\d{1,2})[./-](\\d{2}|\\d{4})\\.?$"));
+    static const QRegularExpression separated(QStringLiteral("^(\\d{1,4})[./-](\\d{1,2})[./-](\\d{2}|\\d{4})\\.?$"));
     if (const QRegularExpressionMatch m = compact.match(s); m.hasMatch()) {
         return DateParts{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), true};
     }
@@ -138,8 +137,8 @@ QString folded(const QString& header)
 
 struct RoleWords {
     ColumnRole role;
-    QStringList parts;  // found anywhere in the header
-    QStringList words;  // found as a whole word only
+    QStringList parts; // found anywhere in the header
+    QStringList words; // found as a whole word only
 };
 
 // In the order they are tried: a running balance must not pass for the
@@ -155,20 +154,24 @@ const std::vector<RoleWords>& role_words()
          {"datum", "date", "fecha", "日期", "датум", "buchungstag", "wertstellung", "交易日", "记账日", "时间"},
          {"dan", "tag"}},
         {ColumnRole::counterparty,
-         {"primalac", "platilac", "primaoc", "nalogodavac", "partner", "payee", "payer", "counterpart", "beneficiar",
-          "auftraggeber", "empfanger", "empfaenger", "zahlungspflichtig", "begunstigt", "ordenante", "contraparte",
-          "destinatario", "remitente", "对方", "收款人", "付款人", "прималац", "платилац", "налогодавац", "партнер",
-          "naziv", "назив", "komitent"},
+         {"primalac",    "platilac",     "primaoc",           "nalogodavac", "partner",
+          "payee",       "payer",        "counterpart",       "beneficiar",  "auftraggeber",
+          "empfanger",   "empfaenger",   "zahlungspflichtig", "begunstigt",  "ordenante",
+          "contraparte", "destinatario", "remitente",         "对方",        "收款人",
+          "付款人",      "прималац",     "платилац",          "налогодавац", "партнер",
+          "naziv",       "назив",        "komitent"},
          {"name", "ime", "nombre", "titular"}},
         {ColumnRole::debit,
          {"duguje", "isplat", "zaduzen", "debit", "soll", "cargo", "支出", "借方", "дугује", "исплат", "задужењ",
           "withdraw", "ausgang", "belastung", "paid out", "money out", "salida"},
          {"debe"}},
         {ColumnRole::credit,
-         {"potrazuje", "uplat", "odobren", "credit", "haben", "abono", "收入", "贷方", "потражује", "уплат",
-          "одобрењ", "deposit", "eingang", "gutschrift", "paid in", "money in", "entrada", "ingreso"},
+         {"potrazuje", "uplat", "odobren", "credit", "haben", "abono", "收入", "贷方", "потражује", "уплат", "одобрењ",
+          "deposit", "eingang", "gutschrift", "paid in", "money in", "entrada", "ingreso"},
          {"haber"}},
-        {ColumnRole::amount, {"iznos", "amount", "betrag", "importe", "monto", "金额", "износ", "umsatz"}, {"suma", "sum"}},
+        {ColumnRole::amount,
+         {"iznos", "amount", "betrag", "importe", "monto", "金额", "износ", "umsatz"},
+         {"suma", "sum"}},
         {ColumnRole::currency,
          {"valuta", "currency", "wahrung", "moneda", "divisa", "币种", "货币", "валута"},
          {"ccy", "cur", "curr"}},
@@ -177,15 +180,16 @@ const std::vector<RoleWords>& role_words()
           "позив на број", "референц", "参考", "流水号", "交易号", "belegnummer", "auftragsnummer"},
          {"ref", "id"}},
         {ColumnRole::description,
-         {"opis", "svrha", "description", "memo", "detail", "verwendungszweck", "buchungstext", "beschreibung",
-          "concepto", "descripcion", "detalle", "摘要", "说明", "用途", "备注", "опис", "сврха", "purpose",
-          "narrative", "particulars", "napomena", "info"},
+         {"opis",         "svrha",        "description", "memo",        "detail",  "verwendungszweck",
+          "buchungstext", "beschreibung", "concepto",    "descripcion", "detalle", "摘要",
+          "说明",         "用途",         "备注",        "опис",        "сврха",   "purpose",
+          "narrative",    "particulars",  "napomena",    "info"},
          {"text", "texto"}},
     };
     return table;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<double> parse_bank_amount(const QString& text, QChar decimal_mark)
 {
@@ -299,8 +303,8 @@ bool looks_like_date(const QString& text)
     if (parts->year_first) {
         return QDate(parts->first, parts->second, parts->third).isValid();
     }
-    return QDate(parts->third, parts->second, parts->first).isValid()
-           || QDate(parts->third, parts->first, parts->second).isValid();
+    return QDate(parts->third, parts->second, parts->first).isValid() ||
+           QDate(parts->third, parts->first, parts->second).isValid();
 }
 
 ColumnRole role_from_header(const QString& header)
@@ -364,7 +368,7 @@ constexpr std::array<std::pair<ColumnRole, const char*>, 9> kRoleCodes{{
     {ColumnRole::currency, "currency"},
 }};
 
-}  // namespace
+} // namespace
 
 QString role_code(ColumnRole role)
 {
@@ -386,4 +390,4 @@ std::optional<ColumnRole> role_from_code(const QString& code)
     return std::nullopt;
 }
 
-}  // namespace tillwise::bank
+} // namespace tillwise::bank

@@ -51,4 +51,4 @@ inline ReadStatement read_guessed(const QByteArray& bytes)
     return read_csv_rows(rows, guess_layout(rows, encoding, delimiter), QStringLiteral("statement.csv"));
 }
 
-}  // namespace tillwise::bank::testing
+} // namespace tillwise::bank::testing

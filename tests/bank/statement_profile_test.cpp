@@ -1,5 +1,5 @@
-#include "bank/statement_profiles.h"
 #include "bank/statement_fixture.h"
+#include "bank/statement_profiles.h"
 #include "store/database.h"
 #include "support/printers.h"
 #include "support/temp_dir.h"
@@ -77,7 +77,7 @@ TEST_F(StatementProfiles, ASavedEncodingOverridesTheGuess)
     ASSERT_EQ(read.lines.size(), 2u);
     EXPECT_EQ(read.lines[0].booking_date, "2027-03-02");
     EXPECT_EQ(read.lines[1].booking_date, "2027-11-02");
-    EXPECT_EQ(read.lines[0].description, QString::fromUtf8("Ra\xC3\xA8un br. 6"));  // è: what 1252 makes of the byte
+    EXPECT_EQ(read.lines[0].description, QString::fromUtf8("Ra\xC3\xA8un br. 6")); // è: what 1252 makes of the byte
 }
 
 TEST_F(StatementProfiles, AHeaderTheGuessMissedIsFoundAgainNextTime)
@@ -108,14 +108,15 @@ TEST_F(StatementProfiles, AHeaderTheGuessMissedIsFoundAgainNextTime)
 TEST_F(StatementProfiles, ABrokenSavedProfileIsIgnored)
 {
     const PreparedCsv first = prepare_csv(kJanuary, db());
-    for (const char* json : {"not json", "{\"encoding\":\"EBCDIC\",\"delimiter\":\";\",\"decimal_mark\":\",\"}",
-                             "{\"encoding\":\"UTF-8\",\"delimiter\":\";\",\"decimal_mark\":\",\",\"roles\":[\"x\"]}",
-                             "{\"encoding\":\"UTF-8\",\"delimiter\":\";\",\"decimal_mark\":\",\",\"roles\":[\"date\"]}"}) {
+    for (const char* json :
+         {"not json", "{\"encoding\":\"EBCDIC\",\"delimiter\":\";\",\"decimal_mark\":\",\"}",
+          "{\"encoding\":\"UTF-8\",\"delimiter\":\";\",\"decimal_mark\":\",\",\"roles\":[\"x\"]}",
+          "{\"encoding\":\"UTF-8\",\"delimiter\":\";\",\"decimal_mark\":\",\",\"roles\":[\"date\"]}"}) {
         SCOPED_TRACE(json);
         db().set_setting(first.profile_key, QString::fromUtf8(json));
         EXPECT_FALSE(prepare_csv(kJanuary, db()).from_profile);
     }
 }
 
-}  // namespace
-}  // namespace tillwise::bank
+} // namespace
+} // namespace tillwise::bank

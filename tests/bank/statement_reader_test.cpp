@@ -1,6 +1,6 @@
 #include "bank/camt_reader.h"
-#include "bank/statement_reader.h"
 #include "bank/statement_fixture.h"
+#include "bank/statement_reader.h"
 
 #include "support/printers.h"
 
@@ -34,38 +34,43 @@ const std::vector<StatementCase>& statement_cases()
 {
     static const std::vector<StatementCase> cases{
         {"Windows-1250, bank lines above the table, total below, decimal comma, dd.MM.yyyy",
-         QByteArray(
-        "Banka Po\x9Atanska \x9Atedionica a.d.\n"
-        "Ra\xE8un: 200-1234567890123-45\n"
-        "Period: 01.01.2027 - 31.01.2027\n"
-        "\n"
-        "Datum;Opis;Primalac/Platilac;Iznos;Valuta\n"
-        "05.01.2027;Pla\xE6" "anje ra\xE8una br. 2026-117;\x8Aumadija promet d.o.o.;-12.480,00;RSD\n"
-        "14.01.2027;Uplata po fakturi 7/2027;\xD0or\xF0" "evi\xE6 i sinovi;150.000,00;RSD\n"
-        "31.01.2027;Provizija za vo\xF0" "enje ra\xE8una;;-350,00;RSD\n"
-        "Ukupno;;;137.170,00;\n"),
+         QByteArray("Banka Po\x9Atanska \x9Atedionica a.d.\n"
+                    "Ra\xE8un: 200-1234567890123-45\n"
+                    "Period: 01.01.2027 - 31.01.2027\n"
+                    "\n"
+                    "Datum;Opis;Primalac/Platilac;Iznos;Valuta\n"
+                    "05.01.2027;Pla\xE6"
+                    "anje ra\xE8una br. 2026-117;\x8Aumadija promet d.o.o.;-12.480,00;RSD\n"
+                    "14.01.2027;Uplata po fakturi 7/2027;\xD0or\xF0"
+                    "evi\xE6 i sinovi;150.000,00;RSD\n"
+                    "31.01.2027;Provizija za vo\xF0"
+                    "enje ra\xE8una;;-350,00;RSD\n"
+                    "Ukupno;;;137.170,00;\n"),
          Encoding::windows_1250,
          ';',
-         {{6, "2027-01-05", Direction::outgoing, 12480.00, "RSD", "Plaćanje računa br. 2026-117", "Šumadija promet d.o.o.", ""},
+         {{6, "2027-01-05", Direction::outgoing, 12480.00, "RSD", "Plaćanje računa br. 2026-117",
+           "Šumadija promet d.o.o.", ""},
           {7, "2027-01-14", Direction::incoming, 150000.00, "RSD", "Uplata po fakturi 7/2027", "Đorđević i sinovi", ""},
           {8, "2027-01-31", Direction::outgoing, 350.00, "RSD", "Provizija za vođenje računa", "", ""}}},
         {"ISO-8859-2, TAB separated, ISO dates, decimal point with thousands commas",
-         QByteArray(
-        "Datum\tOpis\tIznos\n"
-        "2027-01-03\tGorivo \xAE" "abalj\t-4,250.00\n"
-        "2027-01-09\tPovra\xE6" "aj poreza \xB9\t12,345.67\n"
-        "2027-01-20\t\xC8i\xB9\xE6" "enje kancelarije\t-1,200.00\n"),
+         QByteArray("Datum\tOpis\tIznos\n"
+                    "2027-01-03\tGorivo \xAE"
+                    "abalj\t-4,250.00\n"
+                    "2027-01-09\tPovra\xE6"
+                    "aj poreza \xB9\t12,345.67\n"
+                    "2027-01-20\t\xC8i\xB9\xE6"
+                    "enje kancelarije\t-1,200.00\n"),
          Encoding::iso_8859_2,
          '\t',
          {{2, "2027-01-03", Direction::outgoing, 4250.00, "", "Gorivo Žabalj", "", ""},
           {3, "2027-01-09", Direction::incoming, 12345.67, "", "Povraćaj poreza š", "", ""},
           {4, "2027-01-20", Direction::outgoing, 1200.00, "", "Čišćenje kancelarije", "", ""}}},
         {"Windows-1252, comma separated, quoted decimal-comma amounts, dd/MM/yyyy",
-         QByteArray(
-        "Fecha,Concepto,Beneficiario,Importe,Moneda\n"
-        "31/01/2027,Alquiler oficina enero,Inmobiliaria Mu\xF1oz,\"-1.850,00\",EUR\n"
-        "15/01/2027,Factura 2027/004 cobrada,Pe\xF1" "alver S.L.,\"2.400,50\",EUR\n"
-        "02/01/2027,Comisi\xF3n mantenimiento,,\"-12,00\",EUR\n"),
+         QByteArray("Fecha,Concepto,Beneficiario,Importe,Moneda\n"
+                    "31/01/2027,Alquiler oficina enero,Inmobiliaria Mu\xF1oz,\"-1.850,00\",EUR\n"
+                    "15/01/2027,Factura 2027/004 cobrada,Pe\xF1"
+                    "alver S.L.,\"2.400,50\",EUR\n"
+                    "02/01/2027,Comisi\xF3n mantenimiento,,\"-12,00\",EUR\n"),
          Encoding::windows_1252,
          ',',
          {{2, "2027-01-31", Direction::outgoing, 1850.00, "EUR", "Alquiler oficina enero", "Inmobiliaria Muñoz", ""},
@@ -94,9 +99,11 @@ const std::vector<StatementCase>& statement_cases()
                     "Closing balance|||||13,689.46|\r\n"),
          Encoding::utf8,
          '|',
-         {{3, "2027-01-15", Direction::outgoing, 2500.00, "", "Office rent January", "Harbor Properties LLC", "TX-0001"},
+         {{3, "2027-01-15", Direction::outgoing, 2500.00, "", "Office rent January", "Harbor Properties LLC",
+           "TX-0001"},
           {4, "2027-01-20", Direction::outgoing, 45.10, "", "Card fee", "Blue Finch Ltd", "TX-0002"},
-          {5, "2027-01-31", Direction::incoming, 1234.56, "", "Client payment INV-2027-7", "Total Energies SE", "TX-0003"}}},
+          {5, "2027-01-31", Direction::incoming, 1234.56, "", "Client payment INV-2027-7", "Total Energies SE",
+           "TX-0003"}}},
         {"UTF-8, Chinese headers, comma separated with quoted thousands",
          QByteArray("交易日期,摘要,对方户名,金额,币种,交易流水号\n"
                     "2027-01-05,货款,上海华东贸易有限公司,\"-1,200.50\",CNY,20270105001\n"
@@ -144,7 +151,9 @@ const std::vector<StatementCase>& statement_cases()
     <BookgDt><DtTm>2027-01-07T10:15:00+01:00</DtTm></BookgDt>
     <NtryDtls><TxDtls>
      <Refs><EndToEndId>E2E-77</EndToEndId></Refs>
-     <RltdPties><Dbtr><Pty><Nm>Us</Nm></Pty></Dbtr><Cdtr><Pty><Nm>)" "Stadtwerke M\xC3\xBCnchen" R"(</Nm></Pty></Cdtr></RltdPties>
+     <RltdPties><Dbtr><Pty><Nm>Us</Nm></Pty></Dbtr><Cdtr><Pty><Nm>)"
+                    "Stadtwerke M\xC3\xBCnchen"
+                    R"(</Nm></Pty></Cdtr></RltdPties>
      <RmtInf><Strd><CdtrRefInf><Ref>RF18539007547034</Ref></CdtrRefInf></Strd></RmtInf>
     </TxDtls></NtryDtls>
    </Ntry>
@@ -160,7 +169,8 @@ const std::vector<StatementCase>& statement_cases()
 )"),
          Encoding::utf8,
          0,
-         {{1, "2027-01-05", Direction::incoming, 1500.00, "EUR", "Invoice 2027-014", "Northwind Traders", "BANK-REF-0001"},
+         {{1, "2027-01-05", Direction::incoming, 1500.00, "EUR", "Invoice 2027-014", "Northwind Traders",
+           "BANK-REF-0001"},
           {2, "2027-01-07", Direction::outgoing, 89.90, "EUR", "RF18539007547034", "Stadtwerke München", "E2E-77"}}},
     };
     return cases;
@@ -220,14 +230,18 @@ TEST(StatementReading, AmountsInTheFormsBanksWriteThem)
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"1.234,56", ',', 1234.56},      {"1,234.56", '.', 1234.56},       {"1 234,56", ',', 1234.56},
-        {"1\u00A0234,56", ',', 1234.56}, {"1'234.56", '.', 1234.56},      {"-1234,56", ',', -1234.56},
-        {"(1.234,56)", ',', -1234.56},   {"1234,56-", ',', -1234.56},      {"EUR 1.234,56", ',', 1234.56},
-        {"-1.234,56 RSD", ',', -1234.56}, {"1.234,56 din.", ',', 1234.56}, {"€ -7,5", ',', -7.5},
-        {"\u22127,00", ',', -7.0},     {"+12", '.', 12.0},               {"1.234.567,8", ',', 1234567.8},
-        {"1,234.56", ',', std::nullopt}, {"1.23.4", ',', std::nullopt},    {"12,34,5", '.', std::nullopt},
-        {"--5", '.', std::nullopt},      {"(-5)", '.', std::nullopt},      {"abc", ',', std::nullopt},
-        {"", ',', std::nullopt},         {"1e5", '.', std::nullopt},       {"5,", ',', std::nullopt},
+        {"1.234,56", ',', 1234.56},      {"1,234.56", '.', 1234.56},
+        {"1 234,56", ',', 1234.56},      {"1\u00A0234,56", ',', 1234.56},
+        {"1'234.56", '.', 1234.56},      {"-1234,56", ',', -1234.56},
+        {"(1.234,56)", ',', -1234.56},   {"1234,56-", ',', -1234.56},
+        {"EUR 1.234,56", ',', 1234.56},  {"-1.234,56 RSD", ',', -1234.56},
+        {"1.234,56 din.", ',', 1234.56}, {"€ -7,5", ',', -7.5},
+        {"\u22127,00", ',', -7.0},       {"+12", '.', 12.0},
+        {"1.234.567,8", ',', 1234567.8}, {"1,234.56", ',', std::nullopt},
+        {"1.23.4", ',', std::nullopt},   {"12,34,5", '.', std::nullopt},
+        {"--5", '.', std::nullopt},      {"(-5)", '.', std::nullopt},
+        {"abc", ',', std::nullopt},      {"", ',', std::nullopt},
+        {"1e5", '.', std::nullopt},      {"5,", ',', std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -246,9 +260,9 @@ TEST(StatementReading, DecimalMarkIsTakenFromTheWholeColumn)
         char expected;
     };
     const Case cases[] = {
-        {{"1,234", "12,50"}, ','},           // the second value decides for the first
-        {{"1,234", "2,000", "15"}, '?'},     // nothing tells: the fallback
-        {{"1,234,567", "5"}, '.'},           // a repeated comma groups thousands
+        {{"1,234", "12,50"}, ','},       // the second value decides for the first
+        {{"1,234", "2,000", "15"}, '?'}, // nothing tells: the fallback
+        {{"1,234,567", "5"}, '.'},       // a repeated comma groups thousands
         {{"1.234,56", "1,234.56", "0,5"}, ','},
         {{"(45.10)", "USD 0.99"}, '.'},
     };
@@ -270,7 +284,7 @@ TEST(StatementReading, DateOrderIsDeducedOrLeftUnknown)
         {{"01/31/2027", "02/01/2027"}, DateOrder::month_first, true},
         {{"01.02.2027", "12.11.2027", "05.05.27"}, DateOrder::unknown, true},
         {{"2027-01-31", "2027-02-01"}, DateOrder::day_first, false},
-        {{"13.01.2027", "01/13/2027"}, DateOrder::unknown, true},  // each reading fails somewhere
+        {{"13.01.2027", "01/13/2027"}, DateOrder::unknown, true}, // each reading fails somewhere
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values.join(QLatin1Char(' ')).toStdString());
@@ -285,13 +299,20 @@ TEST(StatementReading, DateOrderIsDeducedOrLeftUnknown)
         const char* iso;
     };
     const Parse parses[] = {
-        {"31.01.2027", DateOrder::day_first, "2027-01-31"},  {"31/01/2027", DateOrder::day_first, "2027-01-31"},
-        {"01/31/2027", DateOrder::month_first, "2027-01-31"}, {"2027-01-31", DateOrder::unknown, "2027-01-31"},
-        {"31.01.27", DateOrder::day_first, "2027-01-31"},    {"31.01.2027.", DateOrder::day_first, "2027-01-31"},
-        {"2027-01-31T10:00:00", DateOrder::unknown, "2027-01-31"}, {"2027年1月31日", DateOrder::unknown, "2027-01-31"},
-        {"20270131", DateOrder::unknown, "2027-01-31"},       {"31.01.2027 14:02", DateOrder::day_first, "2027-01-31"},
-        {"01.02.2027", DateOrder::unknown, ""},               {"31.02.2027", DateOrder::day_first, ""},
-        {"01/31/2027", DateOrder::day_first, ""},              {"31.1", DateOrder::day_first, ""},
+        {"31.01.2027", DateOrder::day_first, "2027-01-31"},
+        {"31/01/2027", DateOrder::day_first, "2027-01-31"},
+        {"01/31/2027", DateOrder::month_first, "2027-01-31"},
+        {"2027-01-31", DateOrder::unknown, "2027-01-31"},
+        {"31.01.27", DateOrder::day_first, "2027-01-31"},
+        {"31.01.2027.", DateOrder::day_first, "2027-01-31"},
+        {"2027-01-31T10:00:00", DateOrder::unknown, "2027-01-31"},
+        {"2027年1月31日", DateOrder::unknown, "2027-01-31"},
+        {"20270131", DateOrder::unknown, "2027-01-31"},
+        {"31.01.2027 14:02", DateOrder::day_first, "2027-01-31"},
+        {"01.02.2027", DateOrder::unknown, ""},
+        {"31.02.2027", DateOrder::day_first, ""},
+        {"01/31/2027", DateOrder::day_first, ""},
+        {"31.1", DateOrder::day_first, ""},
         {"Ukupno", DateOrder::day_first, ""},
     };
     for (const Parse& p : parses) {
@@ -333,8 +354,9 @@ TEST(StatementReading, MalformedFilesNameTheLine)
         Encoding encoding = Encoding::utf8;
     };
     const Case cases[] = {
-        {"unterminated quote", QByteArray("Datum;Opis;Iznos\n01.02.2027;Kafa;-1,00\n02.02.2027;\"Zakup;-5,00\n"
-                                          "03.02.2027;X;1,00\n"),
+        {"unterminated quote",
+         QByteArray("Datum;Opis;Iznos\n01.02.2027;Kafa;-1,00\n02.02.2027;\"Zakup;-5,00\n"
+                    "03.02.2027;X;1,00\n"),
          ReadFailure::unterminated_quote, 3, ""},
         {"text after a closing quote", QByteArray("Datum;Opis;Iznos\n01.02.2027;\"Kafa\"x;-1,00\n"),
          ReadFailure::malformed_quote, 2, "01.02.2027;\"Kafa\"x;-1,00"},
@@ -350,10 +372,12 @@ TEST(StatementReading, MalformedFilesNameTheLine)
         {"byte missing from UTF-8 after a valid start (the encoding chosen by hand)",
          QByteArray("Datum;Opis;Iznos\n13.02.2027;Kafa;-1,00\n14.02.2027;\xC3(;-2,00\n"), ReadFailure::not_in_encoding,
          3, "UTF-8"},
-        {"byte Windows-1250 does not have", QByteArray("Datum;Opis;Iznos\n13.02.2027;Kafa;-1,00\n\n14.02.2027;\x98;-2,00\n"),
-         ReadFailure::not_in_encoding, 4, "Windows-1250", Encoding::windows_1250},
-        {"broken XML", QByteArray("<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">\n"
-                                  "<BkToCstmrStmt><Stmt>\n<Ntry><Amt Ccy=\"EUR\">1.00</Amt>\n</Stmt>\n"),
+        {"byte Windows-1250 does not have",
+         QByteArray("Datum;Opis;Iznos\n13.02.2027;Kafa;-1,00\n\n14.02.2027;\x98;-2,00\n"), ReadFailure::not_in_encoding,
+         4, "Windows-1250", Encoding::windows_1250},
+        {"broken XML",
+         QByteArray("<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">\n"
+                    "<BkToCstmrStmt><Stmt>\n<Ntry><Amt Ccy=\"EUR\">1.00</Amt>\n</Stmt>\n"),
          ReadFailure::malformed_xml, 5, nullptr},
         {"document type declaration",
          QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n"
@@ -364,8 +388,10 @@ TEST(StatementReading, MalformedFilesNameTheLine)
          ReadFailure::not_a_statement, 2, "urn:iso:std:iso:20022:tech:xsd:pain.001.001.03"},
         {"camt entry without a usable amount",
          QByteArray("<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\"><BkToCstmrStmt><Stmt>\n"
-                    "<Ntry><Amt Ccy=\"EUR\">1.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2027-01-02</Dt></BookgDt></Ntry>\n"
-                    "<Ntry><Amt Ccy=\"EUR\">1,00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2027-01-02</Dt></BookgDt></Ntry>\n"
+                    "<Ntry><Amt "
+                    "Ccy=\"EUR\">1.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2027-01-02</Dt></BookgDt></Ntry>\n"
+                    "<Ntry><Amt "
+                    "Ccy=\"EUR\">1,00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2027-01-02</Dt></BookgDt></Ntry>\n"
                     "</Stmt></BkToCstmrStmt></Document>\n"),
          ReadFailure::bad_amount, 3, "1,00"},
     };
@@ -415,5 +441,5 @@ TEST(StatementReading, ACancelledReadStopsWithNoLines)
     EXPECT_EQ(finished_at, 5000);
 }
 
-}  // namespace
-}  // namespace tillwise::bank
+} // namespace
+} // namespace tillwise::bank

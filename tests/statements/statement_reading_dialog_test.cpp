@@ -236,7 +236,7 @@ TEST_F(StatementReadingTest, EveryChoiceHasAnAccessibleName)
 {
     read("jan.csv", kJanuary, [&](StatementReadingDialog& dialog) {
         const auto boxes_in_dialog = dialog.findChildren<QComboBox*>();
-        EXPECT_EQ(boxes_in_dialog.size(), 5 + 4);  // five choices, four columns
+        EXPECT_EQ(boxes_in_dialog.size(), 5 + 4); // five choices, four columns
         for (const QComboBox* box : boxes_in_dialog) {
             EXPECT_FALSE(box->accessibleName().isEmpty()) << box->objectName().toStdString();
         }
@@ -292,7 +292,8 @@ TEST_F(StatementReadingTest, FilesThatCannotBeReadAreExplainedWithTheirLine)
         const char* message;
     };
     const Case cases[] = {
-        {"open.csv", QByteArray("Datum;Opis;Iznos\n13.01.2027;Kafa;-1,00\n14.01.2027;\"Zakup;-5,00\n15.01.2027;X;1,00\n"),
+        {"open.csv",
+         QByteArray("Datum;Opis;Iznos\n13.01.2027;Kafa;-1,00\n14.01.2027;\"Zakup;-5,00\n15.01.2027;X;1,00\n"),
          "Red 3: navodnici otvoreni u ovom redu nisu zatvoreni"},
         {"broken.xml",
          QByteArray("<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">\n"
@@ -349,5 +350,5 @@ TEST_F(StatementReadingTest, ACamtStatementIsReadWithoutAPreviewAndTheChooserOff
     EXPECT_EQ(boxes().single_call().kind, Kind::open_file);
 }
 
-}  // namespace
-}  // namespace tillwise::testing
+} // namespace
+} // namespace tillwise::testing

@@ -13,9 +13,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QGridLayout>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -41,9 +41,9 @@ constexpr int kMaxHeaderRow = 50;
 // Characters of a row shown in the header choice.
 constexpr int kHeaderChoiceChars = 60;
 
-const ColumnRole kRoles[] = {ColumnRole::ignore,      ColumnRole::date,         ColumnRole::amount,
-                             ColumnRole::debit,       ColumnRole::credit,       ColumnRole::description,
-                             ColumnRole::counterparty, ColumnRole::reference,   ColumnRole::currency};
+const ColumnRole kRoles[] = {ColumnRole::ignore,       ColumnRole::date,      ColumnRole::amount,
+                             ColumnRole::debit,        ColumnRole::credit,    ColumnRole::description,
+                             ColumnRole::counterparty, ColumnRole::reference, ColumnRole::currency};
 
 QString failure_key(ReadFailure failure)
 {
@@ -82,8 +82,7 @@ QString failure_key(ReadFailure failure)
 class ReadProgressWindow {
 public:
     ReadProgressWindow(QWidget* parent, const Localization& loc)
-        : window_(loc.t(QStringLiteral("statement_reading_progress")), loc.t(QStringLiteral("cancel")), 0, 100,
-                  parent)
+        : window_(loc.t(QStringLiteral("statement_reading_progress")), loc.t(QStringLiteral("cancel")), 0, 100, parent)
     {
         window_.setObjectName(QStringLiteral("statementProgress"));
         window_.setWindowModality(Qt::WindowModal);
@@ -109,8 +108,8 @@ void show_read_error(QWidget* parent, Interactor& interactor, const Localization
                      const bank::StatementReadError& error)
 {
     interactor.show_error(parent, loc.t(QStringLiteral("error")),
-                          loc.t(QStringLiteral("statement_unreadable")) + QStringLiteral(":\n")
-                              + describe_read_failure(error, loc));
+                          loc.t(QStringLiteral("statement_unreadable")) + QStringLiteral(":\n") +
+                              describe_read_failure(error, loc));
 }
 
 std::optional<bank::ReadStatement> read_camt_file(QWidget* parent, Interactor& interactor, const Localization& loc,
@@ -127,7 +126,7 @@ std::optional<bank::ReadStatement> read_camt_file(QWidget* parent, Interactor& i
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 QString describe_read_failure(const bank::StatementReadError& error, const Localization& loc)
 {
@@ -171,8 +170,8 @@ std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& i
         // The saved layouts could not be looked up: another program holds the file.
         interactor.show_error(parent, loc.t(QStringLiteral("error")),
                               error.is_locked() ? loc.t(QStringLiteral("database_locked"))
-                                                : loc.t(QStringLiteral("error")) + QStringLiteral(":\n")
-                                                      + QString::fromUtf8(error.what()));
+                                                : loc.t(QStringLiteral("error")) + QStringLiteral(":\n") +
+                                                      QString::fromUtf8(error.what()));
         return std::nullopt;
     }
     StatementReadingDialog dialog(parent, interactor, database, loc, bytes, file_name, std::move(prepared));
@@ -185,16 +184,12 @@ std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& i
 StatementReadingDialog::StatementReadingDialog(QWidget* parent, Interactor& interactor, Database& database,
                                                const Localization& loc, QByteArray bytes, QString file_name,
                                                bank::PreparedCsv prepared)
-    : DialogFrame(parent, database, const_cast<Localization*>(&loc)),
-      interactor_(interactor),
-      bytes_(std::move(bytes)),
-      file_name_(std::move(file_name)),
-      guessed_key_(prepared.profile_key),
-      rows_(std::move(prepared.rows)),
+    : DialogFrame(parent, database, const_cast<Localization*>(&loc)), interactor_(interactor), bytes_(std::move(bytes)),
+      file_name_(std::move(file_name)), guessed_key_(prepared.profile_key), rows_(std::move(prepared.rows)),
       layout_(std::move(prepared.layout))
 {
-    setup_window(t(QStringLiteral("statement_reading_title")) + QStringLiteral(" \u2014 ") + file_name_, 960, 620,
-                 720, 480);
+    setup_window(t(QStringLiteral("statement_reading_title")) + QStringLiteral(" \u2014 ") + file_name_, 960, 620, 720,
+                 480);
     create_dialog(prepared.from_profile);
     fill_from_layout();
     check();
@@ -345,8 +340,8 @@ void StatementReadingDialog::fill_preview()
     for (int column = 0; column < columns; ++column) {
         auto* box = new QComboBox;
         box->setObjectName(QStringLiteral("statementRole%1").arg(column + 1));
-        box->setAccessibleName(t(QStringLiteral("statement_column_role")).replace(QStringLiteral("{0}"),
-                                                                                  QString::number(column + 1)));
+        box->setAccessibleName(
+            t(QStringLiteral("statement_column_role")).replace(QStringLiteral("{0}"), QString::number(column + 1)));
         for (const ColumnRole role : kRoles) {
             box->addItem(t(QStringLiteral("statement_role_") + bank::role_code(role)), bank::role_code(role));
         }
@@ -376,8 +371,7 @@ void StatementReadingDialog::shade_rows()
 {
     const int shown = preview_->rowCount() - 1;
     // Only the end of a file shown whole can be told here.
-    const int table_end =
-        shown == static_cast<int>(rows_.rows.size()) ? bank::last_table_row(rows_, layout_) : shown;
+    const int table_end = shown == static_cast<int>(rows_.rows.size()) ? bank::last_table_row(rows_, layout_) : shown;
     const QColor muted(role_colour(ColourRole::hint_text));
     for (int i = 0; i < shown; ++i) {
         // Lines above the table (bank, account, period) and totals under it
@@ -436,7 +430,8 @@ void StatementReadingDialog::relayout()
 {
     const std::vector<ColumnRole> before = layout_.roles;
     for (std::size_t column = 0; column < roles_.size(); ++column) {
-        layout_.roles[column] = bank::role_from_code(roles_[column]->currentData().toString()).value_or(ColumnRole::ignore);
+        layout_.roles[column] =
+            bank::role_from_code(roles_[column]->currentData().toString()).value_or(ColumnRole::ignore);
     }
     const int header_row = header_->currentData().toInt();
     if (header_row != layout_.header_row) {
@@ -480,11 +475,10 @@ void StatementReadingDialog::check()
     }
     try {
         const bank::ReadStatement read = bank::read_csv_rows(*checked, layout_, file_name_);
-        status_->setText(checked == &rows_
-                             ? t(QStringLiteral("statement_ready")).replace(QStringLiteral("{0}"),
-                                                                            QString::number(read.lines.size()))
-                             : t(QStringLiteral("statement_ready_partial"))
-                                   .replace(QStringLiteral("{0}"), QString::number(kLiveCheckRows)));
+        status_->setText(checked == &rows_ ? t(QStringLiteral("statement_ready"))
+                                                 .replace(QStringLiteral("{0}"), QString::number(read.lines.size()))
+                                           : t(QStringLiteral("statement_ready_partial"))
+                                                 .replace(QStringLiteral("{0}"), QString::number(kLiveCheckRows)));
         ready_ = true;
         save_button()->setEnabled(true);
     } catch (const bank::StatementReadError& error) {
@@ -510,8 +504,8 @@ void StatementReadingDialog::save_form()
             return;
         }
         interactor_.show_error(this, t(QStringLiteral("error")),
-                               t(QStringLiteral("statement_unreadable")) + QStringLiteral(":\n")
-                                   + describe_read_failure(error, localization()));
+                               t(QStringLiteral("statement_unreadable")) + QStringLiteral(":\n") +
+                                   describe_read_failure(error, localization()));
         return;
     }
     try {
@@ -526,4 +520,4 @@ void StatementReadingDialog::save_form()
     accept();
 }
 
-}  // namespace tillwise
+} // namespace tillwise

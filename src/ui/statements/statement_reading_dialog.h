@@ -96,4 +96,4 @@ private:
     std::vector<QComboBox*> roles_;
 };
 
-}  // namespace tillwise
+} // namespace tillwise
