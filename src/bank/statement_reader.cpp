@@ -266,18 +266,27 @@ QString joined(const QStringList& row, const std::vector<int>& columns)
     return parts.join(QLatin1Char(' '));
 }
 
+bool has_total_text(const QStringList& row)
+{
+    return std::any_of(row.begin(), row.end(), [](const QString& text) { return is_total_text(text); });
+}
+
 // A row under the table: a total, a balance, a signature line. A dated row
-// is a table row whatever its texts say ("Šumadija promet", "Total Energies").
+// is a table row whatever its texts say ("Šumadija promet", "Total Energies")
+// and however many empty fields at its end the bank left out, unless it is a
+// dated balance: a total's words and no amount.
 bool is_footer(const QStringList& row, const Columns& columns)
 {
     const QString date = cell(row, columns.date);
-    if (row.size() <= columns.widest || date.isEmpty()) {
+    if (date.isEmpty()) {
         return true;
     }
     if (looks_like_date(date)) {
-        return false;
+        const bool no_amount = cell(row, columns.amount).isEmpty() && cell(row, columns.debit).isEmpty() &&
+                               cell(row, columns.credit).isEmpty();
+        return no_amount && has_total_text(row);
     }
-    return std::any_of(row.begin(), row.end(), [](const QString& text) { return is_total_text(text); });
+    return row.size() <= columns.widest || has_total_text(row);
 }
 
 QString currency_of(const QStringList& row, const Columns& columns, const QString& amount_text)

@@ -120,6 +120,17 @@ const std::vector<StatementCase>& statement_cases()
          ';',
          {{1, "2027-01-05", Direction::outgoing, 250.00, "RSD", "Kafa Centar", "", ""},
           {3, "2027-01-16", Direction::incoming, 1000.00, "RSD", "Uplata zarade", "", ""}}},
+        {"UTF-8, debit and credit, empty fields at a line's end left out, a dated closing balance under the table",
+         QByteArray("Datum;Opis;Duguje;Potra\xC5\xBEuje\n"
+                    "13.01.2027;Kafa;1,00\n"
+                    "14.01.2027;Uplata;;500,00\n"
+                    "15.01.2027;Gorivo;60,00\n"
+                    "31.01.2027;Zavr\xC5\xA1no stanje;;\n"),
+         Encoding::utf8,
+         ';',
+         {{2, "2027-01-13", Direction::outgoing, 1.00, "", "Kafa", "", ""},
+          {3, "2027-01-14", Direction::incoming, 500.00, "", "Uplata", "", ""},
+          {4, "2027-01-15", Direction::outgoing, 60.00, "", "Gorivo", "", ""}}},
         {"UTF-8 with a lone carriage return ending each line, as old spreadsheet exports write",
          QByteArray("Datum;Opis;Iznos\r13.01.2027;Kafa;-1,00\r\r15.01.2027;Zakup;-5,00\r"),
          Encoding::utf8,
