@@ -10,7 +10,7 @@ CC=clang-14 CXX=clang++-14 cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE
 cmake --build "$BUILD" -j "$(nproc)"
 mkdir -p "$BUILD/artifacts"
 status=0
-for target in amount date translations data_file recurrence; do
+for target in amount date translations data_file recurrence statement_csv statement_camt; do
   scratch=$(mktemp -d)
   echo "fuzz_${target}: ${SECONDS_PER_TARGET}s"
   # Absolute paths throughout: a target may change its working directory.

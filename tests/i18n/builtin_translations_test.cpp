@@ -110,6 +110,8 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
     {"dashboard forecast: drawn chart, shortfall warning, minimum balance",
      {"chart_view_chart", "chart_view_table", "chart_today", "chart_balance", "chart_lowest", "chart_first_below_zero", "chart_never_below_zero", "chart_other_currencies", "shortfall_title", "shortfall_warning", "shortfall_show_payments", "all_dates", "due_between", "minimum_balance", "minimum_balance_none", "minimum_balance_saved"}},
     {"CSV export", {"export_csv", "csv_title_payments", "csv_title_projection", "csv_filter_plain", "csv_filter_spreadsheet", "csv_exported", "csv_export_error", "csv_inflows", "csv_outflows", "csv_projected_balance"}},
+    {"bank statements: reading a file with a preview",
+     {"statement_open_title", "statement_file_filter", "statement_file_unreadable", "statement_unreadable", "statement_at_line", "statement_reading_title", "statement_reading_progress", "statement_encoding", "statement_delimiter", "statement_tab", "statement_header_row", "statement_no_header", "statement_date_order", "statement_choose", "statement_day_first", "statement_month_first", "statement_decimal_mark", "statement_decimal_comma", "statement_decimal_point", "statement_preview", "statement_column_role", "statement_role_ignore", "statement_role_date", "statement_role_amount", "statement_role_debit", "statement_role_credit", "statement_role_description", "statement_role_counterparty", "statement_role_reference", "statement_role_currency", "statement_import", "statement_ready", "statement_ready_partial", "statement_choose_date_order", "statement_profile_used", "statement_error_encoding", "statement_error_unterminated_quote", "statement_error_malformed_quote", "statement_error_no_table", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_missing_amount", "statement_error_missing_roles", "statement_error_xml", "statement_error_doctype", "statement_error_not_camt"}},
     {"held, looked up by no screen",
      {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
       "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
@@ -321,6 +323,53 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"minimum_balance", "Minimalno stanje"},
     {"minimum_balance_none", "prazno: bez minimuma"},
     {"minimum_balance_saved", "Minimalno stanje je sačuvano"},
+    // bank statements: reading a file with a preview
+    {"statement_open_title", "Uvoz izvoda iz banke"},
+    {"statement_file_filter", "Izvodi iz banke (*.csv *.txt *.xml);;Svi fajlovi (*)"},
+    {"statement_file_unreadable", "Fajl ne može da se otvori"},
+    {"statement_unreadable", "Izvod ne može da se pročita"},
+    {"statement_at_line", "Red {0}: {1}"},
+    {"statement_reading_title", "Čitanje izvoda"},
+    {"statement_reading_progress", "Izvod se čita…"},
+    {"statement_encoding", "Kodni raspored"},
+    {"statement_delimiter", "Razdvajač"},
+    {"statement_tab", "Tabulator"},
+    {"statement_header_row", "Red sa nazivima kolona"},
+    {"statement_no_header", "nema reda sa nazivima"},
+    {"statement_date_order", "Zapis datuma"},
+    {"statement_choose", "izaberite…"},
+    {"statement_day_first", "dan.mesec.godina"},
+    {"statement_month_first", "mesec/dan/godina"},
+    {"statement_decimal_mark", "Decimalni znak"},
+    {"statement_decimal_comma", "zarez (1.234,56)"},
+    {"statement_decimal_point", "tačka (1,234.56)"},
+    {"statement_preview", "Pregled prvih redova izvoda"},
+    {"statement_column_role", "Sadržaj kolone {0}"},
+    {"statement_role_ignore", "ne uvozi se"},
+    {"statement_role_date", "Datum knjiženja"},
+    {"statement_role_amount", "Iznos (+ uplata, − isplata)"},
+    {"statement_role_debit", "Isplata (duguje)"},
+    {"statement_role_credit", "Uplata (potražuje)"},
+    {"statement_role_description", "Opis, svrha plaćanja"},
+    {"statement_role_counterparty", "Primalac ili platilac"},
+    {"statement_role_reference", "Referenca, poziv na broj"},
+    {"statement_role_currency", "Valuta"},
+    {"statement_import", "Uvezi"},
+    {"statement_ready", "Broj stavki spremnih za uvoz: {0}"},
+    {"statement_ready_partial", "Prvih {0} redova je ispravno; ostatak se proverava pri uvozu"},
+    {"statement_choose_date_order", "Datumi mogu da se čitaju i kao dan.mesec i kao mesec/dan; izaberite zapis datuma"},
+    {"statement_profile_used", "Kolone su podešene kao pri prethodnom uvozu iz ove banke"},
+    {"statement_error_encoding", "tekst nije u kodnom rasporedu {0}"},
+    {"statement_error_unterminated_quote", "navodnici otvoreni u ovom redu nisu zatvoreni"},
+    {"statement_error_malformed_quote", "navodnici nisu pravilno postavljeni"},
+    {"statement_error_no_table", "nema nijednog reda sa datumom i iznosom"},
+    {"statement_error_bad_date", "datum ne može da se pročita: {0}"},
+    {"statement_error_bad_amount", "iznos ne može da se pročita: {0}"},
+    {"statement_error_missing_amount", "nema iznosa ni u koloni isplate ni u koloni uplate"},
+    {"statement_error_missing_roles", "izaberite kolonu datuma i kolonu iznosa (ili kolone isplate i uplate)"},
+    {"statement_error_xml", "XML nije ispravan: {0}"},
+    {"statement_error_doctype", "XML sa deklaracijom DOCTYPE se ne prihvata"},
+    {"statement_error_not_camt", "ovo nije izvod u formatu camt.053"},
     // recurring payments
     {"recurring", "Ponavljanja"},
     {"repeat", "Ponavljanje"},
@@ -519,7 +568,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10); // recurring payments, the forecast, then the CSV export
+        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10 + 46); // recurring payments, the forecast, the CSV export, reading bank statements
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
@@ -552,10 +601,12 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
                                                   "chart_balance",         "chart_first_below_zero",
                                                   "chart_other_currencies",
                                                   // recurring payments
-                                                  "rule_every_days", "rule_every_weeks", "rule_every_months", "rule_every_years", "rule_on_day", "rule_until", "rule_times", "remaining_count", "series_of"};
+                                                  "rule_every_days", "rule_every_weeks", "rule_every_months", "rule_every_years", "rule_on_day", "rule_until", "rule_times", "remaining_count", "series_of",
+                                                  // bank statements
+                                                  "statement_column_role", "statement_ready", "statement_ready_partial", "statement_error_encoding", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml"};
             // Templates with more than one blank, and how many each fills.
             static const QMap<QString, int> kMultiTemplates{
-                {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}};
+                {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_at_line", 2}};
             const int blanks = kTemplates.contains(it.key()) ? 1 : kMultiTemplates.value(it.key(), 0);
             QString rest = text;
             for (int blank = 0; blank < 4; ++blank) {

@@ -1,0 +1,486 @@
+// A bank's CSV table: where it starts and ends, what its columns hold, and
+// its rows turned into statement lines.
+#include "bank/statement_reader.h"
+
+#include "bank/statement_text.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+
+namespace tillwise::bank {
+
+namespace {
+
+// The rows the guesses look at; a statement's first rows tell as much as all.
+constexpr int kHeaderSearchRows = 40;
+constexpr int kSampleRows = 500;
+constexpr int kProgressEvery = 1000;
+
+QString cell(const QStringList& row, int column)
+{
+    return column >= 0 && column < row.size() ? row[column].trimmed() : QString();
+}
+
+bool parses_as_amount(const QString& text)
+{
+    return !text.isEmpty() && (parse_bank_amount(text, QLatin1Char(',')).has_value() ||
+                               parse_bank_amount(text, QLatin1Char('.')).has_value());
+}
+
+int modal_width(const CsvRows& rows)
+{
+    std::map<int, int> counts;
+    for (const QStringList& row : rows.rows) {
+        if (row.size() > 1) {
+            ++counts[static_cast<int>(row.size())];
+        }
+    }
+    int best = 1;
+    int best_count = 0;
+    for (const auto& [width, count] : counts) {
+        if (count >= best_count) {
+            best = width;
+            best_count = count;
+        }
+    }
+    return best;
+}
+
+// The first row naming at least two columns we know, one of them a date:
+// words, not values.
+int find_header(const CsvRows& rows)
+{
+    const int limit = std::min<int>(kHeaderSearchRows, static_cast<int>(rows.rows.size()));
+    for (int i = 0; i < limit; ++i) {
+        const QStringList& row = rows.rows[i];
+        int known = 0;
+        bool has_date = false;
+        for (const QString& text : row) {
+            if (looks_like_date(text) || parses_as_amount(text)) {
+                continue;
+            }
+            const ColumnRole role = role_from_header(text);
+            known += role != ColumnRole::ignore ? 1 : 0;
+            has_date = has_date || role == ColumnRole::date;
+        }
+        if (known >= 2 && has_date) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool is_data_row(const QStringList& row)
+{
+    bool date = false;
+    bool amount = false;
+    for (const QString& text : row) {
+        if (!date && looks_like_date(text)) {
+            date = true;
+        } else if (parses_as_amount(text.trimmed())) {
+            amount = true;
+        }
+    }
+    return date && amount;
+}
+
+std::vector<int> columns_with(const std::vector<ColumnRole>& roles, ColumnRole role)
+{
+    std::vector<int> found;
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        if (roles[i] == role) {
+            found.push_back(static_cast<int>(i));
+        }
+    }
+    return found;
+}
+
+bool has_amount_role(const std::vector<ColumnRole>& roles)
+{
+    return std::any_of(roles.begin(), roles.end(), [](ColumnRole role) {
+        return role == ColumnRole::amount || role == ColumnRole::debit || role == ColumnRole::credit;
+    });
+}
+
+// Share of the sample's non-empty values in `column` that pass `test`; 0 for
+// a column with no values.
+template <typename Test> double share_of(const CsvRows& rows, int from, int column, Test test)
+{
+    int values = 0;
+    int passing = 0;
+    const int to = std::min<int>(from + kSampleRows, static_cast<int>(rows.rows.size()));
+    for (int i = from; i < to; ++i) {
+        const QString text = cell(rows.rows[i], column);
+        if (!text.isEmpty()) {
+            ++values;
+            passing += test(text) ? 1 : 0;
+        }
+    }
+    return values == 0 ? 0.0 : static_cast<double>(passing) / values;
+}
+
+// One date column (the booking day when the header says which is which) and
+// one signed amount column: a second of either would only confuse the reading.
+void keep_one_date_and_amount(std::vector<ColumnRole>& roles, const QStringList& header)
+{
+    const std::vector<int> dates = columns_with(roles, ColumnRole::date);
+    if (dates.size() > 1) {
+        int keep = dates.front();
+        for (const int column : dates) {
+            if (is_booking_date_header(cell(header, column))) {
+                keep = column;
+                break;
+            }
+        }
+        for (const int column : dates) {
+            roles[column] = column == keep ? ColumnRole::date : ColumnRole::ignore;
+        }
+    }
+    const std::vector<int> amounts = columns_with(roles, ColumnRole::amount);
+    for (std::size_t i = 1; i < amounts.size(); ++i) {
+        roles[amounts[i]] = ColumnRole::ignore;
+    }
+}
+
+// Roles the header did not give, from the values below it.
+void fill_roles_from_values(const CsvRows& rows, int first_row, std::vector<ColumnRole>& roles, bool has_header)
+{
+    const int width = static_cast<int>(roles.size());
+    if (columns_with(roles, ColumnRole::date).empty()) {
+        for (int column = 0; column < width; ++column) {
+            if (roles[column] == ColumnRole::ignore && share_of(rows, first_row, column, looks_like_date) >= 0.8) {
+                roles[column] = ColumnRole::date;
+                break;
+            }
+        }
+    }
+    if (!has_amount_role(roles)) {
+        for (int column = 0; column < width; ++column) {
+            if (roles[column] == ColumnRole::ignore && share_of(rows, first_row, column, parses_as_amount) >= 0.99) {
+                roles[column] = ColumnRole::amount;
+                break;
+            }
+        }
+    }
+    if (!has_header && columns_with(roles, ColumnRole::description).empty()) {
+        int best = -1;
+        qsizetype best_length = 0;
+        for (int column = 0; column < width; ++column) {
+            if (roles[column] != ColumnRole::ignore) {
+                continue;
+            }
+            qsizetype length = 0;
+            const int to = std::min<int>(first_row + kSampleRows, static_cast<int>(rows.rows.size()));
+            for (int i = first_row; i < to; ++i) {
+                length += cell(rows.rows[i], column).size();
+            }
+            if (length > best_length) {
+                best = column;
+                best_length = length;
+            }
+        }
+        if (best >= 0) {
+            roles[best] = ColumnRole::description;
+        }
+    }
+}
+
+QStringList column_values(const CsvRows& rows, int first_row, const std::vector<int>& columns)
+{
+    QStringList values;
+    for (std::size_t i = static_cast<std::size_t>(std::max(first_row, 0)); i < rows.rows.size(); ++i) {
+        for (const int column : columns) {
+            const QString text = cell(rows.rows[i], column);
+            if (!text.isEmpty()) {
+                values.push_back(text);
+            }
+        }
+    }
+    return values;
+}
+
+// Which columns the reader uses for what.
+struct Columns {
+    int date = -1;
+    int amount = -1;
+    int debit = -1;
+    int credit = -1;
+    int currency = -1;
+    std::vector<int> description;
+    std::vector<int> counterparty;
+    std::vector<int> reference;
+    int widest = -1; // the highest column index in use
+
+    explicit Columns(const std::vector<ColumnRole>& roles)
+    {
+        for (int i = 0; i < static_cast<int>(roles.size()); ++i) {
+            int* single = nullptr;
+            switch (roles[i]) {
+            case ColumnRole::date:
+                single = &date;
+                break;
+            case ColumnRole::amount:
+                single = &amount;
+                break;
+            case ColumnRole::debit:
+                single = &debit;
+                break;
+            case ColumnRole::credit:
+                single = &credit;
+                break;
+            case ColumnRole::currency:
+                single = &currency;
+                break;
+            case ColumnRole::description:
+                description.push_back(i);
+                break;
+            case ColumnRole::counterparty:
+                counterparty.push_back(i);
+                break;
+            case ColumnRole::reference:
+                reference.push_back(i);
+                break;
+            case ColumnRole::ignore:
+                continue;
+            }
+            if (single != nullptr && *single < 0) {
+                *single = i;
+            }
+            widest = i;
+        }
+    }
+};
+
+QString joined(const QStringList& row, const std::vector<int>& columns)
+{
+    QStringList parts;
+    for (const int column : columns) {
+        const QString text = cell(row, column).simplified();
+        if (!text.isEmpty()) {
+            parts.push_back(text);
+        }
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+bool has_total_text(const QStringList& row)
+{
+    return std::any_of(row.begin(), row.end(), [](const QString& text) { return is_total_text(text); });
+}
+
+// A row under the table: a total, a balance, a signature line. A dated row
+// is a table row whatever its texts say ("Šumadija promet", "Total Energies")
+// and however many empty fields at its end the bank left out, unless it is a
+// dated balance: a total's words and no amount.
+bool is_footer(const QStringList& row, const Columns& columns)
+{
+    const QString date = cell(row, columns.date);
+    if (date.isEmpty()) {
+        return true;
+    }
+    if (looks_like_date(date)) {
+        const bool no_amount = cell(row, columns.amount).isEmpty() && cell(row, columns.debit).isEmpty() &&
+                               cell(row, columns.credit).isEmpty();
+        return no_amount && has_total_text(row);
+    }
+    return row.size() <= columns.widest || has_total_text(row);
+}
+
+QString currency_of(const QStringList& row, const Columns& columns, const QString& amount_text)
+{
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    static const QRegularExpression in_amount(QStringLiteral("(?:^|[^A-Za-z])([A-Z]{3})(?:$|[^A-Za-z])"));
+    if (columns.currency >= 0) {
+        const QString text = cell(row, columns.currency).toUpper();
+        return code.match(text).hasMatch() ? text : QString();
+    }
+    const QRegularExpressionMatch m = in_amount.match(amount_text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The signed amount of a row (incoming positive); nullopt for a zero amount.
+std::optional<double> signed_amount(const QStringList& row, const Columns& columns, QChar mark, int line,
+                                    QString* amount_text)
+{
+    if (columns.amount >= 0) {
+        *amount_text = cell(row, columns.amount);
+        const std::optional<double> value = parse_bank_amount(*amount_text, mark);
+        if (!value) {
+            throw StatementReadError(ReadFailure::bad_amount, line, *amount_text);
+        }
+        return *value;
+    }
+    const QString debit = cell(row, columns.debit);
+    const QString credit = cell(row, columns.credit);
+    if (debit.isEmpty() && credit.isEmpty()) {
+        throw StatementReadError(ReadFailure::missing_amount, line);
+    }
+    double value = 0.0;
+    for (const auto& [text, sign] : {std::pair{credit, 1.0}, std::pair{debit, -1.0}}) {
+        if (text.isEmpty()) {
+            continue;
+        }
+        const std::optional<double> part = parse_bank_amount(text, mark);
+        if (!part) {
+            throw StatementReadError(ReadFailure::bad_amount, line, text);
+        }
+        // A debit column written with a minus is still money out.
+        value += sign * std::abs(*part);
+        *amount_text = text;
+    }
+    return value;
+}
+
+} // namespace
+
+CsvLayout guess_layout(const CsvRows& rows, Encoding encoding, char delimiter)
+{
+    CsvLayout layout;
+    layout.encoding = encoding;
+    layout.delimiter = delimiter;
+    if (rows.rows.empty()) {
+        return layout;
+    }
+    const int width_mode = modal_width(rows);
+    const int header = find_header(rows);
+    const int row_count = static_cast<int>(rows.rows.size());
+    int first = 0;
+    if (header >= 0) {
+        first = header + 1;
+    } else {
+        first = -1;
+        for (int i = 0; i < row_count && first < 0; ++i) {
+            first = is_data_row(rows.rows[i]) ? i : -1;
+        }
+        if (first < 0) {
+            for (int i = 0; i < row_count && first < 0; ++i) {
+                first = rows.rows[i].size() == width_mode ? i : -1;
+            }
+        }
+        first = std::max(first, 0);
+    }
+    layout.header_row = header;
+    layout.first_row = first;
+
+    const QStringList header_cells = header >= 0 ? rows.rows[header] : QStringList();
+    const int width = std::max<int>(width_mode, static_cast<int>(header_cells.size()));
+    layout.roles.assign(static_cast<std::size_t>(width), ColumnRole::ignore);
+    for (int i = 0; i < header_cells.size(); ++i) {
+        layout.roles[i] = role_from_header(header_cells[i]);
+    }
+    keep_one_date_and_amount(layout.roles, header_cells);
+    fill_roles_from_values(rows, first, layout.roles, header >= 0);
+
+    std::vector<int> amount_columns = columns_with(layout.roles, ColumnRole::amount);
+    for (const ColumnRole role : {ColumnRole::debit, ColumnRole::credit}) {
+        const std::vector<int> more = columns_with(layout.roles, role);
+        amount_columns.insert(amount_columns.end(), more.begin(), more.end());
+    }
+    // Where the values do not tell, a comma-separated file has no room for a
+    // decimal comma.
+    layout.decimal_mark = guess_decimal_mark(column_values(rows, first, amount_columns),
+                                             delimiter == ',' ? QLatin1Char('.') : QLatin1Char(','));
+    layout.date_order = guess_date_order(column_values(rows, first, columns_with(layout.roles, ColumnRole::date)),
+                                         &layout.date_order_needed);
+    return layout;
+}
+
+int last_table_row(const CsvRows& rows, const CsvLayout& layout)
+{
+    const Columns columns(layout.roles);
+    int last = static_cast<int>(rows.rows.size()) - 1;
+    if (columns.date < 0) {
+        return last;
+    }
+    while (last >= layout.first_row && is_footer(rows.rows[last], columns)) {
+        --last;
+    }
+    return last;
+}
+
+ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const QString& file_name,
+                            const ReadProgress& progress)
+{
+    const Columns columns(layout.roles);
+    const int first_line =
+        rows.lines.empty() ? 1
+                           : rows.lines[std::min<std::size_t>(static_cast<std::size_t>(std::max(layout.first_row, 0)),
+                                                              rows.lines.size() - 1)];
+    if (columns.date < 0 || (columns.amount < 0 && columns.debit < 0 && columns.credit < 0)) {
+        throw StatementReadError(ReadFailure::missing_roles, first_line);
+    }
+    const int last = last_table_row(rows, layout);
+    if (last < layout.first_row) {
+        throw StatementReadError(ReadFailure::no_table, first_line);
+    }
+
+    ReadStatement statement;
+    statement.file_name = file_name;
+    statement.lines.reserve(static_cast<std::size_t>(last - layout.first_row + 1));
+    const int total = last - layout.first_row + 1;
+    for (int i = layout.first_row; i <= last; ++i) {
+        if (progress && (i - layout.first_row) % kProgressEvery == 0 && !progress(i - layout.first_row, total)) {
+            throw StatementReadError(ReadFailure::cancelled, rows.lines[i]);
+        }
+        const QStringList& row = rows.rows[i];
+        const int line = rows.lines[i];
+        const QString date_text = cell(row, columns.date);
+        const QString date = parse_bank_date(date_text, layout.date_order);
+        if (date.isEmpty()) {
+            const bool order_missing = layout.date_order == DateOrder::unknown && looks_like_date(date_text);
+            throw StatementReadError(order_missing ? ReadFailure::date_order_unknown : ReadFailure::bad_date, line,
+                                     date_text);
+        }
+        QString amount_text;
+        const std::optional<double> value = signed_amount(row, columns, layout.decimal_mark, line, &amount_text);
+        if (!value || *value == 0.0) {
+            continue;
+        }
+        StatementLine out;
+        out.source_line = line;
+        out.booking_date = date;
+        out.direction = *value < 0 ? Direction::outgoing : Direction::incoming;
+        out.amount = std::abs(*value);
+        out.currency = currency_of(row, columns, amount_text);
+        out.description = joined(row, columns.description);
+        out.counterparty = joined(row, columns.counterparty);
+        for (const int column : columns.reference) {
+            if (out.reference.isEmpty()) {
+                out.reference = cell(row, column);
+            }
+        }
+        statement.lines.push_back(std::move(out));
+    }
+    if (progress && !progress(total, total)) {
+        throw StatementReadError(ReadFailure::cancelled, rows.lines[last]);
+    }
+    return statement;
+}
+
+ReadStatement read_csv(const QByteArray& bytes, const CsvLayout& layout, const QString& file_name,
+                       const ReadProgress& progress)
+{
+    return read_csv_rows(split_csv(decode(bytes, layout.encoding), layout.delimiter), layout, file_name, progress);
+}
+
+QString profile_key(const QStringList& header, int column_count, char delimiter)
+{
+    QString normal;
+    if (header.isEmpty()) {
+        normal = QStringLiteral("#columns %1").arg(column_count);
+    } else {
+        QStringList cells;
+        for (const QString& text : header) {
+            cells.push_back(text.simplified().toLower());
+        }
+        normal = cells.join(QChar(0x1F));
+    }
+    normal += QChar(0x1F) + QString(QLatin1Char(delimiter));
+    const QByteArray digest = QCryptographicHash::hash(normal.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("statement_layout_") + QString::fromLatin1(digest.toHex().left(24));
+}
+
+} // namespace tillwise::bank

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "bank/statement_profiles.h"
+#include "bank/statement_reader.h"
+#include "dialogs/dialog_frame.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QTableWidget;
+
+namespace tillwise {
+
+class Database;
+class Interactor;
+class Localization;
+
+// Asks for a bank statement file and reads it: a camt.053 file at once, a CSV
+// file after the preview below has been confirmed. nullopt when the user
+// cancels at any step, or after telling them why the file cannot be read.
+// Nothing is written but the CSV layout kept for the bank's next statement.
+std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& interactor, Database& database,
+                                                  const Localization& loc);
+
+// The sentence for a file that cannot be read: the line and what is wrong there.
+QString describe_read_failure(const bank::StatementReadError& error, const Localization& loc);
+
+// The preview of a CSV statement with every choice its reading depends on:
+// encoding, delimiter, header row, date order, decimal mark and one role per
+// column. Import stays disabled while the table cannot be read as chosen;
+// dates that read both as day.month and month/day leave the date order empty
+// until the user picks one.
+class StatementReadingDialog final : public DialogFrame {
+    Q_OBJECT
+public:
+    StatementReadingDialog(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc,
+                           QByteArray bytes, QString file_name, bank::PreparedCsv prepared);
+    ~StatementReadingDialog() override;
+
+    // Set by an Import that read the whole file.
+    const std::optional<bank::ReadStatement>& statement() const { return statement_; }
+    const bank::CsvLayout& layout() const { return layout_; }
+    // True when the reading was cancelled while in progress.
+    bool cancelled() const { return cancelled_; }
+
+    QComboBox* encoding_box() const { return encoding_; }
+    QComboBox* delimiter_box() const { return delimiter_; }
+    // The row naming the columns: data -1 for none, else the row's index.
+    QComboBox* header_box() const { return header_; }
+    QComboBox* date_order_box() const { return date_order_; }
+    QComboBox* decimal_box() const { return decimal_; }
+    // The role chooser above column `column` of the preview.
+    QComboBox* role_box(int column) const;
+    QTableWidget* preview() const { return preview_; }
+    QLabel* status_label() const { return status_; }
+
+protected:
+    void save_form() override;
+
+private:
+    void create_dialog(bool from_profile);
+    QWidget* create_choices();
+    void fill_from_layout();
+    void fill_preview();
+    // Greys the rows the reading skips: above the table and under it.
+    void shade_rows();
+    // The encoding or delimiter changed: split the file anew.
+    void resplit();
+    // Any other choice changed: read the layout off the widgets and check it.
+    void relayout();
+    void check();
+    QStringList date_values() const;
+
+    Interactor& interactor_;
+    QByteArray bytes_;
+    QString file_name_;
+    QString guessed_key_;
+    bank::CsvRows rows_;
+    bank::CsvLayout layout_;
+    bool ready_ = false;
+    bool cancelled_ = false;
+    std::optional<bank::ReadStatement> statement_;
+
+    QComboBox* encoding_ = nullptr;
+    QComboBox* delimiter_ = nullptr;
+    QComboBox* header_ = nullptr;
+    QComboBox* date_order_ = nullptr;
+    QComboBox* decimal_ = nullptr;
+    QTableWidget* preview_ = nullptr;
+    QLabel* status_ = nullptr;
+    std::vector<QComboBox*> roles_;
+};
+
+} // namespace tillwise
