@@ -154,6 +154,18 @@ TEST_P(DefaultWindowLists, TheUrgentListShowsFiveRowsAndTheDueListAtLeastEight)
     EXPECT_GE(rows_in_full_view(dashboard.transactions_tree()), 8);
 }
 
+// The chart's title, the longest of its period titles, keeps its last letter
+// beside the view buttons and the export button.
+TEST_P(DefaultWindowLists, TheChartTitleShowsWholeBesideItsButtons)
+{
+    start(GetParam());
+    auto& dashboard = show<DashboardScreen>(ScreenKey::dashboard);
+    const QLabel* title = dashboard.chart_label();
+    ASSERT_FALSE(title->text().isEmpty());
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+        << title->text().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, DefaultWindowLists, ::testing::Values("sr", "en", "de", "es", "zh"));
 
 // A screen reader names every control: by its own accessible name, the label

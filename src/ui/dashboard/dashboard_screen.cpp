@@ -519,10 +519,13 @@ void DashboardScreen::show_chart_view(bool drawn)
     const QString accent = chart_colours(colors).line.name();
     const QString chosen =
         QStringLiteral("QPushButton { background: %1; border: 1px solid %1; border-radius: 2px; color: #FFFFFF; "
-                       "padding: 0px 12px; }")
+                       "padding: 0px 8px; }")
             .arg(accent);
-    chart_view_button_->setStyleSheet(drawn ? chosen : QString());
-    table_view_button_->setStyleSheet(drawn ? QString() : chosen);
+    // Both narrower than a dialog's buttons, so that the longest title still
+    // fits beside them and the export button at the default window size.
+    const QString other = QStringLiteral("QPushButton { padding: 0px 8px; }");
+    chart_view_button_->setStyleSheet(drawn ? chosen : other);
+    table_view_button_->setStyleSheet(drawn ? other : chosen);
     chart_label_->setBuddy(drawn ? static_cast<QWidget*>(chart_plot_) : chart_text_);
 }
 
