@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <unordered_set>
@@ -336,6 +337,9 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { update_summary(); });
     update_summary();
+    // A statement whose every line came in before has nothing left to confirm.
+    const auto& all = model_->lines();
+    confirm_->setEnabled(std::any_of(all.begin(), all.end(), [](const ReviewLine& l) { return !l.imported_before; }));
 }
 
 void StatementReviewDialog::fill_choice()
