@@ -113,7 +113,9 @@ TEST_F(StatementReviewTest, EveryLineShowsItsProposalAndOnlyTheUniqueExactMatchI
     }
     EXPECT_EQ(cell(*dialog, 1, StatementReviewModel::amount_column), QStringLiteral("+500.00 RSD"));
     EXPECT_EQ(cell(*dialog, 0, StatementReviewModel::amount_column), QStringLiteral("−120.50 RSD"));
-    // The line imported before is shown but cannot be ticked or matched.
+    // The line imported before is shown greyed, and cannot be ticked or matched.
+    EXPECT_TRUE(dialog->model()->index(4, StatementReviewModel::text_column).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(dialog->model()->index(3, StatementReviewModel::text_column).data(Qt::ForegroundRole).isValid());
     EXPECT_FALSE(dialog->model()->flags(dialog->model()->index(4, 0)) & Qt::ItemIsEnabled);
     toggle(*dialog, 4);
     EXPECT_EQ(check(*dialog, 4), QVariant());

@@ -325,6 +325,17 @@ TEST_F(StatementStoreTest, AnOccurrenceSplitAndJoinedBackKeepsItsEditedMark)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(StatementStoreTest, ClearingAllDataForgetsTheImports)
+{
+    db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    db().clear_all_user_data();
+    EXPECT_TRUE(db().get_statement_imports().empty());
+    EXPECT_TRUE(db().find_imported_line_keys({"k1", "k2", "k3", "k4"}).empty());
+    for (const char* table : {"statement_lines", "statement_touched", "payment_parts"}) {
+        EXPECT_EQ(raw().number(std::string("SELECT count(*) FROM ") + table), 0) << table;
+    }
+}
+
 TEST_F(StatementStoreTest, CandidatesComeThroughTheOpenRowsIndex)
 {
     const auto open = db().get_open_transactions_due(day(-5), day(1));
