@@ -221,6 +221,119 @@ private:
     SQLite::Statement insert_;
 };
 
+// A row an import touched, as its undo finds it.
+struct Touched {
+    std::int64_t id = 0;
+    std::string action;
+    std::optional<QString> old_status, old_paid_date, old_updated_at;
+    double old_amount = 0.0;
+    std::optional<int> old_edited;
+    std::string after_state;
+    QString label;
+    bool unchanged = false;
+    bool deleted = false;
+};
+
+std::map<std::int64_t, Touched> read_touched(SQLite::Database& connection, std::int64_t import_id)
+{
+    std::map<std::int64_t, Touched> touched;
+    SQLite::Statement read(connection, "SELECT transaction_id, action, old_status, old_paid_date, old_amount, "
+                                       "old_updated_at, old_edited, after_state, label FROM statement_touched "
+                                       "WHERE import_id = ?");
+    read.bind(1, static_cast<int64_t>(import_id));
+    while (read.executeStep()) {
+        Touched row;
+        row.id = read.getColumn(0).getInt64();
+        row.action = read.getColumn(1).getString();
+        row.old_status = optional_text(read.getColumn(2));
+        row.old_paid_date = optional_text(read.getColumn(3));
+        row.old_amount = read.getColumn(4).getDouble();
+        row.old_updated_at = optional_text(read.getColumn(5));
+        if (!read.getColumn(6).isNull()) {
+            row.old_edited = read.getColumn(6).getInt();
+        }
+        row.after_state = read.getColumn(7).getString();
+        row.label = QString::fromUtf8(read.getColumn(8).getText());
+        const std::optional<std::string> now = row_state(connection, row.id);
+        row.deleted = !now;
+        row.unchanged = now && *now == row.after_state;
+        touched.emplace(row.id, std::move(row));
+    }
+    return touched;
+}
+
+// A split goes back only as a whole: its open row together with its part.
+void keep_splits_whole(SQLite::Database& connection, std::map<std::int64_t, Touched>& touched)
+{
+    SQLite::Statement link(connection, "SELECT open_id FROM payment_parts WHERE part_id = ?");
+    for (auto& [id, part] : touched) {
+        if (part.action != "PART") {
+            continue;
+        }
+        link.bind(1, static_cast<int64_t>(id));
+        const bool linked = link.executeStep();
+        const std::int64_t open = linked ? link.getColumn(0).getInt64() : 0;
+        link.reset();
+        const auto open_row = touched.find(open);
+        const bool whole = linked && part.unchanged && open_row != touched.end() && open_row->second.unchanged;
+        part.unchanged = whole;
+        if (open_row != touched.end()) {
+            open_row->second.unchanged = whole;
+        }
+    }
+}
+
+// Puts every unchanged row back and adds the others to `left`.
+void put_back(SQLite::Database& connection, const std::map<std::int64_t, Touched>& touched, const QString& today,
+              std::vector<UntouchedPayment>& left)
+{
+    SQLite::Statement restore(connection, "UPDATE transactions SET status = ?, paid_date = ?, amount = ?, "
+                                          "updated_at = ? WHERE id = ?");
+    SQLite::Statement remove(connection, "DELETE FROM transactions WHERE id = ?");
+    SQLite::Statement unlink(connection, "DELETE FROM payment_parts WHERE part_id = ?");
+    SQLite::Statement mark(connection, "UPDATE recurring_occurrences SET edited = ? WHERE transaction_id = ?");
+    SQLite::Statement due(connection, "SELECT due_date FROM transactions WHERE id = ?");
+    const auto run = [](SQLite::Statement& statement) {
+        statement.exec();
+        statement.reset();
+    };
+    for (const auto& [id, row] : touched) {
+        if (!row.unchanged) {
+            // The part of a split is named through its payment.
+            if (row.action != "PART") {
+                left.push_back({id, row.label, row.deleted});
+            }
+            continue;
+        }
+        if (row.action == "CREATED" || row.action == "PART") {
+            remove.bind(1, static_cast<int64_t>(id));
+            run(remove);
+            unlink.bind(1, static_cast<int64_t>(id));
+            run(unlink);
+            continue;
+        }
+        QString status = row.old_status.value_or(QString::fromLatin1(status_code(Status::planned)));
+        due.bind(1, static_cast<int64_t>(id));
+        if (due.executeStep() && status == QLatin1String(status_code(Status::planned)) &&
+            QString::fromUtf8(due.getColumn(0).getText()) < today) {
+            // What the overdue sweep would have made of it meanwhile.
+            status = QString::fromLatin1(status_code(Status::overdue));
+        }
+        due.reset();
+        bind_text(restore, 1, status);
+        bind_text(restore, 2, row.old_paid_date);
+        restore.bind(3, row.old_amount);
+        bind_text(restore, 4, row.old_updated_at);
+        restore.bind(5, static_cast<int64_t>(id));
+        run(restore);
+        if (row.old_edited) {
+            mark.bind(1, *row.old_edited);
+            mark.bind(2, static_cast<int64_t>(id));
+            run(mark);
+        }
+    }
+}
+
 } // namespace
 
 std::vector<TransactionRecord> Database::get_open_transactions_due(const QString& due_from, const QString& due_to) const
@@ -416,7 +529,7 @@ std::vector<StatementImportRecord> Database::get_statement_imports() const
 
 std::vector<UntouchedPayment> Database::undo_statement_import(std::int64_t import_id)
 {
-    const QDate today = clock::today();
+    const QString today = dates::to_text(clock::today());
     auto connection = get_connection();
     return translating([&] {
         return write_unit(*connection, [&] {
@@ -427,115 +540,10 @@ std::vector<UntouchedPayment> Database::undo_statement_import(std::int64_t impor
                     throw NotFoundError("import " + std::to_string(import_id) + " does not exist or is undone");
                 }
             }
-            struct Touched {
-                std::int64_t id = 0;
-                std::string action;
-                std::optional<QString> old_status, old_paid_date, old_updated_at;
-                double old_amount = 0.0;
-                std::optional<int> old_edited;
-                std::string after_state;
-                QString label;
-                bool unchanged = false;
-                bool deleted = false;
-            };
-            std::map<std::int64_t, Touched> touched;
-            {
-                SQLite::Statement read(*connection,
-                                       "SELECT transaction_id, action, old_status, old_paid_date, old_amount, "
-                                       "old_updated_at, old_edited, after_state, label FROM statement_touched "
-                                       "WHERE import_id = ?");
-                read.bind(1, static_cast<int64_t>(import_id));
-                while (read.executeStep()) {
-                    Touched row;
-                    row.id = read.getColumn(0).getInt64();
-                    row.action = read.getColumn(1).getString();
-                    row.old_status = optional_text(read.getColumn(2));
-                    row.old_paid_date = optional_text(read.getColumn(3));
-                    row.old_amount = read.getColumn(4).getDouble();
-                    row.old_updated_at = optional_text(read.getColumn(5));
-                    if (!read.getColumn(6).isNull()) {
-                        row.old_edited = read.getColumn(6).getInt();
-                    }
-                    row.after_state = read.getColumn(7).getString();
-                    row.label = QString::fromUtf8(read.getColumn(8).getText());
-                    touched.emplace(row.id, std::move(row));
-                }
-            }
-            for (auto& [id, row] : touched) {
-                const std::optional<std::string> now = row_state(*connection, id);
-                row.deleted = !now;
-                row.unchanged = now && *now == row.after_state;
-            }
-            // A split goes back only as a whole: its open row and its part.
-            std::map<std::int64_t, std::int64_t> part_of_split; // part -> open row
-            {
-                SQLite::Statement link(*connection, "SELECT open_id FROM payment_parts WHERE part_id = ?");
-                for (auto& [id, row] : touched) {
-                    if (row.action != "PART") {
-                        continue;
-                    }
-                    link.bind(1, static_cast<int64_t>(id));
-                    if (link.executeStep()) {
-                        part_of_split[id] = link.getColumn(0).getInt64();
-                    }
-                    link.reset();
-                }
-            }
-            for (const auto& [part, open] : part_of_split) {
-                auto open_row = touched.find(open);
-                const bool whole = touched[part].unchanged && open_row != touched.end() && open_row->second.unchanged;
-                touched[part].unchanged = whole;
-                if (open_row != touched.end()) {
-                    open_row->second.unchanged = whole;
-                }
-            }
-
+            std::map<std::int64_t, Touched> touched = read_touched(*connection, import_id);
+            keep_splits_whole(*connection, touched);
             std::vector<UntouchedPayment> left;
-            SQLite::Statement restore(*connection, "UPDATE transactions SET status = ?, paid_date = ?, amount = ?, "
-                                                   "updated_at = ? WHERE id = ?");
-            SQLite::Statement remove(*connection, "DELETE FROM transactions WHERE id = ?");
-            SQLite::Statement unlink(*connection, "DELETE FROM payment_parts WHERE part_id = ?");
-            SQLite::Statement mark(*connection, "UPDATE recurring_occurrences SET edited = ? WHERE transaction_id = ?");
-            SQLite::Statement due(*connection, "SELECT due_date FROM transactions WHERE id = ?");
-            for (const auto& [id, row] : touched) {
-                if (!row.unchanged) {
-                    // The part of a split is named through its payment.
-                    if (row.action != "PART") {
-                        left.push_back({id, row.label, row.deleted});
-                    }
-                    continue;
-                }
-                if (row.action == "CREATED" || row.action == "PART") {
-                    remove.bind(1, static_cast<int64_t>(id));
-                    remove.exec();
-                    remove.reset();
-                    unlink.bind(1, static_cast<int64_t>(id));
-                    unlink.exec();
-                    unlink.reset();
-                    continue;
-                }
-                QString status = row.old_status.value_or(QStringLiteral("PLANNED"));
-                due.bind(1, static_cast<int64_t>(id));
-                if (due.executeStep() && status == QLatin1String(status_code(Status::planned)) &&
-                    QString::fromUtf8(due.getColumn(0).getText()) < dates::to_text(today)) {
-                    // What the overdue sweep would have made of it meanwhile.
-                    status = QString::fromLatin1(status_code(Status::overdue));
-                }
-                due.reset();
-                bind_text(restore, 1, status);
-                bind_text(restore, 2, row.old_paid_date);
-                restore.bind(3, row.old_amount);
-                bind_text(restore, 4, row.old_updated_at);
-                restore.bind(5, static_cast<int64_t>(id));
-                restore.exec();
-                restore.reset();
-                if (row.old_edited) {
-                    mark.bind(1, *row.old_edited);
-                    mark.bind(2, static_cast<int64_t>(id));
-                    mark.exec();
-                    mark.reset();
-                }
-            }
+            put_back(*connection, touched, today, left);
 
             SQLite::Statement forget(*connection, "DELETE FROM statement_lines WHERE import_id = ?");
             forget.bind(1, static_cast<int64_t>(import_id));
