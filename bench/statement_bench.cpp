@@ -114,6 +114,41 @@ void BM_Growth_StatementMatch(benchmark::State& state)
 }
 BENCHMARK(BM_Growth_StatementMatch)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The two halves of the above, to tell where a difference between the sizes
+// comes from: the file's answers (lines seen before, candidates of the
+// window) and the matching itself over candidates read once.
+void BM_Growth_StatementReads(benchmark::State& state)
+{
+    const clock::FixedClock fixed(kToday);
+    Database db(history_file(static_cast<int>(state.range(0))));
+    const bank::ReadStatement statement = statement_for(db);
+    const std::vector<QString> keys = bank::line_keys(statement.lines);
+    const auto window = bank::candidate_due_window(statement.lines, bank::MatchOptions{});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db.find_imported_line_keys(keys).size());
+        benchmark::DoNotOptimize(db.get_open_transactions_due(window->first, window->second).size());
+    }
+}
+BENCHMARK(BM_Growth_StatementReads)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_Growth_StatementProposals(benchmark::State& state)
+{
+    const clock::FixedClock fixed(kToday);
+    Database db(history_file(static_cast<int>(state.range(0))));
+    const bank::ReadStatement statement = statement_for(db);
+    bank::MatchOptions options;
+    options.main_currency = db.get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
+    const auto window = bank::candidate_due_window(statement.lines, options);
+    const std::vector<TransactionRecord> open = db.get_open_transactions_due(window->first, window->second);
+    for (auto _ : state) {
+        const std::vector<QString> keys = bank::line_keys(statement.lines);
+        const auto proposals = bank::match_statement(statement.lines, open, options);
+        benchmark::DoNotOptimize(keys.data());
+        benchmark::DoNotOptimize(proposals.data());
+    }
+}
+BENCHMARK(BM_Growth_StatementProposals)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
