@@ -16,6 +16,9 @@ Each benchmark names its twin in its own way:
                    file beside a bare window started after the bare overdue sweep
   any              BM_Growth_<case>/<rows>/... beside BM_Growth_<case>/100000/...
                    (the same business over a longer or shorter history)
+  statement_bench  BM_Growth_StatementMatch/1000000 beside BM_Growth_StatementMatch/100000
+                   (a 10,000-line statement matched over either history; goal 1.3), and
+                   its halves BM_Growth_StatementReads and BM_Growth_StatementProposals
 The ratio is ours over the twin, on real (wall-clock) time. Where both runs
 report a peak memory counter (peak_MiB), its ratio is shown as well.
 

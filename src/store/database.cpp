@@ -315,6 +315,10 @@ void Database::clear_all_user_data()
         // Off for this connection only, and only possible outside a transaction.
         connection->exec("PRAGMA foreign_keys = OFF");
         write_unit(*connection, [&] {
+            connection->exec("DELETE FROM statement_touched");
+            connection->exec("DELETE FROM statement_lines");
+            connection->exec("DELETE FROM statement_imports");
+            connection->exec("DELETE FROM payment_parts");
             connection->exec("DELETE FROM recurring_occurrences");
             connection->exec("DELETE FROM recurring_series");
             // With the triggers in place every deleted row would recount its

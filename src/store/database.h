@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace SQLite {
@@ -157,6 +158,42 @@ public:
     // `date_from` to `date_to`.
     std::vector<CurrencyFigures> get_other_currency_figures(const QString& except_currency, const QString& today,
                                                             const QString& date_from, const QString& date_to) const;
+
+
+    // --- bank statements ------------------------------------------------------------
+    // The open rows (planned and overdue) due from `due_from` to `due_to`, with
+    // partner names, read through the open rows' due-date index: what a
+    // statement's lines can settle.
+    std::vector<TransactionRecord> get_open_transactions_due(const QString& due_from, const QString& due_to) const;
+    // Of `keys`, those a confirmed statement holds already, each with the id of
+    // that statement's import.
+    std::unordered_map<QString, std::int64_t> find_imported_line_keys(const std::vector<QString>& keys) const;
+    // Writes a whole statement in one unit of work: matched payments settled
+    // with the line's booking date, partial ones split, the ticked lines
+    // added as settled rows, the batch, all its lines and the state before of
+    // every row it touched. `main_currency` stands for a line without one.
+    // Throws NotFoundError, writing nothing, when a payment to settle is gone or
+    // no longer open; std::invalid_argument when a payment is named twice or a
+    // partial amount is not below what is open.
+    StatementConfirmation confirm_statement(const QString& file_name, const std::vector<StatementLineEntry>& lines,
+                                            const QString& main_currency);
+    // Newest first.
+    std::vector<StatementImportRecord> get_statement_imports() const;
+    // Puts back every row the import touched, in one unit of work: settled
+    // payments return to their status, paid date, amount and stamp, split
+    // parts are joined back, created rows removed; its lines are forgotten so
+    // the statement can be imported again. A row changed since the import, or
+    // deleted, is left alone and returned. Throws NotFoundError for an unknown
+    // or already undone import.
+    std::vector<UntouchedPayment> undo_statement_import(std::int64_t import_id);
+    // Settles `amount` of the open payment on `paid_date` as a new settled row
+    // (same partner, category, currency, direction, description and due date);
+    // the payment keeps the rest, its due date and its status. Returns the new
+    // row's id. std::invalid_argument unless 0 < amount < the open amount;
+    // NotFoundError when the row is gone or settled.
+    std::int64_t add_partial_payment(std::int64_t transaction_id, double amount, const QString& paid_date);
+    // The parts of the payment this row belongs to, when it was paid in parts.
+    std::optional<PaymentParts> get_payment_parts(std::int64_t transaction_id) const;
 
 private:
     QString db_path_;

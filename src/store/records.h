@@ -141,4 +141,64 @@ struct CurrencyFigures {
     long long open_rows = 0; // neither paid nor received, due in the range
 };
 
+
+// --- bank statements -------------------------------------------------------
+
+// What a confirmation does with one line of a statement.
+enum class LineOutcome {
+    skipped,  // recorded, so that the next statement recognises it, and nothing else
+    matched,  // settles the open payment transaction_id in full
+    partial,  // settles part of the open payment transaction_id; the rest stays open
+    created,  // becomes a new settled transaction
+};
+
+// One line handed to the store for a confirmation. The texts are the bank's.
+struct StatementLineEntry {
+    QString line_key;  // what recognises the line in a later statement
+    int source_line = 0;
+    QString booking_date;  // yyyy-MM-dd; the paid date of what it settles
+    Direction direction = Direction::outgoing;
+    double amount = 0.0;
+    QString currency;  // empty: the user's main currency
+    QString description;
+    QString counterparty;
+    QString reference;
+    LineOutcome outcome = LineOutcome::skipped;
+    std::optional<std::int64_t> transaction_id;  // matched and partial only
+};
+
+struct StatementConfirmation {
+    std::int64_t import_id = 0;
+    int matched = 0;
+    int partial = 0;
+    int created = 0;
+    int skipped = 0;
+};
+
+// One confirmed statement, as the import history lists it.
+struct StatementImportRecord {
+    std::int64_t id = 0;
+    QString file_name;
+    QString imported_at;
+    int line_count = 0;
+    int matched_count = 0;  // full and partial settlements
+    int created_count = 0;
+    std::optional<QString> undone_at;
+};
+
+// A row an undo left as it was because it changed after the import (or is gone).
+struct UntouchedPayment {
+    std::int64_t transaction_id = 0;
+    QString label;  // due date, partner or description, amount and currency, as at the import
+    bool deleted = false;
+};
+
+// A payment settled in parts, seen from any of its rows.
+struct PaymentParts {
+    std::int64_t open_id = 0;     // the row that keeps the rest
+    double paid = 0.0;            // the parts settled so far
+    double original_amount = 0.0; // the whole payment before its first part
+    QString currency;
+};
+
 }  // namespace tillwise

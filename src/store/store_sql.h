@@ -120,6 +120,67 @@ BEGIN
   UPDATE recurring_occurrences SET edited = 1 WHERE transaction_id = NEW.id AND edited = 0;
 END)";
 
+// A confirmed bank statement: one row per confirmation, kept after an undo
+// (undone_at set) so that the history still tells what happened.
+inline constexpr const char* kCreateStatementImports = R"(CREATE TABLE IF NOT EXISTS statement_imports (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    file_name TEXT NOT NULL,
+    imported_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    line_count INTEGER NOT NULL,
+    matched_count INTEGER NOT NULL DEFAULT 0,
+    created_count INTEGER NOT NULL DEFAULT 0,
+    undone_at TIMESTAMP
+))";
+
+// Every line of a confirmed statement, skipped ones too: the unique key is
+// what recognises the line in the next statement that repeats it. An undo
+// removes its lines, so the same statement can be imported again.
+// transaction_id is the row the line settled or created; it names no foreign
+// key so that deleting a payment never has to look here.
+inline constexpr const char* kCreateStatementLines = R"(CREATE TABLE IF NOT EXISTS statement_lines (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    import_id INTEGER NOT NULL,
+    line_key TEXT NOT NULL UNIQUE,
+    source_line INTEGER,
+    booking_date DATE NOT NULL,
+    direction TEXT NOT NULL CHECK(direction IN ('IN', 'OUT')),
+    amount REAL NOT NULL,
+    currency TEXT,
+    description TEXT,
+    counterparty TEXT,
+    reference TEXT,
+    outcome TEXT NOT NULL CHECK(outcome IN ('MATCHED', 'PARTIAL', 'CREATED', 'SKIPPED')),
+    transaction_id INTEGER,
+    FOREIGN KEY (import_id) REFERENCES statement_imports(id) ON DELETE CASCADE
+))";
+
+// What a confirmation did to each row it touched, for its undo: the state
+// before (status, paid date, amount, stamp, the occurrence's edited mark)
+// and the row as the confirmation left it (see kTouchedRowState), so that a
+// row changed since is recognised and left alone.
+inline constexpr const char* kCreateStatementTouched = R"(CREATE TABLE IF NOT EXISTS statement_touched (
+    import_id INTEGER NOT NULL,
+    transaction_id INTEGER NOT NULL,
+    action TEXT NOT NULL CHECK(action IN ('SETTLED', 'SPLIT', 'PART', 'CREATED')),
+    old_status TEXT,
+    old_paid_date DATE,
+    old_amount REAL,
+    old_updated_at TIMESTAMP,
+    old_edited INTEGER,
+    after_state TEXT NOT NULL,
+    label TEXT,
+    PRIMARY KEY (import_id, transaction_id),
+    FOREIGN KEY (import_id) REFERENCES statement_imports(id) ON DELETE CASCADE
+))";
+
+// A payment settled in parts: each settled part names the open row it was
+// split from and that payment's whole amount before the first part.
+inline constexpr const char* kCreatePaymentParts = R"(CREATE TABLE IF NOT EXISTS payment_parts (
+    part_id INTEGER PRIMARY KEY,
+    open_id INTEGER NOT NULL,
+    original_amount REAL NOT NULL
+))";
+
 // Our tables, each with the statement that creates it, in the order they are
 // created. The import check and foreign-key check go by these names too, so a
 // table added here is known to both.
@@ -136,6 +197,10 @@ inline constexpr TableDefinition kTables[] = {
     {"settings", kCreateSettings},
     {"recurring_series", kCreateRecurringSeries},
     {"recurring_occurrences", kCreateRecurringOccurrences},
+    {"statement_imports", kCreateStatementImports},
+    {"statement_lines", kCreateStatementLines},
+    {"statement_touched", kCreateStatementTouched},
+    {"payment_parts", kCreatePaymentParts},
 };
 
 inline constexpr const char* kCreateIndexes[] = {
@@ -147,6 +212,8 @@ inline constexpr const char* kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_transactions_category ON transactions(category_id)",
     "CREATE INDEX IF NOT EXISTS idx_recurring_series_partner ON recurring_series(partner_id)",
     "CREATE INDEX IF NOT EXISTS idx_recurring_series_category ON recurring_series(category_id)",
+    "CREATE INDEX IF NOT EXISTS statement_lines_by_import ON statement_lines(import_id)",
+    "CREATE INDEX IF NOT EXISTS payment_parts_by_open ON payment_parts(open_id)",
 };
 
 // After the indexes: a rebuilt transactions table loses its triggers with it.
@@ -377,6 +444,19 @@ inline constexpr const char* kSelectUrgentComing =
     "LEFT JOIN categories c ON t.category_id = c.id "
     "WHERE t.status NOT IN ('PAID', 'RECEIVED') AND t.status != 'OVERDUE' "
     "AND t.due_date >= ?1 AND t.due_date <= ?2 ORDER BY t.due_date ASC, t.id ASC LIMIT ?3";
+
+// The open rows a bank statement can settle: due from ?1 to ?2, read through
+// the open rows' index, so the cost follows the statement's dates, not the
+// history's length. Named outright: left to itself, SQLite takes the plain
+// due-date index and walks every settled row of the stretch too. Every open
+// of the file creates the index.
+inline constexpr const char* kSelectOpenDue =
+    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
+    "INDEXED BY open_transactions_by_due "
+    "LEFT JOIN partners p ON t.partner_id = p.id "
+    "LEFT JOIN categories c ON t.category_id = c.id "
+    "WHERE t.due_date >= ?1 AND t.due_date <= ?2 AND t.status NOT IN ('PAID', 'RECEIVED') "
+    "ORDER BY t.due_date, t.id";
 
 // Each money question sums inflows and outflows in one pass; both columns
 // are 0 over no rows. Most rows share the default currency, so the currency

@@ -112,6 +112,8 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
     {"CSV export", {"export_csv", "csv_title_payments", "csv_title_projection", "csv_filter_plain", "csv_filter_spreadsheet", "csv_exported", "csv_export_error", "csv_inflows", "csv_outflows", "csv_projected_balance"}},
     {"bank statements: reading a file with a preview",
      {"statement_open_title", "statement_file_filter", "statement_file_unreadable", "statement_unreadable", "statement_at_line", "statement_reading_title", "statement_reading_progress", "statement_encoding", "statement_delimiter", "statement_tab", "statement_header_row", "statement_no_header", "statement_date_order", "statement_choose", "statement_day_first", "statement_month_first", "statement_decimal_mark", "statement_decimal_comma", "statement_decimal_point", "statement_preview", "statement_column_role", "statement_role_ignore", "statement_role_date", "statement_role_amount", "statement_role_debit", "statement_role_credit", "statement_role_description", "statement_role_counterparty", "statement_role_reference", "statement_role_currency", "statement_import", "statement_ready", "statement_ready_partial", "statement_choose_date_order", "statement_profile_used", "statement_error_encoding", "statement_error_unterminated_quote", "statement_error_malformed_quote", "statement_error_no_table", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_missing_amount", "statement_error_missing_roles", "statement_error_xml", "statement_error_doctype", "statement_error_not_camt"}},
+    {"bank statements: review, import history, partial payments",
+     {"stmt_review_title", "stmt_col_settle", "stmt_col_date", "stmt_col_text", "stmt_col_payment", "stmt_col_reason", "stmt_already_imported", "stmt_reason_none", "stmt_reason_by_hand", "stmt_reason_exact", "stmt_reason_partial", "stmt_reason_more", "stmt_days_late_one", "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_on_due_date", "stmt_reason_partner", "stmt_reason_invoice", "stmt_payment_for_line", "stmt_no_payment", "stmt_confirm", "stmt_summary", "stmt_import_failed", "stmt_done_title", "stmt_done", "stmt_history", "stmt_col_imported", "stmt_col_file", "stmt_col_lines", "stmt_col_matched", "stmt_col_created", "stmt_col_undone", "stmt_undo", "stmt_close", "stmt_undo_confirm", "stmt_undo_done", "stmt_payment_deleted", "stmt_undo_left", "stmt_partial", "stmt_partial_title", "stmt_partial_amount", "stmt_partial_invalid_amount", "stmt_partial_not_open", "stmt_parts_link"}},
     {"held, looked up by no screen",
      {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
       "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
@@ -434,6 +436,52 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"csv_inflows", "Prilivi"},
     {"csv_outflows", "Odlivi"},
     {"csv_projected_balance", "Projektovano stanje"},
+    // bank statements
+    {"stmt_review_title", "Pregled izvoda"},
+    {"stmt_col_settle", "Knjiži"},
+    {"stmt_col_date", "Datum knjiženja"},
+    {"stmt_col_text", "Druga strana / opis"},
+    {"stmt_col_payment", "Predloženo plaćanje"},
+    {"stmt_col_reason", "Razlog"},
+    {"stmt_already_imported", "već uvezeno"},
+    {"stmt_reason_none", "nema otvorenog plaćanja; štiklirajte da se doda kao izmireno"},
+    {"stmt_reason_by_hand", "izabrano ručno"},
+    {"stmt_reason_exact", "tačan iznos"},
+    {"stmt_reason_partial", "delimično plaćanje"},
+    {"stmt_reason_more", "iznos veći od plaćanja"},
+    {"stmt_days_late_one", "{0} dan kasnije"},
+    {"stmt_days_late_other", "{0} dana kasnije"},
+    {"stmt_days_early_one", "{0} dan ranije"},
+    {"stmt_days_early_other", "{0} dana ranije"},
+    {"stmt_on_due_date", "na dan dospeća"},
+    {"stmt_reason_partner", "naziv partnera"},
+    {"stmt_reason_invoice", "broj fakture"},
+    {"stmt_payment_for_line", "Plaćanje za izabrani red"},
+    {"stmt_no_payment", "— bez plaćanja —"},
+    {"stmt_confirm", "Potvrdi uvoz"},
+    {"stmt_summary", "Redova: {0} · predloženo: {1} · štiklirano: {2} · već uvezeno: {3}"},
+    {"stmt_import_failed", "Izvod nije uvezen; ništa nije upisano."},
+    {"stmt_done_title", "Izvod uvezen"},
+    {"stmt_done", "Izmireno: {0} · delimično: {1} · dodato: {2} · preskočeno: {3}"},
+    {"stmt_history", "Istorija uvoza"},
+    {"stmt_col_imported", "Uvezeno"},
+    {"stmt_col_file", "Datoteka"},
+    {"stmt_col_lines", "Redova"},
+    {"stmt_col_matched", "Izmireno"},
+    {"stmt_col_created", "Dodato"},
+    {"stmt_col_undone", "Poništeno"},
+    {"stmt_undo", "Poništi uvoz"},
+    {"stmt_close", "Zatvori"},
+    {"stmt_undo_confirm", "Poništiti uvoz izvoda {0}? Svako plaćanje koje je izmirio vraća se u prethodno stanje, a plaćanja koja je dodao se brišu."},
+    {"stmt_undo_done", "Uvoz je poništen."},
+    {"stmt_payment_deleted", "{0} (obrisano)"},
+    {"stmt_undo_left", "Uvoz je poništen, ali ova plaćanja su u međuvremenu menjana i ostala su kakva jesu: {0}"},
+    {"stmt_partial", "Delimično plaćanje…"},
+    {"stmt_partial_title", "Delimično plaćanje"},
+    {"stmt_partial_amount", "Plaćeni iznos"},
+    {"stmt_partial_invalid_amount", "Unesite iznos veći od nule i manji od {0}."},
+    {"stmt_partial_not_open", "Ovo plaćanje više nije otvoreno."},
+    {"stmt_parts_link", "plaćeno {0} od {1}"},
 };
 
 // Keys whose Serbian built-in text differs from some default at their call
@@ -568,7 +616,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10 + 46); // recurring payments, the forecast, the CSV export, reading bank statements
+        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10 + 46 + 45); // recurring payments, the forecast, the CSV export, reading and matching bank statements
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
@@ -603,10 +651,12 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
                                                   // recurring payments
                                                   "rule_every_days", "rule_every_weeks", "rule_every_months", "rule_every_years", "rule_on_day", "rule_until", "rule_times", "remaining_count", "series_of",
                                                   // bank statements
-                                                  "statement_column_role", "statement_ready", "statement_ready_partial", "statement_error_encoding", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml"};
+                                                  "statement_column_role", "statement_ready", "statement_ready_partial", "statement_error_encoding", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml",
+                                                  "stmt_days_late_one", "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_undo_confirm", "stmt_payment_deleted", "stmt_undo_left", "stmt_partial_invalid_amount"};
             // Templates with more than one blank, and how many each fills.
             static const QMap<QString, int> kMultiTemplates{
-                {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_at_line", 2}};
+                {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_at_line", 2},
+                {"stmt_summary", 4}, {"stmt_done", 4}, {"stmt_parts_link", 2}};
             const int blanks = kTemplates.contains(it.key()) ? 1 : kMultiTemplates.value(it.key(), 0);
             QString rest = text;
             for (int blank = 0; blank < 4; ++blank) {

@@ -14,6 +14,8 @@
 #include "ui/common/csv_export.h"
 #include "ui/common/screen_common.h"
 #include "ui/payments/list_export.h"
+#include "ui/statements/partial_payment_dialog.h"
+#include "ui/statements/statement_review_dialog.h"
 #include "util/clock.h"
 #include "util/dates.h"
 #include "util/numbers.h"
@@ -243,6 +245,14 @@ void PaymentsScreen::create_top_bar()
         refresh();
     });
     connect(new_entry_button_, &QPushButton::clicked, this, &PaymentsScreen::new_transaction);
+
+    // Beside "new entry": the imports' history is about the whole list, not a row.
+    auto* row = static_cast<QHBoxLayout*>(top_bar_frame_->layout());
+    import_history_button_ = new QPushButton(t(QStringLiteral("stmt_history")), top_bar_frame_);
+    const int at = row->indexOf(new_entry_button_);
+    row->insertWidget(at, import_history_button_);
+    row->insertSpacing(at + 1, 5 + 5);
+    connect(import_history_button_, &QPushButton::clicked, this, &PaymentsScreen::show_import_history);
 }
 
 void PaymentsScreen::create_payments_screen()
@@ -496,6 +506,8 @@ QWidget* PaymentsScreen::create_action_row(QWidget* parent)
                                   true, &PaymentsScreen::mark_as_received);
     planned_button_ = add_button(QStringLiteral("📋 ") + t(QStringLiteral("planned")),
                                  false, &PaymentsScreen::mark_as_planned);
+    partial_button_ = add_button(t(QStringLiteral("stmt_partial")), false, &PaymentsScreen::add_partial_payment);
+    partial_button_->setEnabled(false);
     edit_button_ = add_button(QStringLiteral("✏️ ") + t(QStringLiteral("edit")), false,
                               &PaymentsScreen::edit_transaction);
     delete_button_ = add_button(QStringLiteral("🗑 ") + t(QStringLiteral("delete")), false,
@@ -739,10 +751,12 @@ void PaymentsScreen::refresh()
 
     transactions_tree_->selectionModel()->clear();
     details_text_->clear();
+    partial_button_->setEnabled(false);
 }
 
 void PaymentsScreen::on_select()
 {
+    partial_button_->setEnabled(false);
     const std::optional<std::int64_t> id = selected_id();
     if (!id) {
         return;
@@ -751,6 +765,9 @@ void PaymentsScreen::on_select()
     if (!transaction) {
         return;
     }
+    // A part is taken from one open payment at a time.
+    partial_button_->setEnabled(!is_settled(transaction->status) &&
+                                transactions_tree_->selectionModel()->selectedRows().size() == 1);
     std::optional<PartnerRecord> partner;
     if (transaction->partner_id) {
         for (PartnerRecord& record : db().get_partners()) {
@@ -806,6 +823,9 @@ void PaymentsScreen::write_transaction_details(QTextCursor& cursor, const Transa
     if (has_text(transaction.paid_date)) {
         line("paid_date", *transaction.paid_date);
     }
+    if (const auto parts = db().get_payment_parts(transaction.id)) {
+        cursor.insertText(parts_text(*parts, localization()) + nl, plain);
+    }
     if (const auto link = db().get_series_link(transaction.id)) {
         if (const auto series = db().get_series_by_id(link->series_id)) {
             cursor.insertText(t(QStringLiteral("series_of"))
@@ -847,6 +867,23 @@ void PaymentsScreen::mark_as_received()
 void PaymentsScreen::mark_as_planned()
 {
     run_data_action([this] { tillwise::mark_as_planned(status_context()); });
+}
+
+void PaymentsScreen::add_partial_payment()
+{
+    const std::optional<std::int64_t> id = selected_id();
+    if (!id) {
+        return;
+    }
+    // A written part announces itself; the refresh follows from the data file's signal.
+    run_data_action([this, id] {
+        open_partial_payment(parent_area(), interactor_for(body_), db(), localization(), *id);
+    });
+}
+
+void PaymentsScreen::show_import_history()
+{
+    run_data_action([this] { tillwise::show_import_history(parent_area(), interactor_for(body_), db(), localization()); });
 }
 
 void PaymentsScreen::new_transaction()

@@ -66,6 +66,9 @@ public:
     void mark_as_paid();
     void mark_as_received();
     void mark_as_planned();
+    // Settles part of the selected open payment (asks amount and date).
+    void add_partial_payment();
+    void show_import_history();
     void edit_transaction();
     void delete_transaction();
     // The list as it stands (filtered, sorted, its columns) into a CSV file.
@@ -97,6 +100,8 @@ public:
     QPushButton* paid_button() const { return paid_button_; }
     QPushButton* received_button() const { return received_button_; }
     QPushButton* planned_button() const { return planned_button_; }
+    QPushButton* partial_button() const { return partial_button_; }
+    QPushButton* import_history_button() const { return import_history_button_; }
     QPushButton* edit_button() const { return edit_button_; }
     QPushButton* delete_button() const { return delete_button_; }
 
@@ -147,6 +152,8 @@ private:
     QPushButton* paid_button_ = nullptr;
     QPushButton* received_button_ = nullptr;
     QPushButton* planned_button_ = nullptr;
+    QPushButton* partial_button_ = nullptr;
+    QPushButton* import_history_button_ = nullptr;
     QPushButton* edit_button_ = nullptr;
     QPushButton* delete_button_ = nullptr;
 

@@ -22,6 +22,11 @@
 //       <day> days after 2026-03-15 and a week later at each round, creates
 //       their due occurrences and prints the day after each run returns,
 //       until killed.
+//   crash_writer statement <db> <lines>  over and over: when the newest
+//       statement import stands, undoes it; else confirms a statement of
+//       <lines> lines against the file's open payments (a third settled
+//       in full, a third in part, a third added as new rows). Prints
+//       "confirmed" or "undone" after each one returns, until killed.
 #include "reliability/recurring_plan.h"
 #include "reliability/write_plan.h"
 #include "store/data_file_maintenance.h"
@@ -36,6 +41,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +216,48 @@ int occur_forever(const QString& path, int first_day)
     }
 }
 
+int statements_forever(const QString& path, int line_count)
+{
+    Database db(path);
+    report("ready");
+    for (;;) {
+        const auto imports = db.get_statement_imports();
+        if (!imports.empty() && !imports.front().undone_at) {
+            db.undo_statement_import(imports.front().id);
+            report("undone");
+            continue;
+        }
+        const auto open = db.get_open_transactions_due(QStringLiteral("2000-01-01"), QStringLiteral("2100-12-31"));
+        const int third = line_count / 3;
+        if (static_cast<int>(open.size()) < 2 * third) {
+            fail("too few open payments for a statement");
+        }
+        std::vector<StatementLineEntry> lines;
+        const QString batch = QString::number(imports.size());
+        for (int i = 0; i < line_count; ++i) {
+            StatementLineEntry line;
+            line.line_key = QStringLiteral("crash-%1-%2").arg(batch).arg(i);
+            line.source_line = i + 1;
+            line.booking_date = QStringLiteral("2026-03-10");
+            line.direction = Direction::outgoing;
+            if (i < 2 * third) {
+                const TransactionRecord& payment = open[static_cast<std::size_t>(i)];
+                const bool whole = i < third;
+                line.outcome = whole ? LineOutcome::matched : LineOutcome::partial;
+                line.transaction_id = payment.id;
+                line.amount = whole ? payment.amount : std::floor(payment.amount / 2.0);
+            } else {
+                line.outcome = LineOutcome::created;
+                line.amount = 1.0 + i;
+                line.description = QStringLiteral("kiosk");
+            }
+            lines.push_back(std::move(line));
+        }
+        db.confirm_statement(QStringLiteral("crash.csv"), lines, QStringLiteral("RSD"));
+        report("confirmed");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -235,6 +283,9 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[1], "occur") == 0) {
             return occur_forever(path, number);
+        }
+        if (std::strcmp(argv[1], "statement") == 0) {
+            return statements_forever(path, number);
         }
         if (std::strcmp(argv[1], "swap") == 0) {
             return swap_forever(path, number);

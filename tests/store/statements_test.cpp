@@ -1,0 +1,357 @@
+// Bank statements in the store: the confirmation in one unit, recognising
+// lines on the next import, the undo that puts every row back, and payments
+// settled in parts.
+#include "store/store_fixture.h"
+#include "store/store_sql.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace tillwise::testing {
+namespace {
+
+class StatementStoreTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        partner_ = db().add_partner(QStringLiteral("Elektro d.o.o."));
+        // Overdue since day -5; a planned income; a large invoice to be paid in part.
+        bill_ = db().add_transaction(day(-5), Direction::outgoing, 120.50, QStringLiteral("RSD"), partner_, std::nullopt,
+                                     QStringLiteral("Struja"));
+        income_ = db().add_transaction(day(2), Direction::incoming, 1000.0, QStringLiteral("RSD"), std::nullopt,
+                                       std::nullopt, QStringLiteral("Faktura 2026-0042"));
+        invoice_ = db().add_transaction(day(1), Direction::incoming, 100000.0, QStringLiteral("RSD"), partner_,
+                                        std::nullopt, QStringLiteral("Faktura 2026-0050"));
+        // Stamps from long ago, so that a restored stamp is told from a fresh one.
+        raw().exec("UPDATE transactions SET updated_at = '2020-01-02 03:04:05'");
+    }
+
+    static StatementLineEntry entry(const QString& key, const QString& date, Direction direction, double amount,
+                                    LineOutcome outcome, std::optional<std::int64_t> id = std::nullopt)
+    {
+        StatementLineEntry line;
+        line.line_key = key;
+        line.booking_date = date;
+        line.direction = direction;
+        line.amount = amount;
+        line.description = QStringLiteral("Uplata ") + key;
+        line.counterparty = QStringLiteral("Neko");
+        line.outcome = outcome;
+        line.transaction_id = id;
+        return line;
+    }
+
+    std::vector<StatementLineEntry> statement()
+    {
+        return {
+            entry("k1", day(-1), Direction::outgoing, 120.50, LineOutcome::matched, bill_),
+            entry("k2", day(0), Direction::incoming, 40000.0, LineOutcome::partial, invoice_),
+            entry("k3", day(0), Direction::outgoing, 15.0, LineOutcome::created),
+            entry("k4", day(0), Direction::outgoing, 9.99, LineOutcome::skipped),
+        };
+    }
+
+    // Every row and every kept total, as another program would read them.
+    std::vector<std::string> snapshot()
+    {
+        auto file = raw();
+        std::vector<std::string> rows = file.rows("SELECT * FROM transactions ORDER BY id");
+        for (const std::string& row : file.rows("SELECT * FROM settled_day_totals ORDER BY 1, 2")) {
+            rows.push_back("totals " + row);
+        }
+        for (const std::string& row : file.rows("SELECT * FROM recurring_occurrences ORDER BY 1, 2")) {
+            rows.push_back("occurrence " + row);
+        }
+        return rows;
+    }
+
+    // The kept totals agree with a count from the rows.
+    void expect_totals_kept()
+    {
+        auto file = raw();
+        EXPECT_EQ(file.rows("SELECT currency, settled_on, inflows, outflows FROM settled_day_totals ORDER BY 1, 2"),
+                  file.rows("SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date), "
+                            "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
+                            "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) FROM transactions "
+                            "WHERE (direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = "
+                            "'PAID') GROUP BY 1, 2 ORDER BY 1, 2"));
+    }
+
+    std::int64_t partner_ = 0, bill_ = 0, income_ = 0, invoice_ = 0;
+};
+
+TEST_F(StatementStoreTest, ConfirmationSettlesSplitsCreatesAndRecordsTheBatch)
+{
+    const StatementConfirmation done = db().confirm_statement(QStringLiteral("izvod.csv"), statement(),
+                                                              QStringLiteral("RSD"));
+    EXPECT_EQ(done.matched, 1);
+    EXPECT_EQ(done.partial, 1);
+    EXPECT_EQ(done.created, 1);
+    EXPECT_EQ(done.skipped, 1);
+
+    const auto bill = db().get_transaction_by_id(bill_);
+    EXPECT_EQ(bill->status, Status::paid);
+    EXPECT_EQ(bill->paid_date, day(-1));
+    EXPECT_DOUBLE_EQ(bill->amount, 120.50);
+
+    // The remainder keeps its due date and open status; the part is settled
+    // on the bank's day with the payment's fields.
+    const auto rest = db().get_transaction_by_id(invoice_);
+    EXPECT_DOUBLE_EQ(rest->amount, 60000.0);
+    EXPECT_EQ(rest->status, Status::planned);
+    EXPECT_EQ(rest->due_date, day(1));
+    EXPECT_FALSE(rest->paid_date);
+    const auto paid = db().get_transactions({.status = Status::received});
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_DOUBLE_EQ(paid[0].amount, 40000.0);
+    EXPECT_EQ(paid[0].paid_date, day(0));
+    EXPECT_EQ(paid[0].due_date, day(1));
+    EXPECT_EQ(paid[0].partner_id, partner_);
+    EXPECT_EQ(paid[0].description, QStringLiteral("Faktura 2026-0050"));
+    for (const std::int64_t id : {invoice_, paid[0].id}) {
+        const auto parts = db().get_payment_parts(id);
+        ASSERT_TRUE(parts) << id;
+        EXPECT_EQ(parts->open_id, invoice_);
+        EXPECT_DOUBLE_EQ(parts->paid, 40000.0);
+        EXPECT_DOUBLE_EQ(parts->original_amount, 100000.0);
+    }
+    EXPECT_FALSE(db().get_payment_parts(bill_));
+
+    // The ticked line is a settled row of its own; the skipped one writes no row.
+    const auto created = db().get_transactions({.direction = Direction::outgoing, .status = Status::paid});
+    ASSERT_EQ(created.size(), 2u);
+    const auto& fresh = created[0].id == bill_ ? created[1] : created[0];
+    EXPECT_DOUBLE_EQ(fresh.amount, 15.0);
+    EXPECT_EQ(fresh.due_date, day(0));
+    EXPECT_EQ(fresh.paid_date, day(0));
+    EXPECT_EQ(fresh.currency, QStringLiteral("RSD"));
+    EXPECT_EQ(fresh.description, QStringLiteral("Neko · Uplata k3"));
+    EXPECT_EQ(db().get_transactions().size(), 5u);
+    expect_totals_kept();
+
+    const auto imports = db().get_statement_imports();
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0].file_name, QStringLiteral("izvod.csv"));
+    EXPECT_EQ(imports[0].line_count, 4);
+    EXPECT_EQ(imports[0].matched_count, 2);
+    EXPECT_EQ(imports[0].created_count, 1);
+    EXPECT_FALSE(imports[0].undone_at);
+}
+
+TEST_F(StatementStoreTest, EveryLineOfAConfirmedStatementIsRecognisedAfterwards)
+{
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    const auto found = db().find_imported_line_keys({"k1", "k2", "k3", "k4", "k5"});
+    EXPECT_EQ(found.size(), 4u);
+    for (const char* key : {"k1", "k2", "k3", "k4"}) {
+        ASSERT_TRUE(found.count(QString::fromLatin1(key))) << key;
+        EXPECT_EQ(found.at(QString::fromLatin1(key)), done.import_id);
+    }
+    // The same line in a second confirmation is refused and nothing of it stays.
+    const auto before = snapshot();
+    EXPECT_THROW(db().confirm_statement(QStringLiteral("b.csv"),
+                                        {entry("k9", day(0), Direction::outgoing, 1.0, LineOutcome::created),
+                                         entry("k4", day(0), Direction::outgoing, 9.99, LineOutcome::skipped)},
+                                        QStringLiteral("RSD")),
+                 DatabaseError);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(db().get_statement_imports().size(), 1u);
+}
+
+TEST_F(StatementStoreTest, UndoPutsEveryRowBackExactly)
+{
+    const auto before = snapshot();
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    ASSERT_NE(snapshot(), before);
+
+    EXPECT_TRUE(db().undo_statement_import(done.import_id).empty());
+    // Status, paid date, amount and stamp as they were; split joined, created gone.
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM payment_parts"), 0);
+    EXPECT_EQ(db().get_transaction_by_id(bill_)->status, Status::overdue);
+    expect_totals_kept();
+
+    const auto imports = db().get_statement_imports();
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_TRUE(imports[0].undone_at);
+    // The statement can come in again, and the undone import cannot be undone twice.
+    EXPECT_TRUE(db().find_imported_line_keys({"k1", "k2", "k3", "k4"}).empty());
+    EXPECT_THROW(db().undo_statement_import(done.import_id), NotFoundError);
+    EXPECT_NO_THROW(db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD")));
+}
+
+TEST_F(StatementStoreTest, UndoLeavesRowsChangedSinceAloneAndNamesThem)
+{
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    const auto created = db().get_transactions({.direction = Direction::outgoing, .status = Status::paid});
+    const std::int64_t fresh = created[0].id == bill_ ? created[1].id : created[0].id;
+
+    // The bill edited by hand, the created row deleted, the remainder paid in part again.
+    db().update_transaction(bill_, day(-5), Direction::outgoing, 120.50, partner_, std::nullopt,
+                            QStringLiteral("Struja, mart"), std::nullopt);
+    db().delete_transaction(fresh);
+    db().add_partial_payment(invoice_, 1000.0, day(0));
+    const auto after_edits = snapshot();
+
+    const auto left = db().undo_statement_import(done.import_id);
+    ASSERT_EQ(left.size(), 3u);
+    std::map<std::int64_t, UntouchedPayment> by_id;
+    for (const auto& payment : left) {
+        by_id[payment.transaction_id] = payment;
+    }
+    ASSERT_TRUE(by_id.count(bill_));
+    EXPECT_FALSE(by_id[bill_].deleted);
+    EXPECT_TRUE(by_id[bill_].label.contains(QStringLiteral("Elektro d.o.o.")));
+    EXPECT_TRUE(by_id[bill_].label.contains(QStringLiteral("120.50")));
+    ASSERT_TRUE(by_id.count(fresh));
+    EXPECT_TRUE(by_id[fresh].deleted);
+    ASSERT_TRUE(by_id.count(invoice_));
+    // Nothing of what changed moved; only untouched rows went back (none here).
+    EXPECT_EQ(snapshot(), after_edits);
+    EXPECT_EQ(db().get_payment_parts(invoice_)->paid, 41000.0);
+}
+
+TEST_F(StatementStoreTest, UndoIsNotStoppedByTheOverdueSweep)
+{
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    {
+        // Days later the remainder is overdue and the sweep has renewed its stamp.
+        const clock::FixedClock later(QDate(2026, 3, 20));
+        db().update_overdue_status();
+        ASSERT_EQ(db().get_transaction_by_id(invoice_)->status, Status::overdue);
+        EXPECT_TRUE(db().undo_statement_import(done.import_id).empty());
+        const auto joined = db().get_transaction_by_id(invoice_);
+        EXPECT_DOUBLE_EQ(joined->amount, 100000.0);
+        // Planned before, and past due now: what the sweep makes of it.
+        EXPECT_EQ(joined->status, Status::overdue);
+        EXPECT_EQ(db().get_transaction_by_id(income_)->status, Status::overdue);
+    }
+    EXPECT_EQ(raw().number("SELECT count(*) FROM transactions"), 3);
+}
+
+TEST_F(StatementStoreTest, AFailedConfirmationWritesNothing)
+{
+    db().update_transaction_status(income_, Status::received, day(0));
+    const auto before = snapshot();
+    struct Case {
+        const char* name;
+        std::vector<StatementLineEntry> lines;
+        bool not_found;
+    };
+    const Case cases[] = {
+        {"settled already",
+         {entry("a", day(0), Direction::outgoing, 120.50, LineOutcome::matched, bill_),
+          entry("b", day(0), Direction::incoming, 1000.0, LineOutcome::matched, income_)},
+         true},
+        {"gone", {entry("a", day(0), Direction::outgoing, 1.0, LineOutcome::matched, 999)}, true},
+        {"named twice",
+         {entry("a", day(0), Direction::outgoing, 120.50, LineOutcome::matched, bill_),
+          entry("b", day(0), Direction::outgoing, 20.0, LineOutcome::partial, bill_)},
+         false},
+        {"part as large as the payment",
+         {entry("a", day(0), Direction::outgoing, 3.0, LineOutcome::created),
+          entry("b", day(0), Direction::incoming, 100000.0, LineOutcome::partial, invoice_)},
+         false},
+        {"other direction", {entry("a", day(0), Direction::incoming, 120.50, LineOutcome::matched, bill_)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.not_found) {
+            EXPECT_THROW(db().confirm_statement(QStringLiteral("x.csv"), c.lines, QStringLiteral("RSD")),
+                         NotFoundError);
+        } else {
+            EXPECT_THROW(db().confirm_statement(QStringLiteral("x.csv"), c.lines, QStringLiteral("RSD")),
+                         std::invalid_argument);
+        }
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(db().get_statement_imports().empty());
+    }
+}
+
+TEST_F(StatementStoreTest, PartialPaymentByHand)
+{
+    const auto before = snapshot();
+    for (const double amount : {0.0, -5.0, 100000.0, 100000.004, 250000.0}) {
+        SCOPED_TRACE(amount);
+        EXPECT_THROW(db().add_partial_payment(invoice_, amount, day(0)), std::invalid_argument);
+    }
+    db().update_transaction_status(income_, Status::received, day(0));
+    EXPECT_THROW(db().add_partial_payment(income_, 10.0, day(0)), NotFoundError);
+    EXPECT_THROW(db().add_partial_payment(4242, 10.0, day(0)), NotFoundError);
+    db().update_transaction_status(income_, Status::planned);
+
+    // An overdue payment stays overdue with the rest; parts add up against the whole.
+    const std::int64_t first = db().add_partial_payment(bill_, 20.25, day(-2));
+    const std::int64_t second = db().add_partial_payment(bill_, 0.25, day(0));
+    const auto rest = db().get_transaction_by_id(bill_);
+    EXPECT_DOUBLE_EQ(rest->amount, 100.0);
+    EXPECT_EQ(rest->status, Status::overdue);
+    EXPECT_EQ(rest->due_date, day(-5));
+    const auto part = db().get_transaction_by_id(first);
+    EXPECT_EQ(part->status, Status::paid);
+    EXPECT_EQ(part->paid_date, day(-2));
+    EXPECT_EQ(part->partner_id, partner_);
+    EXPECT_EQ(part->description, QStringLiteral("Struja"));
+    EXPECT_EQ(part->currency, QStringLiteral("RSD"));
+    for (const std::int64_t id : {bill_, first, second}) {
+        const auto parts = db().get_payment_parts(id);
+        ASSERT_TRUE(parts);
+        EXPECT_DOUBLE_EQ(parts->paid, 20.50);
+        EXPECT_DOUBLE_EQ(parts->original_amount, 120.50);
+    }
+    expect_totals_kept();
+}
+
+TEST_F(StatementStoreTest, AnOccurrenceSplitAndJoinedBackKeepsItsEditedMark)
+{
+    SeriesRecord series;
+    series.direction = Direction::outgoing;
+    series.amount = 500.0;
+    series.rule.unit = recurrence::Unit::month;
+    series.rule.start = QDate(2026, 3, 20);
+    const std::int64_t series_id = db().add_series(series);
+    const auto occurrence = raw().number("SELECT transaction_id FROM recurring_occurrences WHERE nominal_date = "
+                                         "'2026-03-20' AND series_id = " +
+                                         std::to_string(series_id));
+    const auto before = snapshot();
+    const auto done = db().confirm_statement(
+        QStringLiteral("a.csv"), {entry("r", day(5), Direction::outgoing, 200.0, LineOutcome::partial, occurrence)},
+        QStringLiteral("RSD"));
+    EXPECT_EQ(raw().number("SELECT edited FROM recurring_occurrences WHERE transaction_id = " +
+                           std::to_string(occurrence)),
+              1);
+    EXPECT_TRUE(db().undo_statement_import(done.import_id).empty());
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(StatementStoreTest, ClearingAllDataForgetsTheImports)
+{
+    db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    db().clear_all_user_data();
+    EXPECT_TRUE(db().get_statement_imports().empty());
+    EXPECT_TRUE(db().find_imported_line_keys({"k1", "k2", "k3", "k4"}).empty());
+    for (const char* table : {"statement_lines", "statement_touched", "payment_parts"}) {
+        EXPECT_EQ(raw().number(std::string("SELECT count(*) FROM ") + table), 0) << table;
+    }
+}
+
+TEST_F(StatementStoreTest, CandidatesComeThroughTheOpenRowsIndex)
+{
+    const auto open = db().get_open_transactions_due(day(-5), day(1));
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0].id, bill_);
+    EXPECT_EQ(open[0].partner_name, QStringLiteral("Elektro d.o.o."));
+    EXPECT_EQ(open[1].id, invoice_);
+    db().update_transaction_status(bill_, Status::paid, day(0));
+    EXPECT_EQ(db().get_open_transactions_due(day(-5), day(1)).size(), 1u);
+
+    std::string plan;
+    for (const std::string& row : raw().rows(std::string("EXPLAIN QUERY PLAN ") + store_sql::kSelectOpenDue)) {
+        plan += row + "\n";
+    }
+    EXPECT_NE(plan.find("open_transactions_by_due"), std::string::npos) << plan;
+}
+
+} // namespace
+} // namespace tillwise::testing
