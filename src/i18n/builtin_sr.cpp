@@ -372,6 +372,7 @@ constexpr Text kTexts[] = {
     {"stmt_partial_invalid_amount", "Unesite iznos veći od nule i manji od {0}."},
     {"stmt_partial_not_open", "Ovo plaćanje više nije otvoreno."},
     {"stmt_parts_link", "plaćeno {0} od {1}"},
+    {"statement_import_button", "Uvoz izvoda…"},
 };
 // clang-format on
 

@@ -125,7 +125,7 @@ TEST_F(PaymentsPartsTest, UndoFromTheHistoryPutsThePaymentsBackAndNamesWhatChang
         list->setCurrentItem(list->topLevelItem(0));
         EXPECT_FALSE(dialog.undo_button()->isEnabled());
     });
-    QTest::mouseClick(screen.import_history_button(), Qt::LeftButton);
+    screen.import_history_action()->trigger();
 
     const auto questions = interactor_.calls_of(ScriptedInteractor::Kind::question);
     ASSERT_EQ(questions.size(), 2u);

@@ -15,6 +15,7 @@
 #include "ui/common/screen_common.h"
 #include "ui/payments/list_export.h"
 #include "ui/statements/partial_payment_dialog.h"
+#include "ui/statements/statement_import.h"
 #include "ui/statements/statement_review_dialog.h"
 #include "util/clock.h"
 #include "util/dates.h"
@@ -28,12 +29,14 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
@@ -246,13 +249,21 @@ void PaymentsScreen::create_top_bar()
     });
     connect(new_entry_button_, &QPushButton::clicked, this, &PaymentsScreen::new_transaction);
 
-    // Beside "new entry": the imports' history is about the whole list, not a row.
+    // Beside "new entry": a bank statement is about the whole list, not a row.
+    // One button imports; its arrow holds the history of past imports.
     auto* row = static_cast<QHBoxLayout*>(top_bar_frame_->layout());
-    import_history_button_ = new QPushButton(t(QStringLiteral("stmt_history")), top_bar_frame_);
+    statement_button_ = new QToolButton(top_bar_frame_);
+    statement_button_->setText(t(QStringLiteral("statement_import_button")));
+    statement_button_->setPopupMode(QToolButton::MenuButtonPopup);
+    statement_button_->setFixedHeight(new_entry_button_->sizeHint().height());
+    auto* statement_menu = new QMenu(statement_button_);
+    import_history_action_ = statement_menu->addAction(t(QStringLiteral("stmt_history")));
+    statement_button_->setMenu(statement_menu);
     const int at = row->indexOf(new_entry_button_);
-    row->insertWidget(at, import_history_button_);
+    row->insertWidget(at, statement_button_);
     row->insertSpacing(at + 1, 5 + 5);
-    connect(import_history_button_, &QPushButton::clicked, this, &PaymentsScreen::show_import_history);
+    connect(statement_button_, &QToolButton::clicked, this, &PaymentsScreen::import_statement);
+    connect(import_history_action_, &QAction::triggered, this, &PaymentsScreen::show_import_history);
 }
 
 void PaymentsScreen::create_payments_screen()
@@ -879,6 +890,12 @@ void PaymentsScreen::add_partial_payment()
     run_data_action([this, id] {
         open_partial_payment(parent_area(), interactor_for(body_), db(), localization(), *id);
     });
+}
+
+void PaymentsScreen::import_statement()
+{
+    // A confirmed statement announces itself; the refresh follows from the data file's signal.
+    run_data_action([this] { tillwise::import_statement(parent_area(), interactor_for(body_), db(), localization()); });
 }
 
 void PaymentsScreen::show_import_history()

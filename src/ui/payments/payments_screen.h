@@ -18,6 +18,9 @@ class QTextCursor;
 class QTextEdit;
 class QTreeView;
 
+class QAction;
+class QToolButton;
+
 namespace tillwise {
 
 class TransactionTableModel;
@@ -68,6 +71,7 @@ public:
     void mark_as_planned();
     // Settles part of the selected open payment (asks amount and date).
     void add_partial_payment();
+    void import_statement();
     void show_import_history();
     void edit_transaction();
     void delete_transaction();
@@ -101,7 +105,9 @@ public:
     QPushButton* received_button() const { return received_button_; }
     QPushButton* planned_button() const { return planned_button_; }
     QPushButton* partial_button() const { return partial_button_; }
-    QPushButton* import_history_button() const { return import_history_button_; }
+    // "Import statement…"; its menu holds the import history.
+    QToolButton* statement_button() const { return statement_button_; }
+    QAction* import_history_action() const { return import_history_action_; }
     QPushButton* edit_button() const { return edit_button_; }
     QPushButton* delete_button() const { return delete_button_; }
 
@@ -153,7 +159,8 @@ private:
     QPushButton* received_button_ = nullptr;
     QPushButton* planned_button_ = nullptr;
     QPushButton* partial_button_ = nullptr;
-    QPushButton* import_history_button_ = nullptr;
+    QToolButton* statement_button_ = nullptr;
+    QAction* import_history_action_ = nullptr;
     QPushButton* edit_button_ = nullptr;
     QPushButton* delete_button_ = nullptr;
 
