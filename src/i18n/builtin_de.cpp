@@ -372,7 +372,8 @@ constexpr Text kTexts[] = {
     {"stmt_partial_invalid_amount", "Geben Sie einen Betrag über null und unter {0} ein."},
     {"stmt_partial_not_open", "Diese Zahlung ist nicht mehr offen."},
     {"stmt_parts_link", "{0} von {1} bezahlt"},
-    {"statement_import_button", "Kontoauszug importieren…"},
+    {"statement_import_button", "🏦 Kontoauszug…"},
+    {"statement_import_hint", "Kontoauszug importieren und seine Buchungen den geplanten Zahlungen zuordnen"},
 };
 // clang-format on
 

@@ -372,7 +372,8 @@ constexpr Text kTexts[] = {
     {"stmt_partial_invalid_amount", "Enter an amount greater than zero and less than {0}."},
     {"stmt_partial_not_open", "This payment is no longer open."},
     {"stmt_parts_link", "paid {0} of {1}"},
-    {"statement_import_button", "Import statement…"},
+    {"statement_import_button", "🏦 Statement…"},
+    {"statement_import_hint", "Import a bank statement and match its lines to the planned payments"},
 };
 // clang-format on
 

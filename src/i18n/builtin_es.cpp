@@ -372,7 +372,8 @@ constexpr Text kTexts[] = {
     {"stmt_partial_invalid_amount", "Introduzca un importe mayor que cero y menor que {0}."},
     {"stmt_partial_not_open", "Este pago ya no está pendiente."},
     {"stmt_parts_link", "pagado {0} de {1}"},
-    {"statement_import_button", "Importar extracto…"},
+    {"statement_import_button", "🏦 Extracto…"},
+    {"statement_import_hint", "Importar un extracto bancario y conciliar sus movimientos con los pagos previstos"},
 };
 // clang-format on
 

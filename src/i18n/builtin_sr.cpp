@@ -372,7 +372,8 @@ constexpr Text kTexts[] = {
     {"stmt_partial_invalid_amount", "Unesite iznos veći od nule i manji od {0}."},
     {"stmt_partial_not_open", "Ovo plaćanje više nije otvoreno."},
     {"stmt_parts_link", "plaćeno {0} od {1}"},
-    {"statement_import_button", "Uvoz izvoda…"},
+    {"statement_import_button", "🏦 Izvod…"},
+    {"statement_import_hint", "Uvezi izvod iz banke i upari njegove stavke sa planiranim plaćanjima"},
 };
 // clang-format on
 

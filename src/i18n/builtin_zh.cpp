@@ -372,7 +372,8 @@ constexpr Text kTexts[] = {
     {"stmt_partial_invalid_amount", "请输入大于零且小于 {0} 的金额。"},
     {"stmt_partial_not_open", "该付款已不再是未结状态。"},
     {"stmt_parts_link", "已付 {0}，共 {1}"},
-    {"statement_import_button", "导入银行对账单…"},
+    {"statement_import_button", "🏦 对账单…"},
+    {"statement_import_hint", "导入银行对账单，并与计划的收付款逐笔对应"},
 };
 // clang-format on
 

@@ -87,7 +87,7 @@ TEST_F(StatementImportTest, TheHistoryIsInTheButtonsMenu)
     PaymentsScreen& screen = build();
     ASSERT_NE(screen.statement_button()->menu(), nullptr);
     EXPECT_TRUE(screen.statement_button()->menu()->actions().contains(screen.import_history_action()));
-    EXPECT_EQ(screen.statement_button()->text(), QStringLiteral("Uvoz izvoda…"));
+    EXPECT_EQ(screen.statement_button()->text(), QStringLiteral("🏦 Izvod…"));
     EXPECT_EQ(screen.import_history_action()->text(), QStringLiteral("Istorija uvoza"));
 }
 

@@ -254,6 +254,8 @@ void PaymentsScreen::create_top_bar()
     auto* row = static_cast<QHBoxLayout*>(top_bar_frame_->layout());
     statement_button_ = new QToolButton(top_bar_frame_);
     statement_button_->setText(t(QStringLiteral("statement_import_button")));
+    statement_button_->setToolTip(t(QStringLiteral("statement_import_hint")));
+    statement_button_->setAccessibleDescription(t(QStringLiteral("statement_import_hint")));
     statement_button_->setPopupMode(QToolButton::MenuButtonPopup);
     statement_button_->setFixedHeight(new_entry_button_->sizeHint().height());
     auto* statement_menu = new QMenu(statement_button_);
