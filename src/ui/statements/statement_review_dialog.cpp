@@ -11,6 +11,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -293,10 +294,22 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
     table_->verticalHeader()->hide();
     // Fixed row heights: a statement of ten thousand lines is never measured line by line.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {70, 100, 140, 280, 260};
-    for (int column = 0; column < 5; ++column) {
+    // The tick, the date and the amount as wide as their headings and their
+    // longest values; the three texts share the rest.
+    QHeaderView* header = table_->horizontalHeader();
+    const QFontMetrics values = table_->fontMetrics();
+    const QFontMetrics headings = header->fontMetrics();
+    const auto heading_width = [&](int column) {
+        return headings.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 40;
+    };
+    const int widths[] = {heading_width(0), std::max(heading_width(1), values.horizontalAdvance(QStringLiteral("0000-00-00")) + 16),
+                          std::max(heading_width(2), values.horizontalAdvance(QStringLiteral("\u2212000,000,000.00 RSD")) + 16)};
+    for (int column = 0; column < 3; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
         table_->setColumnWidth(column, widths[column]);
+    }
+    for (int column = 3; column < model_->columnCount(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
     }
     table_->setAccessibleName(loc_.t(QStringLiteral("stmt_review_title")));
     layout->addWidget(table_, 1);
