@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <map>
 
@@ -24,11 +25,24 @@ using namespace tillwise;
 
 const QDate kToday(2025, 6, 15);
 constexpr int kLines = 10000;
+constexpr int kBaseRows = 100000;
 
 QTemporaryDir& data_dir()
 {
     static QTemporaryDir dir;
     return dir;
+}
+
+double rows_in(const QString& path)
+{
+    sqlite3* file = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &file, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(file, "SELECT count(*) FROM transactions", -1, &count, nullptr);
+    const double rows = sqlite3_step(count) == SQLITE_ROW ? static_cast<double>(sqlite3_column_int64(count, 0)) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close_v2(file);
+    return rows;
 }
 
 QString history_file(int transactions)
@@ -37,8 +51,13 @@ QString history_file(int transactions)
     if (auto found = files.find(transactions); found != files.end()) {
         return found->second;
     }
+    // The larger file is the smaller one with older, settled years before it,
+    // so the statement, its candidates and its proposals are the same in both.
     const QString path = data_dir().filePath(QStringLiteral("history-%1.db").arg(transactions));
-    bench::generate_data_file(path, bench::history_options(transactions, kToday));
+    bench::generate_data_file(path, bench::history_options(kBaseRows, kToday));
+    if (transactions > kBaseRows) {
+        bench::add_older_history(path, transactions / kBaseRows - 1);
+    }
     files.emplace(transactions, path);
     return path;
 }
@@ -46,7 +65,7 @@ QString history_file(int transactions)
 // Three months of a bank's lines up to today: a third pays an open payment
 // of the file exactly (a few days either side of its due date), the rest are
 // card payments and fees no payment plans. The same seed gives the same
-// lines over both files, whose recent business is the same.
+// lines over both files, whose recent business is the same row for row.
 bank::ReadStatement statement_for(Database& db)
 {
     const QString from = kToday.addDays(-90).toString(Qt::ISODate);
@@ -108,11 +127,14 @@ void BM_Growth_StatementMatch(benchmark::State& state)
         }
         benchmark::DoNotOptimize(proposals.data());
     }
+    state.counters["history_rows"] = rows_in(db.db_path());
     state.counters["lines"] = static_cast<double>(statement.lines.size());
     state.counters["candidates"] = static_cast<double>(candidates);
     state.counters["proposed"] = static_cast<double>(proposed);
 }
-BENCHMARK(BM_Growth_StatementMatch)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Repeated, and interleaved by scripts/bench.sh, so that a slower spell of the
+// machine does not fall on one size alone.
+BENCHMARK(BM_Growth_StatementMatch)->Arg(100000)->Arg(1000000)->Repetitions(10)->Unit(benchmark::kMillisecond);
 
 // The two halves of the above, to tell where a difference between the sizes
 // comes from: the file's answers (lines seen before, candidates of the

@@ -19,7 +19,8 @@ Each benchmark names its twin in its own way:
   statement_bench  BM_Growth_StatementMatch/1000000 beside BM_Growth_StatementMatch/100000
                    (a 10,000-line statement matched over either history; goal 1.3), and
                    its halves BM_Growth_StatementReads and BM_Growth_StatementProposals
-The ratio is ours over the twin, on real (wall-clock) time. Where both runs
+The ratio is ours over the twin, on real (wall-clock) time; a benchmark with
+repetitions counts with its median. Where both runs
 report a peak memory counter (peak_MiB), its ratio is shown as well.
 
 usage: bench-ratios.py FILE.json...
@@ -38,11 +39,18 @@ UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 def runs_of(path):
     with open(path, encoding="utf-8") as handle:
         data = json.load(handle)
+    # A benchmark run with repetitions is taken at its median.
     runs = {}
+    medians = {}
     for run in data.get("benchmarks", []):
-        if run.get("run_type", "iteration") != "iteration" or "error_occurred" in run:
+        if "error_occurred" in run:
+            continue
+        if run.get("run_type", "iteration") == "aggregate":
+            if run.get("aggregate_name") == "median":
+                medians[run["run_name"]] = dict(run, name=run["run_name"])
             continue
         runs[run["name"]] = run
+    runs.update(medians)
     return runs
 
 

@@ -15,7 +15,9 @@ for bench in "$build"/bench/bench_*; do
   [ -f "$bench" ] && [ -x "$bench" ] || continue
   name="$(basename "$bench")"
   echo "== $name"
-  "$bench" --benchmark_counters_tabular=true \
+  # Repetitions of different benchmarks take turns, so that a slow spell of
+  # the machine is shared between a case and its twin.
+  "$bench" --benchmark_counters_tabular=true --benchmark_enable_random_interleaving=true \
     --benchmark_out="$results/$name.json" --benchmark_out_format=json
   ran=$((ran + 1))
 done

@@ -309,6 +309,32 @@ GeneratorOptions history_options(int transactions, QDate today)
     return options;
 }
 
+void add_older_history(const QString& path, int copies)
+{
+    Writer file(path);
+    file.exec("BEGIN IMMEDIATE");
+    sqlite3_stmt* span = file.prepare("SELECT min(due_date), max(due_date), max(id) FROM transactions");
+    if (sqlite3_step(span) != SQLITE_ROW || sqlite3_column_type(span, 0) == SQLITE_NULL) {
+        throw std::runtime_error("add_older_history: the file has no rows");
+    }
+    const QDate first = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(span, 0))), Qt::ISODate);
+    const QDate last = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(span, 1))), Qt::ISODate);
+    const std::int64_t original_rows = sqlite3_column_int64(span, 2);
+    const int years = last.year() - first.year() + 1;
+    sqlite3_stmt* copy = file.prepare(
+        "INSERT INTO transactions (due_date, direction, amount, currency, partner_id, category_id, description, "
+        "status, paid_date, note, created_at, updated_at) "
+        "SELECT date(due_date, ?1), direction, amount, currency, partner_id, category_id, description, "
+        "CASE direction WHEN 'IN' THEN 'RECEIVED' ELSE 'PAID' END, date(coalesce(paid_date, due_date), ?1), note, "
+        "datetime(created_at, ?1), datetime(updated_at, ?1) FROM transactions WHERE id <= ?2");
+    for (int i = 1; i <= copies; ++i) {
+        bind_text(copy, 1, "-" + std::to_string(i * years) + " years");
+        sqlite3_bind_int64(copy, 2, original_rows);
+        file.run(copy);
+    }
+    file.exec("COMMIT");
+}
+
 void add_bench_series(const QString& path)
 {
     const clock::FixedClock yesterday(QDate::currentDate().addDays(-1));

@@ -31,6 +31,12 @@ void generate_data_file(const QString& path, const GeneratorOptions& options = {
 // is the realistic file; 10,000 and 1,000,000 rows make the growth series.
 GeneratorOptions history_options(int transactions, QDate today = QDate::currentDate());
 
+// Makes `path` (a generated file) `copies` times longer in the past: its own
+// rows again, moved back by whole multiples of the years they cover and all
+// settled, so the last years' business (the open payments, the recent settled
+// rows) stays row for row what it was and only the history grows.
+void add_older_history(const QString& path, int copies);
+
 // Adds 500 recurring series to an existing file as if made yesterday: 100
 // daily, 100 every week or two, 200 monthly (the 31st and the last day among
 // them, every weekend rule), 100 yearly. The next start-up then has a day of
