@@ -70,7 +70,9 @@ template <typename ScreenClass> tillwise::ScreenFactory factory()
     };
 }
 
-// Shows `window` and returns once it is exposed and completely painted.
+// Shows `window` and returns once it is exposed and completely painted, before
+// the events queued behind the paint (the program's work after its first
+// paint among them) are handled.
 void show_and_paint(QWidget& window)
 {
     window.show();
@@ -80,7 +82,6 @@ void show_and_paint(QWidget& window)
         handle = window.windowHandle();
     }
     window.repaint();
-    QApplication::processEvents();
 }
 
 // The overdue sweep as the store runs it, through the bare SQLite API.
@@ -121,6 +122,25 @@ long peak_rss_kib()
     return usage.ru_maxrss;
 }
 
+// The moment the first screen is on show, and the peak memory by then; what
+// the child does after it (tear-down included) is not start-up. Beside it the
+// moment the program's start-up work is all done (the work it leaves until
+// after the first paint included): the whole sweep, for the half-overdue file.
+double g_shown_ms = 0;
+long g_shown_kib = 0;
+double g_settled_ms = 0;
+
+double ms_since_entry()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - g_process_entry).count();
+}
+
+void mark_shown()
+{
+    g_shown_ms = ms_since_entry();
+    g_shown_kib = peak_rss_kib();
+}
+
 int run_child(const std::string& kind, int argc, char** argv)
 {
     int status = 0;
@@ -133,6 +153,9 @@ int run_child(const std::string& kind, int argc, char** argv)
         window.setCentralWidget(new QLabel(QStringLiteral("Hello")));
         window.resize(1200, 700);
         show_and_paint(window);
+        mark_shown();
+        QApplication::processEvents();
+        g_settled_ms = ms_since_entry();
     } else {
         tillwise::TillwiseApplication application(argc, argv);
         tillwise::MainWindow root;
@@ -146,6 +169,11 @@ int run_child(const std::string& kind, int argc, char** argv)
                            {tillwise::ScreenKey::recurring, factory<tillwise::RecurringScreen>()},
                        });
             show_and_paint(root);
+            mark_shown();
+            while (!app.start_up_settled()) {
+                QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            }
+            g_settled_ms = ms_since_entry();
             if (kind == "app-overdue") {
                 app.show_payments();
                 auto* payments = qobject_cast<tillwise::PaymentsScreen*>(app.current_screen());
@@ -153,16 +181,15 @@ int run_child(const std::string& kind, int argc, char** argv)
                 due->setCurrentIndex(due->findText(QStringLiteral("Kasni")));
                 payments->refresh();
                 show_and_paint(root);
+                mark_shown();
             }
         } catch (const std::exception& error) {
             std::fprintf(stderr, "startup_bench: %s\n", error.what());
             status = 1;
         }
     }
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - g_process_entry).count();
-    std::printf("%.3f %ld\n", ms, peak_rss_kib());
+    std::printf("%.3f %ld %.3f\n", g_shown_ms, g_shown_kib, g_settled_ms);
     std::fflush(stdout);
-    // Tear-down is not part of start-up.
     std::_Exit(status);
 }
 
@@ -255,6 +282,7 @@ void run_starts(benchmark::State& state, const QString& file, const char* kind)
 {
     double peak_kib_total = 0;
     double process_ms_total = 0;
+    double settled_ms_total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir work;
@@ -269,19 +297,22 @@ void run_starts(benchmark::State& state, const QString& file, const char* kind)
         FILE* child = popen(command.c_str(), "r");
         double child_ms = 0;
         long child_kib = 0;
-        const int fields = child != nullptr ? std::fscanf(child, "%lf %ld", &child_ms, &child_kib) : 0;
+        double settled_ms = 0;
+        const int fields = child != nullptr ? std::fscanf(child, "%lf %ld %lf", &child_ms, &child_kib, &settled_ms) : 0;
         const int status = child != nullptr ? pclose(child) : -1;
         process_ms_total += std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        if (fields != 2 || status != 0) {
+        if (fields != 3 || status != 0) {
             state.SkipWithError("the child process did not start up");
             break;
         }
         state.SetIterationTime(child_ms / 1000.0);
         peak_kib_total += static_cast<double>(child_kib);
+        settled_ms_total += settled_ms;
     }
     if (state.iterations() > 0) {
         state.counters["peak_MiB"] = peak_kib_total / 1024.0 / static_cast<double>(state.iterations());
         state.counters["process_ms"] = process_ms_total / static_cast<double>(state.iterations());
+        state.counters["settled_ms"] = settled_ms_total / static_cast<double>(state.iterations());
     }
 }
 

@@ -13,7 +13,10 @@ Each benchmark names its twin in its own way:
                    runs of STARTUP_TWINS also beside their twin label (the file with
                    recurring series beside the file without them, and beside the same
                    rows without the series); likewise BM_StartupStress: the half-overdue
-                   file beside a bare window started after the bare overdue sweep
+                   file beside a bare window started after the bare overdue sweep. Each
+                   start-up pair is shown twice: to the first painted screen, and to the
+                   end of all start-up work (settled_ms; the work the program leaves until
+                   after its first paint included)
   any              BM_Growth_<case>/<rows>/... beside BM_Growth_<case>/100000/...
                    (the same business over a longer or shorter history)
   statement_bench  BM_Growth_StatementMatch/1000000 beside BM_Growth_StatementMatch/100000
@@ -116,6 +119,13 @@ def main(paths):
             theirs_mib = runs[twin].get("peak_MiB")
             memory = ours_mib / theirs_mib if ours_mib and theirs_mib else None
             rows.append((case, ours, twin, theirs, ours / theirs if theirs > 0 else float("nan"), memory))
+            # Start-up also reports when all its work is done, the work left
+            # until after the first paint included.
+            ours_settled = runs[name].get("settled_ms")
+            theirs_settled = runs[twin].get("settled_ms")
+            if ours_settled and theirs_settled:
+                rows.append((case + " [all start-up work done]", ours_settled, twin, theirs_settled,
+                             ours_settled / theirs_settled, None))
     if not rows:
         print("no benchmark with a twin reported a time", file=sys.stderr)
         return 1

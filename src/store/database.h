@@ -79,6 +79,10 @@ public:
     // may be moved from), for callers that keep less than whole records.
     void for_each_transaction(const TransactionFilter& filters,
                               const std::function<void(TransactionRecord&)>& visit) const;
+    // The rows and order of get_transactions, with only the columns of a
+    // TransactionLine. A due-date range is read from an index holding all of
+    // them, so a month costs a few pages instead of a page a row.
+    std::vector<TransactionLine> get_transaction_lines(const TransactionFilter& filters) const;
     std::optional<TransactionRecord> get_transaction_by_id(std::int64_t transaction_id) const;
     // Both throw NotFoundError, and write nothing, when no row has the id.
     void update_transaction(std::int64_t transaction_id, const QString& due_date, Direction direction,

@@ -92,8 +92,9 @@ std::vector<TransactionRecord> Database::get_transactions(const TransactionFilte
     return records;
 }
 
-void Database::for_each_transaction(const TransactionFilter& filters,
-                                    const std::function<void(TransactionRecord&)>& visit) const
+namespace {
+
+store_sql::ListingClauses clauses_of(const TransactionFilter& filters)
 {
     store_sql::ListingClauses clauses;
     clauses.direction = takes_part(filters.direction);
@@ -104,43 +105,93 @@ void Database::for_each_transaction(const TransactionFilter& filters,
     clauses.partner_id = takes_part(filters.partner_id);
     clauses.category_id = takes_part(filters.category_id);
     clauses.search = takes_part(filters.search);
-    // Only fixed clauses go into the text; every value is bound below in the same order.
-    const std::string sql = store_sql::transactions_query(clauses);
+    return clauses;
+}
 
+// Binds the filter's values in the order transactions_query() appends their
+// clauses: only fixed clauses go into the text.
+void bind_filter(SQLite::Statement& query, const TransactionFilter& filters)
+{
+    int index = 0;
+    if (filters.direction) {
+        bind_code(query, ++index, direction_code(*filters.direction));
+    }
+    for (const auto* status : {&filters.status, &filters.status_not}) {
+        if (takes_part(*status)) {
+            bind_code(query, ++index, status_code(**status));
+        }
+    }
+    for (const auto* text : {&filters.date_from, &filters.date_to}) {
+        if (takes_part(*text)) {
+            bind_text(query, ++index, **text);
+        }
+    }
+    for (const auto* id : {&filters.partner_id, &filters.category_id}) {
+        if (takes_part(*id)) {
+            bind_id(query, ++index, *id);
+        }
+    }
+    if (takes_part(filters.search)) {
+        // The text goes in as typed: "%" and "_" in it act as wildcards.
+        const QString pattern = QLatin1Char('%') + *filters.search + QLatin1Char('%');
+        bind_text(query, ++index, pattern);
+        bind_text(query, ++index, pattern);
+    }
+}
+
+} // namespace
+
+void Database::for_each_transaction(const TransactionFilter& filters,
+                                    const std::function<void(TransactionRecord&)>& visit) const
+{
+    const std::string sql = store_sql::transactions_query(clauses_of(filters));
     auto connection = get_connection();
     translating([&] {
         SQLite::Statement query(*connection, sql);
-        int index = 0;
-        if (filters.direction) {
-            bind_code(query, ++index, direction_code(*filters.direction));
-        }
-        for (const auto* status : {&filters.status, &filters.status_not}) {
-            if (takes_part(*status)) {
-                bind_code(query, ++index, status_code(**status));
-            }
-        }
-        for (const auto* text : {&filters.date_from, &filters.date_to}) {
-            if (takes_part(*text)) {
-                bind_text(query, ++index, **text);
-            }
-        }
-        for (const auto* id : {&filters.partner_id, &filters.category_id}) {
-            if (takes_part(*id)) {
-                bind_id(query, ++index, *id);
-            }
-        }
-        if (takes_part(filters.search)) {
-            // The text goes in as typed: "%" and "_" in it act as wildcards.
-            const QString pattern = QLatin1Char('%') + *filters.search + QLatin1Char('%');
-            bind_text(query, ++index, pattern);
-            bind_text(query, ++index, pattern);
-        }
-
+        bind_filter(query, filters);
         store_detail::TransactionReader reader(query);
         while (query.executeStep()) {
             TransactionRecord record = reader.read();
             visit(record);
         }
+    });
+}
+
+std::vector<TransactionLine> Database::get_transaction_lines(const TransactionFilter& filters) const
+{
+    const std::string sql = store_sql::transactions_query(clauses_of(filters), store_sql::kSelectTransactionLines);
+    auto connection = get_connection();
+    return translating([&] {
+        SQLite::Statement query(*connection, sql);
+        bind_filter(query, filters);
+        std::vector<TransactionLine> lines;
+        store_detail::SharedTexts dates;
+        store_detail::RepeatedTexts currencies;
+        const auto optional_text = [&](int column) -> std::optional<QString> {
+            const SQLite::Column value = query.getColumn(column);
+            if (value.isNull()) {
+                return std::nullopt;
+            }
+            return QString::fromUtf8(value.getText(), value.getBytes());
+        };
+        while (query.executeStep()) {
+            TransactionLine line;
+            line.id = query.getColumn(0).getInt64();
+            const SQLite::Column due = query.getColumn(1);
+            line.due_date = dates.get(due.getText(), due.getBytes());
+            // The table's checks admit only our codes.
+            line.direction = query.getColumn(2).getString() == direction_code(Direction::incoming)
+                                 ? Direction::incoming
+                                 : Direction::outgoing;
+            line.amount = query.getColumn(3).getDouble();
+            const SQLite::Column currency = query.getColumn(4);
+            line.currency = currencies.get(currency.getText(), currency.getBytes());
+            line.status = status_from_code(std::string_view(query.getColumn(5).getText())).value_or(Status::planned);
+            line.description = optional_text(6);
+            line.partner_name = optional_text(7);
+            lines.push_back(std::move(line));
+        }
+        return lines;
     });
 }
 

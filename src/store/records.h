@@ -48,6 +48,19 @@ struct TransactionRecord {
     std::optional<QString> category_name;
 };
 
+// What a short list of payments shows of a row (the dashboard's due list):
+// the listing's row with fewer columns.
+struct TransactionLine {
+    std::int64_t id = 0;
+    QString due_date;
+    Direction direction = Direction::outgoing;
+    double amount = 0.0;
+    QString currency;
+    Status status = Status::planned;
+    std::optional<QString> description;
+    std::optional<QString> partner_name;
+};
+
 // Optional narrowing of the listing. A key takes part only when it is present
 // and neither empty text nor zero; the clauses are combined with AND in the
 // order of the fields.

@@ -230,13 +230,16 @@ inline constexpr const char* kCreateTriggers[] = {kCreateEditedTrigger};
 // one status by due date (the overdue lists), settled rows by currency and
 // settlement day (keeping the settled totals), and every column the money
 // questions of a due-date range read, by due date: a month's rows lie on as
-// many pages as there are rows, its entries here on a few.
+// many pages as there are rows, its entries here on a few. The last holds a
+// due list's columns in the listing's order, for the same reason.
 inline constexpr const char* kCreateReadIndexes[] = {
     "CREATE INDEX IF NOT EXISTS transactions_money_by_due ON transactions(due_date, currency, direction, status, "
     "amount)",
     "CREATE INDEX IF NOT EXISTS open_transactions_by_due ON transactions(due_date, status) "
     "WHERE status NOT IN ('PAID', 'RECEIVED')",
     "CREATE INDEX IF NOT EXISTS transactions_by_status_due ON transactions(status, due_date)",
+    "CREATE INDEX IF NOT EXISTS transactions_lines_by_due ON transactions(due_date, created_at DESC, id DESC, "
+    "direction, amount, currency, status, partner_id, description)",
     "CREATE INDEX IF NOT EXISTS settled_transactions_by_day ON transactions(currency, " TILLWISE_SETTLED_ON ") "
     "WHERE " TILLWISE_SETTLED_ROW,
 };
@@ -406,11 +409,17 @@ struct ListingClauses {
     bool search = false;
 };
 
-inline std::string transactions_query(const ListingClauses& clauses)
+// The listing's rows with a TransactionLine's columns, in this order.
+inline constexpr const char* kSelectTransactionLines =
+    "SELECT t.id, t.due_date, t.direction, t.amount, t.currency, t.status, t.description, p.name FROM "
+    "transactions t LEFT JOIN partners p ON t.partner_id = p.id WHERE 1 = 1";
+
+// `head`: the select up to "WHERE 1 = 1"; by default the whole rows.
+inline std::string transactions_query(const ListingClauses& clauses, const char* head = nullptr)
 {
     const bool indexed = clauses.direction || clauses.status || clauses.date_from || clauses.date_to ||
                          clauses.partner_id || clauses.category_id;
-    std::string sql = indexed ? kSelectTransactions : kSelectTransactionsInOrder;
+    std::string sql = head != nullptr ? head : indexed ? kSelectTransactions : kSelectTransactionsInOrder;
     const std::pair<bool, const char*> parts[] = {
         {clauses.direction, kFilterDirection},  {clauses.status, kFilterStatus},
         {clauses.status_not, kFilterStatusNot}, {clauses.date_from, kFilterDateFrom},

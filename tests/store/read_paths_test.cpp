@@ -1,4 +1,4 @@
-// The sweep and the urgent list find their rows through
+// The sweep, the urgent list and the short lines find their rows through
 // indexes and split statements; each must still do exactly what its plain
 // one-statement definition over every row does.
 #include "store_fixture.h"
@@ -89,6 +89,58 @@ TEST_F(StoreTest, TheUrgentListEqualsItsOneStatementDefinitionAtEveryLimit)
                 std::to_string(limit));
             EXPECT_EQ(ids_of(db().get_urgent_transactions(limit)), expected)
                 << "soon_days " << soon_days << ", limit " << limit;
+        }
+    }
+}
+
+TEST_F(StoreTest, TheShortLinesAreTheListingsRowsInItsOrder)
+{
+    auto file = raw();
+    write_mixed_rows(file);
+    const std::int64_t partner = db().add_partner(QStringLiteral("Zlatara Šumadija"), QStringLiteral("Kupac"));
+    // Ties in due date and in created_at, partners, descriptions and a second currency.
+    file.exec("UPDATE transactions SET created_at = '2026-01-0' || (id % 3 + 1) || ' 10:00:00', "
+              "description = CASE WHEN id % 4 = 0 THEN NULL ELSE 'račun ' || id END, "
+              "partner_id = CASE WHEN id % 5 = 0 THEN " + std::to_string(partner) + " END, "
+              "currency = CASE WHEN id % 6 = 0 THEN 'EUR' ELSE 'RSD' END");
+
+    struct Case {
+        const char* name;
+        TransactionFilter filter;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"everything", {}});
+    TransactionFilter period;
+    period.date_from = QStringLiteral("2026-03-10");
+    period.date_to = QStringLiteral("2026-03-18");
+    cases.push_back({"a period", period});
+    TransactionFilter overdue;
+    overdue.status = Status::overdue;
+    overdue.date_from = QStringLiteral("2026-03-05");
+    cases.push_back({"overdue since a day", overdue});
+    TransactionFilter searched = period;
+    searched.search = QStringLiteral("madija");
+    cases.push_back({"a period searched by partner", searched});
+    TransactionFilter by_text;
+    by_text.search = QStringLiteral("račun 1");
+    by_text.direction = Direction::incoming;
+    cases.push_back({"incoming searched by text", by_text});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TransactionRecord> records = db().get_transactions(c.filter);
+        const std::vector<TransactionLine> lines = db().get_transaction_lines(c.filter);
+        ASSERT_FALSE(records.empty());
+        ASSERT_EQ(lines.size(), records.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].id, records[i].id) << "row " << i;
+            EXPECT_EQ(lines[i].due_date, records[i].due_date);
+            EXPECT_EQ(lines[i].direction, records[i].direction);
+            EXPECT_EQ(lines[i].amount, records[i].amount);
+            EXPECT_EQ(lines[i].currency, records[i].currency);
+            EXPECT_EQ(lines[i].status, records[i].status);
+            EXPECT_EQ(lines[i].description, records[i].description);
+            EXPECT_EQ(lines[i].partner_name, records[i].partner_name);
         }
     }
 }

@@ -163,7 +163,7 @@ public:
     }
 
     void reserve(std::size_t count) { records_.reserve(count); }
-    void add(TransactionRecord&& record) { records_.push_back(std::move(record)); }
+    void add(TransactionLine&& record) { records_.push_back(std::move(record)); }
 
     int size() const override { return static_cast<int>(records_.size()); }
     QString id(int row) const override { return QString::number(at(row).id); }
@@ -171,7 +171,7 @@ public:
     double amount(int row) const override { return at(row).amount; }
     QString cell(int row, int column) const override
     {
-        const TransactionRecord& record = at(row);
+        const TransactionLine& record = at(row);
         switch (column) {
         case 0:
             return record.due_date;
@@ -191,9 +191,9 @@ public:
     }
 
 private:
-    const TransactionRecord& at(int row) const { return records_[static_cast<std::size_t>(row)]; }
+    const TransactionLine& at(int row) const { return records_[static_cast<std::size_t>(row)]; }
 
-    std::vector<TransactionRecord> records_;
+    std::vector<TransactionLine> records_;
     QString direction_texts_[2];
     QString status_texts_[4];
     const QString dash_ = QStringLiteral("-");
@@ -846,11 +846,11 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
         in_period.search = search;
         overdue.search = search;
     }
-    std::vector<TransactionRecord> period_rows = db().get_transactions(in_period);
-    std::vector<TransactionRecord> overdue_rows = db().get_transactions(overdue);
+    std::vector<TransactionLine> period_rows = db().get_transaction_lines(in_period);
+    std::vector<TransactionLine> overdue_rows = db().get_transaction_lines(overdue);
 
     const bool cutoff_at_midnight = cutoff.time() == QTime(0, 0);
-    const auto recent_enough = [&](const TransactionRecord& transaction) {
+    const auto recent_enough = [&](const TransactionLine& transaction) {
         const std::optional<QDate> due = dates::parse_date_text(transaction.due_date);
         if (!due) {
             return false; // cannot be placed in time
@@ -864,12 +864,12 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
     listed->reserve(period_rows.size() + overdue_rows.size());
     std::unordered_set<std::int64_t> seen;
     seen.reserve(period_rows.size() + overdue_rows.size());
-    for (TransactionRecord& transaction : period_rows) {
+    for (TransactionLine& transaction : period_rows) {
         if (seen.insert(transaction.id).second) {
             listed->add(std::move(transaction));
         }
     }
-    for (TransactionRecord& transaction : overdue_rows) {
+    for (TransactionLine& transaction : overdue_rows) {
         if (!seen.contains(transaction.id) && recent_enough(transaction)) {
             seen.insert(transaction.id);
             listed->add(std::move(transaction));
