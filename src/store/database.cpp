@@ -112,7 +112,51 @@ Database::Database(QString db_path, int busy_timeout_ms)
 
 Database::~Database() = default;
 
-std::unique_ptr<SQLite::Database> Database::get_connection() const
+Database::Connection::Connection(std::unique_ptr<SQLite::Database> owned)
+    : owned_(std::move(owned)), connection_(owned_.get())
+{
+}
+
+Database::Connection::Connection(SQLite::Database& shared) : connection_(&shared) {}
+
+Database::Connection::Connection(Connection&&) noexcept = default;
+
+Database::Connection::~Connection() = default;
+
+Database::SharedRead::SharedRead(const Database& db) : db_(db)
+{
+    if (db_.shared_read_) {
+        return;
+    }
+    auto connection = db_.open_connection();
+    translating([&] {
+        connection->exec("PRAGMA query_only = ON");
+        connection->exec("BEGIN");
+    });
+    db_.shared_read_ = std::move(connection);
+    outermost_ = true;
+}
+
+Database::SharedRead::~SharedRead()
+{
+    if (!outermost_) {
+        return;
+    }
+    // Nothing was written: ending the read only lets go of the file's lock,
+    // and closing the connection does that too if this fails.
+    store_detail::roll_back_quietly(*db_.shared_read_);
+    db_.shared_read_.reset();
+}
+
+Database::Connection Database::get_connection() const
+{
+    if (shared_read_) {
+        return Connection(*shared_read_);
+    }
+    return Connection(open_connection());
+}
+
+std::unique_ptr<SQLite::Database> Database::open_connection() const
 {
     ++connections_opened_;
     return translating([&] {

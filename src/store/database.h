@@ -20,9 +20,44 @@ class Database;
 namespace tillwise {
 
 // The data file. Every operation opens its own connection, commits what it
-// wrote and closes the connection before it returns, on failure too.
+// wrote and closes the connection before it returns, on failure too; inside a
+// SharedRead, reads share the one connection it holds for its lifetime.
 class Database {
 public:
+    // The connection of one operation: its own, closed when this goes, or
+    // the shared read's.
+    class Connection {
+    public:
+        explicit Connection(std::unique_ptr<SQLite::Database> owned);
+        explicit Connection(SQLite::Database& shared);
+        Connection(Connection&&) noexcept;
+        ~Connection();
+        SQLite::Database& operator*() const { return *connection_; }
+        SQLite::Database* operator->() const { return connection_; }
+
+    private:
+        std::unique_ptr<SQLite::Database> owned_;
+        SQLite::Database* connection_;
+    };
+
+    // While one lives, the store's operations share one connection inside one
+    // read transaction: a screen's questions see one state of the file and
+    // open it once, not once each. Only reads may run meanwhile (the
+    // connection is query-only; write units refuse at once with
+    // std::logic_error), so keep one to a refresh, never across a user's
+    // action. One made while another lives joins it.
+    class SharedRead {
+    public:
+        explicit SharedRead(const Database& db);
+        ~SharedRead();
+        SharedRead(const SharedRead&) = delete;
+        SharedRead& operator=(const SharedRead&) = delete;
+
+    private:
+        const Database& db_;
+        bool outermost_ = false;
+    };
+
     static constexpr int kDefaultBusyTimeoutMs = 10000;
 
     // Opens (creating if needed) the file and brings its schema up to date.
@@ -43,7 +78,7 @@ public:
     long long connections_opened() const { return connections_opened_; }
 
     // --- file, schema and settings ---------------------------------------
-    std::unique_ptr<SQLite::Database> get_connection() const;
+    Connection get_connection() const;
     void init_database();
     static bool migrate_transactions_table(SQLite::Database& connection);
     static void perform_migration(SQLite::Database& connection);
@@ -204,6 +239,9 @@ private:
     int busy_timeout_ms_;
     std::unique_ptr<DataFile> data_file_;
     mutable long long connections_opened_ = 0;
+    mutable std::unique_ptr<SQLite::Database> shared_read_;
+
+    std::unique_ptr<SQLite::Database> open_connection() const;
 };
 
 }  // namespace tillwise

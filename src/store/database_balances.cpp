@@ -69,13 +69,13 @@ bool settled_totals_kept(SQLite::Database& connection)
 // so a question sees one state of the file even while another program writes.
 template <typename Work> auto read_snapshot(SQLite::Database& connection, Work&& work)
 {
-    connection.exec("BEGIN");
+    const bool own_read = store_detail::begin_read(connection);
     try {
         auto result = work();
-        connection.exec("COMMIT");
+        store_detail::end_read(connection, own_read);
         return result;
     } catch (...) {
-        store_detail::roll_back_quietly(connection);
+        store_detail::roll_back_read_quietly(connection, own_read);
         throw;
     }
 }

@@ -240,16 +240,16 @@ void Database::check_contents() const
     auto connection = get_connection();
     Findings findings;
     translating([&] {
-        connection->exec("BEGIN");
+        const bool own_read = store_detail::begin_read(*connection);
         try {
             check_settings(*connection, findings);
             check_references(*connection, findings);
             check_transactions(*connection, findings);
             check_creation_dates(*connection, "partners", findings);
             check_creation_dates(*connection, "categories", findings);
-            connection->exec("COMMIT");
+            store_detail::end_read(*connection, own_read);
         } catch (...) {
-            store_detail::roll_back_quietly(*connection);
+            store_detail::roll_back_read_quietly(*connection, own_read);
             throw;
         }
     });

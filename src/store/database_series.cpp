@@ -454,7 +454,7 @@ std::vector<SeriesOverview> Database::get_series() const
 {
     auto connection = get_connection();
     return translating([&] {
-        connection->exec("BEGIN");
+        const bool own_read = store_detail::begin_read(*connection);
         try {
             std::vector<SeriesOverview> overviews;
             SQLite::Statement due(*connection, "SELECT t.due_date FROM recurring_occurrences o JOIN transactions t "
@@ -480,10 +480,10 @@ std::vector<SeriesOverview> Database::get_series() const
                 }
                 overviews.push_back(std::move(overview));
             }
-            connection->exec("COMMIT");
+            store_detail::end_read(*connection, own_read);
             return overviews;
         } catch (...) {
-            store_detail::roll_back_quietly(*connection);
+            store_detail::roll_back_read_quietly(*connection, own_read);
             throw;
         }
     });

@@ -357,7 +357,7 @@ std::unordered_map<QString, std::int64_t> Database::find_imported_line_keys(cons
     auto connection = get_connection();
     return translating([&] {
         std::unordered_map<QString, std::int64_t> found;
-        connection->exec("BEGIN");
+        const bool own_read = store_detail::begin_read(*connection);
         try {
             SQLite::Statement query(*connection, "SELECT import_id FROM statement_lines WHERE line_key = ?");
             for (const QString& key : keys) {
@@ -367,9 +367,9 @@ std::unordered_map<QString, std::int64_t> Database::find_imported_line_keys(cons
                 }
                 query.reset();
             }
-            connection->exec("COMMIT");
+            store_detail::end_read(*connection, own_read);
         } catch (...) {
-            store_detail::roll_back_quietly(*connection);
+            store_detail::roll_back_read_quietly(*connection, own_read);
             throw;
         }
         return found;

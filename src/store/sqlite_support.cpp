@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace tillwise::store_detail {
 
@@ -67,6 +68,36 @@ void bind_id(SQLite::Statement& statement, int index, const std::optional<std::i
         statement.bind(index, static_cast<int64_t>(*value));
     } else {
         statement.bind(index);
+    }
+}
+
+void refuse_write_in_shared_read(SQLite::Database& connection)
+{
+    if (sqlite3_get_autocommit(connection.getHandle()) == 0) {
+        throw std::logic_error("a write on a connection inside a read transaction (a shared read)");
+    }
+}
+
+bool begin_read(SQLite::Database& connection)
+{
+    if (sqlite3_get_autocommit(connection.getHandle()) == 0) {
+        return false;
+    }
+    connection.exec("BEGIN");
+    return true;
+}
+
+void end_read(SQLite::Database& connection, bool began)
+{
+    if (began) {
+        connection.exec("COMMIT");
+    }
+}
+
+void roll_back_read_quietly(SQLite::Database& connection, bool began)
+{
+    if (began) {
+        roll_back_quietly(connection);
     }
 }
 

@@ -39,12 +39,17 @@ template <typename Work> decltype(auto) translating(Work&& work)
 // itself is of no interest, the original error is what the caller gets.
 void roll_back_quietly(SQLite::Database& connection) noexcept;
 
+// A write on a shared read's connection would wait for that very reader's
+// lock; it is a mistake of the caller, refused at once (std::logic_error).
+void refuse_write_in_shared_read(SQLite::Database& connection);
+
 // One unit of work: BEGIN IMMEDIATE, `work`, COMMIT. The write lock is taken
 // before the first read, so a read-then-write never has to upgrade a read
 // lock (which SQLite refuses at once instead of waiting). On any failure the
 // unit is rolled back explicitly and the error passed on.
 template <typename Work> decltype(auto) write_unit(SQLite::Database& connection, Work&& work)
 {
+    refuse_write_in_shared_read(connection);
     connection.exec("BEGIN IMMEDIATE");
     try {
         if constexpr (std::is_void_v<decltype(work())>) {
@@ -60,6 +65,14 @@ template <typename Work> decltype(auto) write_unit(SQLite::Database& connection,
         throw;
     }
 }
+
+// Reads that must see one state of the file run between these two: a read
+// transaction of their own, or, on a shared read's connection (see
+// Database::SharedRead), the one it is in already. begin_read() says whether
+// it began one; end_read() and the rollback after a failure act only then.
+bool begin_read(SQLite::Database& connection);
+void end_read(SQLite::Database& connection, bool began);
+void roll_back_read_quietly(SQLite::Database& connection, bool began);
 
 void bind_text(SQLite::Statement& statement, int index, const QString& value);
 void bind_text(SQLite::Statement& statement, int index, const std::optional<QString>& value);

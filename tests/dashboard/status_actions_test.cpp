@@ -131,6 +131,8 @@ TEST_F(DashboardStatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheS
     const long long before_refresh = app.db().connections_opened();
     dashboard->refresh();
     const long long one_refresh = app.db().connections_opened() - before_refresh;
+    // A refresh asks all its questions on one connection.
+    EXPECT_EQ(one_refresh, 1);
 
     click_row(dashboard->transactions_tree(), 0);
     const long long before_action = app.db().connections_opened();

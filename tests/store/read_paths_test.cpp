@@ -144,3 +144,59 @@ TEST_F(StoreTest, TheShortLinesAreTheListingsRowsInItsOrder)
         }
     }
 }
+
+TEST_F(StoreTest, ASharedReadOpensTheFileOnceAndItsReadsGiveWhatTheyGiveAlone)
+{
+    auto file = raw();
+    write_mixed_rows(file);
+    db().set_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
+    TransactionFilter period;
+    period.date_from = QStringLiteral("2026-03-10");
+    period.date_to = QStringLiteral("2026-03-18");
+    // Reads of every kind, those that take a read transaction of their own among them.
+    const auto read_all = [&] {
+        std::vector<std::string> answers;
+        answers.push_back(db().get_setting(QStringLiteral("default_currency")).toStdString());
+        answers.push_back(std::to_string(db().get_realized_balance(QStringLiteral("2026-03-15"))));
+        answers.push_back(std::to_string(db().get_other_currency_figures(QStringLiteral("RSD"), QStringLiteral("2026-03-15"),
+                                                                         QStringLiteral("2026-03-01"),
+                                                                         QStringLiteral("2026-03-31"))
+                                             .size()));
+        answers.push_back(std::to_string(db().get_transaction_lines(period).size()));
+        answers.push_back(std::to_string(db().get_series().size()));
+        answers.push_back(std::to_string(db().find_imported_line_keys({QStringLiteral("k")}).size()));
+        try {
+            db().check_contents();
+            answers.emplace_back("clean");
+        } catch (const DataFileContentError& error) {
+            answers.emplace_back(error.what());
+        }
+        return answers;
+    };
+    const std::vector<std::string> alone = read_all();
+
+    const long long before = db().connections_opened();
+    std::vector<std::string> shared;
+    {
+        const Database::SharedRead reading(db());
+        const Database::SharedRead joined(db());
+        shared = read_all();
+    }
+    EXPECT_EQ(db().connections_opened() - before, 1);
+    EXPECT_EQ(shared, alone);
+}
+
+TEST_F(StoreTest, AWriteInsideASharedReadIsRefusedAndWritesNothing)
+{
+    db().add_transaction(QStringLiteral("2026-03-20"), Direction::outgoing, 100.0);
+    {
+        const Database::SharedRead reading(db());
+        EXPECT_THROW(db().add_transaction(QStringLiteral("2026-03-21"), Direction::outgoing, 200.0), std::logic_error);
+        EXPECT_ANY_THROW(db().set_setting(QStringLiteral("soon_days"), QStringLiteral("9")));
+        EXPECT_EQ(db().get_transactions().size(), 1u);
+    }
+    // Once it ends, the file takes writes again and holds nothing of the refused ones.
+    EXPECT_EQ(db().get_setting(QStringLiteral("soon_days"), QStringLiteral("3")), QStringLiteral("3"));
+    db().add_transaction(QStringLiteral("2026-03-22"), Direction::outgoing, 300.0);
+    EXPECT_EQ(db().get_transactions().size(), 2u);
+}

@@ -268,6 +268,8 @@ QLabel* card_title(QWidget* card, const QString& text)
 DashboardScreen::DashboardScreen(Database& db, Localization& localization, QWidget* parent)
     : Screen(db, localization, parent)
 {
+    // Building the screen reads settings and fills it: one opening of the file.
+    const Database::SharedRead reading(db);
     create_top_bar();
     create_dashboard();
 }
@@ -708,6 +710,8 @@ void DashboardScreen::new_transaction()
 
 void DashboardScreen::refresh()
 {
+    // Every question below on one connection and one state of the file.
+    const Database::SharedRead reading(db());
     // One reading of the clock for the whole refresh, so the figures and the
     // lists agree even across midnight.
     const QDateTime now = clock::now();
