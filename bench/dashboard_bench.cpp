@@ -248,8 +248,21 @@ void BM_Chart(benchmark::State& state)
     plot.resize(560, 330);
     QImage canvas(plot.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        std::vector<ChartRow> rows = chart_rows(transactions, kToday, kToday.addDays(days), start, "RSD");
-        plot.set_series(plot_series(std::move(rows), transactions, kToday, "RSD", std::nullopt, localization));
+        BalancePlot::Series series;
+        series.rows = chart_rows(transactions, kToday, kToday.addDays(days), start, "RSD");
+        series.currency = QStringLiteral("RSD");
+        series.today = dates::to_text(kToday);
+        // As on the screen: a day's payments are read only when that day is picked.
+        series.payments_on = [&](const QString& date) {
+            std::vector<TransactionRecord> day;
+            for (const TransactionRecord& transaction : transactions) {
+                if (transaction.due_date == date) {
+                    day.push_back(transaction);
+                }
+            }
+            return payment_lines(day, QStringLiteral("RSD"), localization);
+        };
+        plot.set_series(std::move(series));
         plot.render(&canvas);
     }
     state.counters["transactions"] = static_cast<double>(transactions.size());

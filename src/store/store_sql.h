@@ -259,6 +259,21 @@ inline constexpr const char* kCreateSettledTotals = R"(CREATE TABLE IF NOT EXIST
     PRIMARY KEY (currency, settled_on)
 ) WITHOUT ROWID)";
 
+// The same totals by month (a day's first seven characters, "2026-03"),
+// with the number of days behind each: the realized balance adds up whole
+// months and the days of the last one, so a century of history costs a few
+// thousand rows instead of tens of thousands. Triggers on the day totals keep
+// it, recounting a month from its days whenever one of them changes.
+inline constexpr const char* kSettledMonthTotalsTable = "settled_month_totals";
+inline constexpr const char* kCreateSettledMonthTotals = R"(CREATE TABLE IF NOT EXISTS settled_month_totals (
+    currency TEXT NOT NULL,
+    month NOT NULL,
+    inflows REAL NOT NULL,
+    outflows REAL NOT NULL,
+    days INTEGER NOT NULL,
+    PRIMARY KEY (currency, month)
+) WITHOUT ROWID)";
+
 // Days whose totals must be counted again at the next write: a row that
 // INSERT OR REPLACE (or UPDATE OR REPLACE) pushes out goes without a delete
 // trigger, so the trigger before it notes that row's day here, and the
@@ -309,9 +324,21 @@ inline constexpr const char* kCreateSettledPending = R"(CREATE TABLE IF NOT EXIS
 
 #define TILLWISE_ANY_PENDING "EXISTS (SELECT 1 FROM settled_days_pending)"
 
+// The days of a month: texts from the month's seven characters up to them
+// followed by the highest character there is.
+#define TILLWISE_RECOUNT_MONTH(ROW)                                                                                \
+    "DELETE FROM settled_month_totals WHERE currency = " ROW ".currency AND month = substr(" ROW                   \
+    ".settled_on, 1, 7); "                                                                                          \
+    "INSERT INTO settled_month_totals (currency, month, inflows, outflows, days) "                                  \
+    "SELECT currency, substr(settled_on, 1, 7), SUM(inflows), SUM(outflows), COUNT(*) FROM settled_day_totals "     \
+    "WHERE currency = " ROW ".currency AND settled_on >= substr(" ROW ".settled_on, 1, 7) "                        \
+    "AND settled_on < substr(" ROW ".settled_on, 1, 7) || char(1114111) "                                           \
+    "AND substr(settled_on, 1, 7) = substr(" ROW ".settled_on, 1, 7) GROUP BY 1, 2; "
+
 inline constexpr const char* kSettledTotalsTriggerNames[] = {
     "settled_day_totals_before_insert", "settled_day_totals_before_update", "settled_day_totals_insert",
-    "settled_day_totals_update",        "settled_day_totals_delete",
+    "settled_day_totals_update",        "settled_day_totals_delete",        "settled_month_totals_insert",
+    "settled_month_totals_update",      "settled_month_totals_delete",
 };
 // A write that leaves settled rows alone (the sweep, an open row edited)
 // fails the WHEN test and costs nothing more.
@@ -330,6 +357,12 @@ inline constexpr const char* kCreateSettledTotalsTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS settled_day_totals_delete AFTER DELETE ON transactions "
     "WHEN " TILLWISE_SETTLED("old") " OR " TILLWISE_ANY_PENDING " BEGIN " TILLWISE_RECOUNT_DAY(
         "old") TILLWISE_RECOUNT_PENDING "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_month_totals_insert AFTER INSERT ON settled_day_totals "
+    "BEGIN " TILLWISE_RECOUNT_MONTH("new") "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_month_totals_update AFTER UPDATE ON settled_day_totals "
+    "BEGIN " TILLWISE_RECOUNT_MONTH("old") TILLWISE_RECOUNT_MONTH("new") "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_month_totals_delete AFTER DELETE ON settled_day_totals "
+    "BEGIN " TILLWISE_RECOUNT_MONTH("old") "END",
 };
 
 // The whole table from scratch: for a file that had none, or whose triggers
@@ -342,6 +375,10 @@ inline constexpr const char* kRebuildSettledTotals[] = {
     "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
     "FROM transactions WHERE currency IS NOT NULL AND " TILLWISE_SETTLED_ROW " GROUP BY 1, 2",
+    "DELETE FROM settled_month_totals",
+    "INSERT INTO settled_month_totals (currency, month, inflows, outflows, days) "
+    "SELECT currency, substr(settled_on, 1, 7), SUM(inflows), SUM(outflows), COUNT(*) FROM settled_day_totals "
+    "GROUP BY 1, 2",
 };
 
 
@@ -474,15 +511,23 @@ inline constexpr const char* kSelectOpenDue =
 // open-ended realized balance reads the settled totals instead.
 
 // ?1 currency, ?2 as-of date: the settled totals of every day up to it.
+// Whole months before the as-of date's month, then that month's days up to
+// it: a day text is at most the date exactly when its month text is before
+// the date's, or the same and the day is at most the date.
 inline constexpr const char* kSumRealized =
-    "SELECT COALESCE(SUM(inflows), 0.0), COALESCE(SUM(outflows), 0.0) "
-    "FROM settled_day_totals WHERE currency = ?1 AND settled_on <= ?2";
+    "SELECT COALESCE(SUM(inflows), 0.0), COALESCE(SUM(outflows), 0.0) FROM ("
+    "SELECT inflows, outflows FROM settled_month_totals WHERE currency = ?1 AND month < substr(?2, 1, 7) "
+    "UNION ALL SELECT inflows, outflows FROM settled_day_totals "
+    "WHERE currency = ?1 AND settled_on >= substr(?2, 1, 7) AND settled_on <= ?2)";
 // The totals are trusted only while every trigger that keeps them is in
 // place; a file someone took them from is answered from its rows, as here.
 inline constexpr const char* kCountSettledTotalsTriggers =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'transactions' AND name IN ("
+    "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND ("
+    "(tbl_name = 'transactions' AND name IN ("
     "'settled_day_totals_before_insert', 'settled_day_totals_before_update', 'settled_day_totals_insert', "
-    "'settled_day_totals_update', 'settled_day_totals_delete')";
+    "'settled_day_totals_update', 'settled_day_totals_delete')) OR "
+    "(tbl_name = 'settled_day_totals' AND name IN ("
+    "'settled_month_totals_insert', 'settled_month_totals_update', 'settled_month_totals_delete')))";
 // ?1 currency, ?2 as-of date. A settlement date is paid_date, or due_date
 // where paid_date is empty (NULL or empty text).
 inline constexpr const char* kSumRealizedFromRows =
@@ -526,8 +571,12 @@ inline constexpr const char* kSumOpen =
 // keeps, one row per currency and day. Columns: currency, sum, days with
 // settled rows.
 inline constexpr const char* kOtherCurrenciesRealized =
-    "SELECT currency, COALESCE(SUM(inflows), 0.0) - COALESCE(SUM(outflows), 0.0), COUNT(*) "
-    "FROM settled_day_totals WHERE currency != ?1 AND settled_on <= ?2 GROUP BY currency";
+    "SELECT currency, COALESCE(SUM(inflows), 0.0) - COALESCE(SUM(outflows), 0.0), SUM(days) FROM ("
+    "SELECT currency, inflows, outflows, days FROM settled_month_totals "
+    "WHERE currency != ?1 AND month < substr(?2, 1, 7) "
+    "UNION ALL SELECT currency, inflows, outflows, 1 FROM settled_day_totals "
+    "WHERE currency IN (SELECT DISTINCT currency FROM settled_month_totals WHERE currency != ?1) "
+    "AND settled_on >= substr(?2, 1, 7) AND settled_on <= ?2) GROUP BY currency";
 // The same from the rows, for a file whose totals are not kept (see
 // kCountSettledTotalsTriggers): one pass over the file.
 inline constexpr const char* kOtherCurrenciesRealizedFromRows =

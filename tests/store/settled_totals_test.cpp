@@ -29,6 +29,17 @@ const char* const kCountedTotals =
     "status = 'PAID')) GROUP BY 1, 2 ORDER BY 1, 2";
 const char* const kKeptTotals =
     "SELECT currency, settled_on, inflows, outflows FROM settled_day_totals ORDER BY 1, 2";
+// The month totals as counted from scratch: the rows' settlement days grouped
+// by their first seven characters, with the number of days.
+const std::string kCountedMonthTotals = std::string("SELECT currency, substr(day, 1, 7), SUM(i), SUM(o), COUNT(*) FROM (") +
+                                        "SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
+                                        "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0) AS i, "
+                                        "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) AS o "
+                                        "FROM transactions WHERE currency IS NOT NULL AND ((direction = 'IN' AND "
+                                        "status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
+                                        "GROUP BY 1, 2) GROUP BY 1, 2 ORDER BY 1, 2";
+const char* const kKeptMonthTotals =
+    "SELECT currency, month, inflows, outflows, days FROM settled_month_totals ORDER BY 1, 2";
 
 // The realized balance by its definition: settled rows of the currency whose
 // settlement day (paid_date, else due_date) is no later than the date.
@@ -52,6 +63,7 @@ protected:
     {
         auto file = raw();
         EXPECT_EQ(file.rows(kKeptTotals), file.rows(kCountedTotals)) << "after " << after;
+        EXPECT_EQ(file.rows(kKeptMonthTotals), file.rows(kCountedMonthTotals)) << "after " << after;
         const double start = db().get_current_balance();
         for (const char* currency : {"RSD", "EUR"}) {
             for (const QString& as_of : {day(-400), day(-11), day(-10), day(-2), day(0), day(5), day(400)}) {
@@ -157,7 +169,8 @@ std::vector<Write> writes_of_every_kind()
 const std::string kWithoutTotals =
     "DROP TRIGGER settled_day_totals_before_insert; DROP TRIGGER settled_day_totals_before_update; "
     "DROP TRIGGER settled_day_totals_insert; DROP TRIGGER settled_day_totals_update; "
-    "DROP TRIGGER settled_day_totals_delete; DROP TABLE settled_day_totals; DROP TABLE settled_days_pending; ";
+    "DROP TRIGGER settled_day_totals_delete; DROP TABLE settled_day_totals; DROP TABLE settled_days_pending; "
+    "DROP TABLE settled_month_totals; ";
 
 } // namespace
 
@@ -244,6 +257,12 @@ TEST_F(SettledTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutThei
         std::string before_open;
     } cases[] = {
         {"an older program's file", kWithoutTotals + settled_rows},
+        {"a file with the day totals but not the month totals",
+         "DROP TRIGGER settled_month_totals_insert; DROP TRIGGER settled_month_totals_update; "
+         "DROP TRIGGER settled_month_totals_delete; DROP TABLE settled_month_totals; " +
+             settled_rows},
+        {"a file whose month totals lost a trigger and went stale",
+         "DROP TRIGGER settled_month_totals_insert; " + settled_rows},
         {"a file whose triggers were removed and totals left stale",
          "DROP TRIGGER settled_day_totals_insert; " + settled_rows +
              "; UPDATE settled_day_totals SET inflows = 999"},
