@@ -100,9 +100,11 @@ private:
     std::unique_ptr<DashboardScreen> screen_;
 };
 
-// The store calls of one refresh, in its order.
+// The store calls of one refresh, in its order, as the screen makes them: on
+// one shared connection, the due list's short lines, the chart's day totals.
 void dashboard_store_calls(Database& db, int period, const QString& search, std::size_t& due_rows)
 {
+    const Database::SharedRead reading(db);
     const QDate from = period == this_month ? dates::first_of_month(kToday) : kToday;
     const QDate to = period == this_month ? dates::last_of_month(kToday) : kToday.addDays(90);
     const QString date_from = dates::to_text(from);
@@ -124,13 +126,11 @@ void dashboard_store_calls(Database& db, int period, const QString& search, std:
         in_period.search = search;
         overdue.search = search;
     }
-    due_rows = db.get_transactions(in_period).size() + db.get_transactions(overdue).size();
+    due_rows = db.get_transaction_lines(in_period).size() + db.get_transaction_lines(overdue).size();
 
     // The chart reads on to the end of the shortfall look-ahead.
-    TransactionFilter chart;
-    chart.date_from = date_from;
-    chart.date_to = dates::to_text(std::max(to, kToday.addDays(90)));
-    benchmark::DoNotOptimize(db.get_transactions(chart).size());
+    benchmark::DoNotOptimize(
+        db.get_daily_flows(date_from, dates::to_text(std::max(to, kToday.addDays(90))), currency).size());
     benchmark::DoNotOptimize(db.get_current_balance());
     benchmark::DoNotOptimize(db.get_setting(QStringLiteral("minimum_balance")));
 }
