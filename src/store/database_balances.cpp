@@ -65,21 +65,6 @@ bool settled_totals_kept(SQLite::Database& connection)
     return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kSettledTotalsTriggerNames));
 }
 
-// Settings and sums are read on one connection inside one read transaction,
-// so a question sees one state of the file even while another program writes.
-template <typename Work> auto read_snapshot(SQLite::Database& connection, Work&& work)
-{
-    const bool own_read = store_detail::begin_read(connection);
-    try {
-        auto result = work();
-        store_detail::end_read(connection, own_read);
-        return result;
-    } catch (...) {
-        store_detail::roll_back_read_quietly(connection, own_read);
-        throw;
-    }
-}
-
 } // namespace
 
 double Database::get_current_balance() const
@@ -94,7 +79,7 @@ double Database::get_realized_balance(const std::optional<QString>& as_of_date,
     const QString as_of = as_of_date ? *as_of_date : clock::today_text();
     auto connection = get_connection();
     return translating([&] {
-        return read_snapshot(*connection, [&] {
+        return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const double start = start_balance(*connection);
             const Sums sums = run_sums(*connection, settled_totals_kept(*connection) ? store_sql::kSumRealized
@@ -110,7 +95,7 @@ double Database::get_net_realized_for_due_range(const QString& date_from, const 
 {
     auto connection = get_connection();
     return translating([&] {
-        return read_snapshot(*connection, [&] {
+        return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const Sums sums = run_sums(*connection, store_sql::kSumNetRealized, code, date_from, date_to);
             return sums.inflows - sums.outflows;
@@ -123,7 +108,7 @@ ProjectionTotals Database::get_projection_for_due_range(const QString& date_from
 {
     auto connection = get_connection();
     return translating([&] {
-        return read_snapshot(*connection, [&] {
+        return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const double start = start_balance(*connection);
             const Sums sums = run_sums(*connection, store_sql::kSumDueRange, code, date_from, date_to);
@@ -158,7 +143,7 @@ ProjectionTotals Database::get_projection(int days, const std::optional<QString>
     const QString to = date_to ? *date_to : dates::today_plus(days);
     auto connection = get_connection();
     return translating([&] {
-        return read_snapshot(*connection, [&] {
+        return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const Sums sums = run_sums(*connection, store_sql::kSumOpen, code, from, to);
             const double start = start_balance(*connection);
@@ -177,7 +162,7 @@ std::vector<TransactionRecord> Database::get_urgent_transactions(int limit) cons
     const QDate today = clock::today();
     auto connection = get_connection();
     return translating([&] {
-        return read_snapshot(*connection, [&] {
+        return store_detail::read_unit(*connection, [&] {
             const QString text = read_setting(*connection, QStringLiteral("soon_days"), QStringLiteral("3"));
             const auto soon_days = numbers::parse_whole_number(text);
             if (!soon_days) {
@@ -221,7 +206,7 @@ std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString&
 {
     auto connection = get_connection();
     return translating([&] {
-        return read_snapshot(*connection, [&] {
+        return store_detail::read_unit(*connection, [&] {
             std::map<QString, CurrencyFigures> by_code;
             SQLite::Statement realized(*connection, settled_totals_kept(*connection)
                                                         ? store_sql::kOtherCurrenciesRealized

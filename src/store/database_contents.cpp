@@ -240,18 +240,13 @@ void Database::check_contents() const
     auto connection = get_connection();
     Findings findings;
     translating([&] {
-        const bool own_read = store_detail::begin_read(*connection);
-        try {
+        store_detail::read_unit(*connection, [&] {
             check_settings(*connection, findings);
             check_references(*connection, findings);
             check_transactions(*connection, findings);
             check_creation_dates(*connection, "partners", findings);
             check_creation_dates(*connection, "categories", findings);
-            store_detail::end_read(*connection, own_read);
-        } catch (...) {
-            store_detail::roll_back_read_quietly(*connection, own_read);
-            throw;
-        }
+        });
     });
     if (!findings.none()) {
         const bool more = findings.more();

@@ -454,8 +454,7 @@ std::vector<SeriesOverview> Database::get_series() const
 {
     auto connection = get_connection();
     return translating([&] {
-        const bool own_read = store_detail::begin_read(*connection);
-        try {
+        return store_detail::read_unit(*connection, [&] {
             std::vector<SeriesOverview> overviews;
             SQLite::Statement due(*connection, "SELECT t.due_date FROM recurring_occurrences o JOIN transactions t "
                                                "ON t.id = o.transaction_id WHERE o.series_id = ? AND o.nominal_date = ?");
@@ -480,12 +479,8 @@ std::vector<SeriesOverview> Database::get_series() const
                 }
                 overviews.push_back(std::move(overview));
             }
-            store_detail::end_read(*connection, own_read);
             return overviews;
-        } catch (...) {
-            store_detail::roll_back_read_quietly(*connection, own_read);
-            throw;
-        }
+        });
     });
 }
 

@@ -357,8 +357,7 @@ std::unordered_map<QString, std::int64_t> Database::find_imported_line_keys(cons
     auto connection = get_connection();
     return translating([&] {
         std::unordered_map<QString, std::int64_t> found;
-        const bool own_read = store_detail::begin_read(*connection);
-        try {
+        store_detail::read_unit(*connection, [&] {
             SQLite::Statement query(*connection, "SELECT import_id FROM statement_lines WHERE line_key = ?");
             for (const QString& key : keys) {
                 bind_text(query, 1, key);
@@ -367,11 +366,7 @@ std::unordered_map<QString, std::int64_t> Database::find_imported_line_keys(cons
                 }
                 query.reset();
             }
-            store_detail::end_read(*connection, own_read);
-        } catch (...) {
-            store_detail::roll_back_read_quietly(*connection, own_read);
-            throw;
-        }
+        });
         return found;
     });
 }

@@ -87,20 +87,6 @@ bool begin_read(SQLite::Database& connection)
     return true;
 }
 
-void end_read(SQLite::Database& connection, bool began)
-{
-    if (began) {
-        connection.exec("COMMIT");
-    }
-}
-
-void roll_back_read_quietly(SQLite::Database& connection, bool began)
-{
-    if (began) {
-        roll_back_quietly(connection);
-    }
-}
-
 std::optional<QString> read_setting(SQLite::Database& connection, const QString& key)
 {
     SQLite::Statement query(connection, "SELECT value FROM settings WHERE key = ?");

@@ -66,13 +66,36 @@ template <typename Work> decltype(auto) write_unit(SQLite::Database& connection,
     }
 }
 
-// Reads that must see one state of the file run between these two: a read
-// transaction of their own, or, on a shared read's connection (see
-// Database::SharedRead), the one it is in already. begin_read() says whether
-// it began one; end_read() and the rollback after a failure act only then.
+// begin_read() starts a read transaction unless the connection is in one
+// already (a shared read's, see Database::SharedRead) and says whether it did.
 bool begin_read(SQLite::Database& connection);
-void end_read(SQLite::Database& connection, bool began);
-void roll_back_read_quietly(SQLite::Database& connection, bool began);
+
+// Runs `work`, reads that must see one state of the file, inside a read
+// transaction: its own, ended after the work (rolled back on failure), or the
+// shared read's that the connection is in already, left as it is.
+template <typename Work> decltype(auto) read_unit(SQLite::Database& connection, Work&& work)
+{
+    const bool began = begin_read(connection);
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            std::forward<Work>(work)();
+            if (began) {
+                connection.exec("COMMIT");
+            }
+        } else {
+            auto result = std::forward<Work>(work)();
+            if (began) {
+                connection.exec("COMMIT");
+            }
+            return result;
+        }
+    } catch (...) {
+        if (began) {
+            roll_back_quietly(connection);
+        }
+        throw;
+    }
+}
 
 void bind_text(SQLite::Statement& statement, int index, const QString& value);
 void bind_text(SQLite::Statement& statement, int index, const std::optional<QString>& value);
