@@ -176,6 +176,9 @@ int run_child(const std::string& kind, int argc, char** argv)
             g_settled_ms = ms_since_entry();
             if (kind == "app-overdue") {
                 app.show_payments();
+                // The user picks the filter later, through the event loop,
+                // by which time the dashboard left behind has been deleted.
+                QApplication::processEvents();
                 auto* payments = qobject_cast<tillwise::PaymentsScreen*>(app.current_screen());
                 QComboBox* due = payments->due_filter_combo();
                 due->setCurrentIndex(due->findText(QStringLiteral("Kasni")));

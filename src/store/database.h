@@ -34,6 +34,8 @@ public:
         ~Connection();
         SQLite::Database& operator*() const { return *connection_; }
         SQLite::Database* operator->() const { return connection_; }
+        // Opened for this call alone (not a shared read's connection).
+        bool owned() const { return owned_ != nullptr; }
 
     private:
         std::unique_ptr<SQLite::Database> owned_;

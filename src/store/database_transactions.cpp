@@ -147,6 +147,12 @@ void Database::for_each_transaction(const TransactionFilter& filters,
     const std::string sql = store_sql::transactions_query(clauses_of(filters));
     auto connection = get_connection();
     translating([&] {
+        if (connection.owned()) {
+            // A listing passes over its pages once: SQLite's default cache
+            // (2 MB) would fill with pages never read again and add that much
+            // to the memory a long list costs, for no speed.
+            connection->exec("PRAGMA cache_size = -256");
+        }
         SQLite::Statement query(*connection, sql);
         bind_filter(query, filters);
         store_detail::TransactionReader reader(query);

@@ -40,6 +40,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -64,9 +65,11 @@ bool has_text(const std::optional<QString>& value)
 }
 
 // The listed transactions, compact: a text that repeats down a long list
-// (dates, partner and category names, currencies) is held once, and a cell's
-// text is made when a view asks for it. Fifty thousand rows then cost a few
-// megabytes and no formatting until they are scrolled to.
+// (dates, partner and category names, descriptions, currencies) is held once,
+// and a cell's text is made when a view asks for it. The rows grow in blocks
+// (a deque), so a long list never holds two copies of itself while it grows.
+// Fifty thousand rows then cost a few megabytes and no formatting until they
+// are scrolled to.
 class ListedRows final : public TransactionTableModel::RowSource {
 public:
     explicit ListedRows(const Localization& localization)
@@ -89,11 +92,11 @@ public:
         // a copied-out list leaves the cell empty.
         entry.partner = intern(text_or(record.partner_name, QString()));
         entry.category = intern(text_or(record.category_name, QString()));
+        entry.description = intern(has_text(record.description) ? *record.description : QString());
         entry.currency = intern(record.currency);
         entry.direction = record.direction;
         entry.status = record.status;
         entries_.push_back(entry);
-        descriptions_.push_back(has_text(record.description) ? std::move(*record.description) : QString());
     }
 
     // The volume of the rows in `currency`, in list order, and their count.
@@ -160,20 +163,26 @@ private:
         int due_date = 0; // the texts below, by index
         int partner = 0;
         int category = 0;
+        int description = 0;
         int currency = 0;
-        Direction direction = Direction::incoming;
-        Status status = Status::planned;
+        Direction direction : 8 = Direction::incoming;
+        Status status : 8 = Status::planned;
     };
+    static_assert(sizeof(Entry) <= 40);
 
     const Entry& at(int row) const { return entries_[static_cast<std::size_t>(row)]; }
 
     const QString& name(int row, int column) const
     {
-        if (column == PaymentsScreen::description_column) {
-            return descriptions_[static_cast<std::size_t>(row)];
-        }
         const Entry& entry = at(row);
-        return texts_[column == PaymentsScreen::partner_column ? entry.partner : entry.category];
+        switch (column) {
+        case PaymentsScreen::description_column:
+            return texts_[entry.description];
+        case PaymentsScreen::partner_column:
+            return texts_[entry.partner];
+        default:
+            return texts_[entry.category];
+        }
     }
 
     int intern(const QString& text)
@@ -191,9 +200,8 @@ private:
     const QString dash_ = QStringLiteral("-");
     QString direction_texts_[2];
     QString status_texts_[4];
-    std::vector<Entry> entries_;
-    std::vector<QString> descriptions_;
-    std::vector<QString> texts_;
+    std::deque<Entry> entries_;
+    std::deque<QString> texts_;
     QHash<QString, int> text_index_;
 };
 
