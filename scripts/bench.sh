@@ -5,6 +5,7 @@
 # and their ratio.
 set -euo pipefail
 build="${1:-build/bench}"
+# Off screen unless said otherwise (start-up also runs on a virtual display).
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 results="$(mktemp -d)"
 trap 'rm -rf "$results"' EXIT
@@ -17,8 +18,20 @@ for bench in "$build"/bench/bench_*; do
   echo "== $name"
   # Repetitions of different benchmarks take turns, so that a slow spell of
   # the machine is shared between a case and its twin.
-  "$bench" --benchmark_counters_tabular=true --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$results/$name.json" --benchmark_out_format=json
+  flags=(--benchmark_counters_tabular=true --benchmark_enable_random_interleaving=true)
+  if [ "$name" = bench_startup ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    # Start-up is timed until the window is on a display: a virtual X
+    # display, the program and the bare window each connecting to it as on
+    # a desktop. Beside it, the same starts drawn off screen (no display
+    # server at all), without the growth series.
+    xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb \
+      "$bench" "${flags[@]}" --benchmark_out="$results/$name.json" --benchmark_out_format=json
+    echo "== $name (off screen)"
+    "$bench" "${flags[@]}" --benchmark_filter=-Growth \
+      --benchmark_out="$results/$name-offscreen.json" --benchmark_out_format=json
+  else
+    "$bench" "${flags[@]}" --benchmark_out="$results/$name.json" --benchmark_out_format=json
+  fi
   ran=$((ran + 1))
 done
 if [ "$ran" -eq 0 ]; then
