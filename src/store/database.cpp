@@ -88,19 +88,21 @@ void set_up_settled_totals(SQLite::Database& connection)
 {
     bool kept = table_exists(connection, store_sql::kSettledTotalsTable) &&
                 table_exists(connection, store_sql::kSettledPendingTable) &&
-                table_exists(connection, store_sql::kSettledMonthTotalsTable);
+                table_exists(connection, store_sql::kSettledMonthTotalsTable) &&
+                table_exists(connection, store_sql::kSettledYearTotalsTable);
     for (const char* name : store_sql::kSettledTotalsTriggerNames) {
         kept = kept && trigger_exists(connection, name);
     }
     if (kept) {
         return;
     }
-    // Counted without them: the month triggers would recount a month for
-    // every day put back.
+    // Counted without them: the month and year triggers would recount a
+    // month for every day put back, and a year for every month.
     drop_settled_totals_triggers(connection);
     connection.exec(store_sql::kCreateSettledTotals);
     connection.exec(store_sql::kCreateSettledPending);
     connection.exec(store_sql::kCreateSettledMonthTotals);
+    connection.exec(store_sql::kCreateSettledYearTotals);
     for (const char* statement : store_sql::kRebuildSettledTotals) {
         connection.exec(statement);
     }
@@ -379,6 +381,7 @@ void Database::clear_all_user_data()
             connection->exec(std::string("DELETE FROM ") + store_sql::kSettledTotalsTable);
             connection->exec(std::string("DELETE FROM ") + store_sql::kSettledPendingTable);
             connection->exec(std::string("DELETE FROM ") + store_sql::kSettledMonthTotalsTable);
+            connection->exec(std::string("DELETE FROM ") + store_sql::kSettledYearTotalsTable);
             create_settled_totals_triggers(*connection);
             connection->exec("DELETE FROM partners");
             connection->exec("DELETE FROM categories");

@@ -274,6 +274,20 @@ inline constexpr const char* kCreateSettledMonthTotals = R"(CREATE TABLE IF NOT 
     PRIMARY KEY (currency, month)
 ) WITHOUT ROWID)";
 
+// And by year (a month's first four characters), kept by triggers on the
+// month totals the same way: a century of history is then a hundred rows a
+// currency, and the realized balance adds whole years, the months of the
+// last one and the days of its last month.
+inline constexpr const char* kSettledYearTotalsTable = "settled_year_totals";
+inline constexpr const char* kCreateSettledYearTotals = R"(CREATE TABLE IF NOT EXISTS settled_year_totals (
+    currency TEXT NOT NULL,
+    year NOT NULL,
+    inflows REAL NOT NULL,
+    outflows REAL NOT NULL,
+    days INTEGER NOT NULL,
+    PRIMARY KEY (currency, year)
+) WITHOUT ROWID)";
+
 // Days whose totals must be counted again at the next write: a row that
 // INSERT OR REPLACE (or UPDATE OR REPLACE) pushes out goes without a delete
 // trigger, so the trigger before it notes that row's day here, and the
@@ -335,10 +349,20 @@ inline constexpr const char* kCreateSettledPending = R"(CREATE TABLE IF NOT EXIS
     "AND settled_on < substr(" ROW ".settled_on, 1, 7) || char(1114111) "                                           \
     "AND substr(settled_on, 1, 7) = substr(" ROW ".settled_on, 1, 7) GROUP BY 1, 2; "
 
+// The months of a year, likewise.
+#define TILLWISE_RECOUNT_YEAR(ROW)                                                                                     \
+    "DELETE FROM settled_year_totals WHERE currency = " ROW ".currency AND year = substr(" ROW ".month, 1, 4); "       \
+    "INSERT INTO settled_year_totals (currency, year, inflows, outflows, days) "                                       \
+    "SELECT currency, substr(month, 1, 4), SUM(inflows), SUM(outflows), SUM(days) FROM settled_month_totals "          \
+    "WHERE currency = " ROW ".currency AND month >= substr(" ROW ".month, 1, 4) "                                      \
+    "AND month < substr(" ROW ".month, 1, 4) || char(1114111) "                                                        \
+    "AND substr(month, 1, 4) = substr(" ROW ".month, 1, 4) GROUP BY 1, 2; "
+
 inline constexpr const char* kSettledTotalsTriggerNames[] = {
     "settled_day_totals_before_insert", "settled_day_totals_before_update", "settled_day_totals_insert",
     "settled_day_totals_update",        "settled_day_totals_delete",        "settled_month_totals_insert",
-    "settled_month_totals_update",      "settled_month_totals_delete",
+    "settled_month_totals_update",      "settled_month_totals_delete",      "settled_year_totals_insert",
+    "settled_year_totals_update",       "settled_year_totals_delete",
 };
 // A write that leaves settled rows alone (the sweep, an open row edited)
 // fails the WHEN test and costs nothing more.
@@ -363,6 +387,12 @@ inline constexpr const char* kCreateSettledTotalsTriggers[] = {
     "BEGIN " TILLWISE_RECOUNT_MONTH("old") TILLWISE_RECOUNT_MONTH("new") "END",
     "CREATE TRIGGER IF NOT EXISTS settled_month_totals_delete AFTER DELETE ON settled_day_totals "
     "BEGIN " TILLWISE_RECOUNT_MONTH("old") "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_year_totals_insert AFTER INSERT ON settled_month_totals "
+    "BEGIN " TILLWISE_RECOUNT_YEAR("new") "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_year_totals_update AFTER UPDATE ON settled_month_totals "
+    "BEGIN " TILLWISE_RECOUNT_YEAR("old") TILLWISE_RECOUNT_YEAR("new") "END",
+    "CREATE TRIGGER IF NOT EXISTS settled_year_totals_delete AFTER DELETE ON settled_month_totals "
+    "BEGIN " TILLWISE_RECOUNT_YEAR("old") "END",
 };
 
 // The whole table from scratch: for a file that had none, or whose triggers
@@ -379,8 +409,11 @@ inline constexpr const char* kRebuildSettledTotals[] = {
     "INSERT INTO settled_month_totals (currency, month, inflows, outflows, days) "
     "SELECT currency, substr(settled_on, 1, 7), SUM(inflows), SUM(outflows), COUNT(*) FROM settled_day_totals "
     "GROUP BY 1, 2",
+    "DELETE FROM settled_year_totals",
+    "INSERT INTO settled_year_totals (currency, year, inflows, outflows, days) "
+    "SELECT currency, substr(month, 1, 4), SUM(inflows), SUM(outflows), SUM(days) FROM settled_month_totals "
+    "GROUP BY 1, 2",
 };
-
 
 // An ignored INSERT still draws an AUTOINCREMENT id, so a plain INSERT OR
 // IGNORE would push the category ids up by eight at every start; only a
@@ -511,12 +544,17 @@ inline constexpr const char* kSelectOpenDue =
 // open-ended realized balance reads the settled totals instead.
 
 // ?1 currency, ?2 as-of date: the settled totals of every day up to it.
-// Whole months before the as-of date's month, then that month's days up to
-// it: a day text is at most the date exactly when its month text is before
-// the date's, or the same and the day is at most the date.
+// Whole years before the as-of date's year, that year's whole months before
+// the date's month, then that month's days up to it: a day text is at most
+// the date exactly when its month text is before the date's, or the same and
+// the day is at most the date (and a month's text before the date's month
+// exactly when its year is before the date's, or the same and the month is
+// before).
 inline constexpr const char* kSumRealized =
     "SELECT COALESCE(SUM(inflows), 0.0), COALESCE(SUM(outflows), 0.0) FROM ("
-    "SELECT inflows, outflows FROM settled_month_totals WHERE currency = ?1 AND month < substr(?2, 1, 7) "
+    "SELECT inflows, outflows FROM settled_year_totals WHERE currency = ?1 AND year < substr(?2, 1, 4) "
+    "UNION ALL SELECT inflows, outflows FROM settled_month_totals "
+    "WHERE currency = ?1 AND month >= substr(?2, 1, 4) AND month < substr(?2, 1, 7) "
     "UNION ALL SELECT inflows, outflows FROM settled_day_totals "
     "WHERE currency = ?1 AND settled_on >= substr(?2, 1, 7) AND settled_on <= ?2)";
 // The totals are trusted only while every trigger that keeps them is in
@@ -527,7 +565,9 @@ inline constexpr const char* kCountSettledTotalsTriggers =
     "'settled_day_totals_before_insert', 'settled_day_totals_before_update', 'settled_day_totals_insert', "
     "'settled_day_totals_update', 'settled_day_totals_delete')) OR "
     "(tbl_name = 'settled_day_totals' AND name IN ("
-    "'settled_month_totals_insert', 'settled_month_totals_update', 'settled_month_totals_delete')))";
+    "'settled_month_totals_insert', 'settled_month_totals_update', 'settled_month_totals_delete')) OR "
+    "(tbl_name = 'settled_month_totals' AND name IN ("
+    "'settled_year_totals_insert', 'settled_year_totals_update', 'settled_year_totals_delete')))";
 // ?1 currency, ?2 as-of date. A settlement date is paid_date, or due_date
 // where paid_date is empty (NULL or empty text).
 inline constexpr const char* kSumRealizedFromRows =
@@ -572,10 +612,13 @@ inline constexpr const char* kSumOpen =
 // settled rows.
 inline constexpr const char* kOtherCurrenciesRealized =
     "SELECT currency, COALESCE(SUM(inflows), 0.0) - COALESCE(SUM(outflows), 0.0), SUM(days) FROM ("
-    "SELECT currency, inflows, outflows, days FROM settled_month_totals "
-    "WHERE currency != ?1 AND month < substr(?2, 1, 7) "
+    "SELECT currency, inflows, outflows, days FROM settled_year_totals "
+    "WHERE currency != ?1 AND year < substr(?2, 1, 4) "
+    "UNION ALL SELECT currency, inflows, outflows, days FROM settled_month_totals "
+    "WHERE currency IN (SELECT DISTINCT currency FROM settled_year_totals WHERE currency != ?1) "
+    "AND month >= substr(?2, 1, 4) AND month < substr(?2, 1, 7) "
     "UNION ALL SELECT currency, inflows, outflows, 1 FROM settled_day_totals "
-    "WHERE currency IN (SELECT DISTINCT currency FROM settled_month_totals WHERE currency != ?1) "
+    "WHERE currency IN (SELECT DISTINCT currency FROM settled_year_totals WHERE currency != ?1) "
     "AND settled_on >= substr(?2, 1, 7) AND settled_on <= ?2) GROUP BY currency";
 // The same from the rows, for a file whose totals are not kept (see
 // kCountSettledTotalsTriggers): one pass over the file.
@@ -605,6 +648,8 @@ inline constexpr const char* kOtherCurrenciesInRange =
 } // namespace tillwise::store_sql
 
 #undef TILLWISE_RECOUNT_DAY
+#undef TILLWISE_RECOUNT_MONTH
+#undef TILLWISE_RECOUNT_YEAR
 #undef TILLWISE_RECOUNT_PENDING
 #undef TILLWISE_NOTE_PUSHED_OUT
 #undef TILLWISE_ANY_PENDING

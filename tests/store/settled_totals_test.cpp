@@ -40,6 +40,18 @@ const std::string kCountedMonthTotals = std::string("SELECT currency, substr(day
                                         "GROUP BY 1, 2) GROUP BY 1, 2 ORDER BY 1, 2";
 const char* const kKeptMonthTotals =
     "SELECT currency, month, inflows, outflows, days FROM settled_month_totals ORDER BY 1, 2";
+// The year totals as counted from scratch: the same days grouped by their
+// first four characters.
+const std::string kCountedYearTotals =
+    std::string("SELECT currency, substr(day, 1, 4), SUM(i), SUM(o), COUNT(*) FROM (") +
+    "SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0) AS i, "
+    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) AS o "
+    "FROM transactions WHERE currency IS NOT NULL AND ((direction = 'IN' AND "
+    "status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
+    "GROUP BY 1, 2) GROUP BY 1, 2 ORDER BY 1, 2";
+const char* const kKeptYearTotals =
+    "SELECT currency, year, inflows, outflows, days FROM settled_year_totals ORDER BY 1, 2";
 
 // The realized balance by its definition: settled rows of the currency whose
 // settlement day (paid_date, else due_date) is no later than the date.
@@ -64,6 +76,7 @@ protected:
         auto file = raw();
         EXPECT_EQ(file.rows(kKeptTotals), file.rows(kCountedTotals)) << "after " << after;
         EXPECT_EQ(file.rows(kKeptMonthTotals), file.rows(kCountedMonthTotals)) << "after " << after;
+        EXPECT_EQ(file.rows(kKeptYearTotals), file.rows(kCountedYearTotals)) << "after " << after;
         const double start = db().get_current_balance();
         for (const char* currency : {"RSD", "EUR"}) {
             for (const QString& as_of : {day(-400), day(-11), day(-10), day(-2), day(0), day(5), day(400)}) {
@@ -170,7 +183,7 @@ const std::string kWithoutTotals =
     "DROP TRIGGER settled_day_totals_before_insert; DROP TRIGGER settled_day_totals_before_update; "
     "DROP TRIGGER settled_day_totals_insert; DROP TRIGGER settled_day_totals_update; "
     "DROP TRIGGER settled_day_totals_delete; DROP TABLE settled_day_totals; DROP TABLE settled_days_pending; "
-    "DROP TABLE settled_month_totals; ";
+    "DROP TABLE settled_month_totals; DROP TABLE settled_year_totals; ";
 
 } // namespace
 
@@ -263,9 +276,14 @@ TEST_F(SettledTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutThei
              settled_rows},
         {"a file whose month totals lost a trigger and went stale",
          "DROP TRIGGER settled_month_totals_insert; " + settled_rows},
+        {"a file with the month totals but not the year totals",
+         "DROP TRIGGER settled_year_totals_insert; DROP TRIGGER settled_year_totals_update; "
+         "DROP TRIGGER settled_year_totals_delete; DROP TABLE settled_year_totals; " +
+             settled_rows},
+        {"a file whose year totals lost a trigger and went stale",
+         "DROP TRIGGER settled_year_totals_insert; " + settled_rows},
         {"a file whose triggers were removed and totals left stale",
-         "DROP TRIGGER settled_day_totals_insert; " + settled_rows +
-             "; UPDATE settled_day_totals SET inflows = 999"},
+         "DROP TRIGGER settled_day_totals_insert; " + settled_rows + "; UPDATE settled_day_totals SET inflows = 999"},
         {"a file whose transactions table was rebuilt without them",
          "CREATE TABLE copy AS SELECT * FROM transactions; DROP TABLE transactions; "
          "CREATE TABLE transactions (id INTEGER PRIMARY KEY AUTOINCREMENT, due_date DATE NOT NULL, "
