@@ -2,8 +2,9 @@
 // Qt Widgets window (a window with one label) started the same way.
 //
 // Every iteration starts a fresh process (this benchmark again, in child mode)
-// so that start-up costs are not shared between runs and the peak resident
-// memory belongs to one start alone. The child measures from the entry of
+// on a fresh copy of its data file, flushed to disk first, so that start-up
+// costs are not shared between runs and the peak resident memory belongs to
+// one start alone. The child measures from the entry of
 // main() to the first complete paint of the exposed window and reports that
 // time and its peak memory; the iteration time is the child's figure.
 //
@@ -44,6 +45,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -279,6 +281,18 @@ QString history_file(int transactions)
     return file;
 }
 
+void flush_to_disk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!flushed) {
+        throw std::runtime_error("cannot flush " + path.toStdString());
+    }
+}
+
 // Starts the child `kind` in a fresh folder holding a copy of `file` (none
 // when empty) once per iteration; the iteration time is the child's figure.
 void run_starts(benchmark::State& state, const QString& file, const char* kind)
@@ -290,7 +304,14 @@ void run_starts(benchmark::State& state, const QString& file, const char* kind)
         state.PauseTiming();
         QTemporaryDir work;
         if (!file.isEmpty()) {
-            QFile::copy(file, work.filePath(QStringLiteral("tillwise.db")));
+            const QString copy = work.filePath(QStringLiteral("tillwise.db"));
+            QFile::copy(file, copy);
+            // On disk before the start, as a user's file is: otherwise the
+            // first commit of the run would wait for the whole fresh copy to
+            // be written out, a cost only the runs that write before their
+            // first paint would pay.
+            flush_to_disk(copy);
+            flush_to_disk(work.path());
         }
         const std::string command =
             "cd '" + work.path().toStdString() + "' && '" + g_self + "' --child " + kind + " 2>/dev/null";
