@@ -338,25 +338,23 @@ inline constexpr const char* kCreateSettledPending = R"(CREATE TABLE IF NOT EXIS
 
 #define TILLWISE_ANY_PENDING "EXISTS (SELECT 1 FROM settled_days_pending)"
 
-// The days of a month: texts from the month's seven characters up to them
-// followed by the highest character there is.
-#define TILLWISE_RECOUNT_MONTH(ROW)                                                                                \
-    "DELETE FROM settled_month_totals WHERE currency = " ROW ".currency AND month = substr(" ROW                   \
-    ".settled_on, 1, 7); "                                                                                          \
-    "INSERT INTO settled_month_totals (currency, month, inflows, outflows, days) "                                  \
-    "SELECT currency, substr(settled_on, 1, 7), SUM(inflows), SUM(outflows), COUNT(*) FROM settled_day_totals "     \
-    "WHERE currency = " ROW ".currency AND settled_on >= substr(" ROW ".settled_on, 1, 7) "                        \
-    "AND settled_on < substr(" ROW ".settled_on, 1, 7) || char(1114111) "                                           \
-    "AND substr(settled_on, 1, 7) = substr(" ROW ".settled_on, 1, 7) GROUP BY 1, 2; "
-
-// The months of a year, likewise.
+// Recounts the total of TABLE.KEY that ROW (a row of SOURCE) falls in: the
+// rows of SOURCE whose SOURCE_KEY begins with its first LENGTH characters,
+// found as the texts from those characters up to them followed by the highest
+// character there is; DAYS adds up the days behind them.
+#define TILLWISE_RECOUNT_PERIOD(TABLE, KEY, SOURCE, SOURCE_KEY, LENGTH, DAYS, ROW)                                     \
+    "DELETE FROM " TABLE " WHERE currency = " ROW ".currency AND " KEY " = substr(" ROW "." SOURCE_KEY ", 1, " LENGTH  \
+    "); "                                                                                                              \
+    "INSERT INTO " TABLE " (currency, " KEY ", inflows, outflows, days) "                                              \
+    "SELECT currency, substr(" SOURCE_KEY ", 1, " LENGTH "), SUM(inflows), SUM(outflows), " DAYS " FROM " SOURCE       \
+    " WHERE currency = " ROW ".currency AND " SOURCE_KEY " >= substr(" ROW "." SOURCE_KEY ", 1, " LENGTH ") "          \
+    "AND " SOURCE_KEY " < substr(" ROW "." SOURCE_KEY ", 1, " LENGTH ") || char(1114111) "                             \
+    "AND substr(" SOURCE_KEY ", 1, " LENGTH ") = substr(" ROW "." SOURCE_KEY ", 1, " LENGTH ") GROUP BY 1, 2; "
+// A month from its days, a year from its months.
+#define TILLWISE_RECOUNT_MONTH(ROW)                                                                                    \
+    TILLWISE_RECOUNT_PERIOD("settled_month_totals", "month", "settled_day_totals", "settled_on", "7", "COUNT(*)", ROW)
 #define TILLWISE_RECOUNT_YEAR(ROW)                                                                                     \
-    "DELETE FROM settled_year_totals WHERE currency = " ROW ".currency AND year = substr(" ROW ".month, 1, 4); "       \
-    "INSERT INTO settled_year_totals (currency, year, inflows, outflows, days) "                                       \
-    "SELECT currency, substr(month, 1, 4), SUM(inflows), SUM(outflows), SUM(days) FROM settled_month_totals "          \
-    "WHERE currency = " ROW ".currency AND month >= substr(" ROW ".month, 1, 4) "                                      \
-    "AND month < substr(" ROW ".month, 1, 4) || char(1114111) "                                                        \
-    "AND substr(month, 1, 4) = substr(" ROW ".month, 1, 4) GROUP BY 1, 2; "
+    TILLWISE_RECOUNT_PERIOD("settled_year_totals", "year", "settled_month_totals", "month", "4", "SUM(days)", ROW)
 
 inline constexpr const char* kSettledTotalsTriggerNames[] = {
     "settled_day_totals_before_insert", "settled_day_totals_before_update", "settled_day_totals_insert",
@@ -611,15 +609,15 @@ inline constexpr const char* kSumOpen =
 // keeps, one row per currency and day. Columns: currency, sum, days with
 // settled rows.
 inline constexpr const char* kOtherCurrenciesRealized =
+    "WITH others AS (SELECT DISTINCT currency FROM settled_year_totals WHERE currency != ?1) "
     "SELECT currency, COALESCE(SUM(inflows), 0.0) - COALESCE(SUM(outflows), 0.0), SUM(days) FROM ("
     "SELECT currency, inflows, outflows, days FROM settled_year_totals "
     "WHERE currency != ?1 AND year < substr(?2, 1, 4) "
     "UNION ALL SELECT currency, inflows, outflows, days FROM settled_month_totals "
-    "WHERE currency IN (SELECT DISTINCT currency FROM settled_year_totals WHERE currency != ?1) "
-    "AND month >= substr(?2, 1, 4) AND month < substr(?2, 1, 7) "
+    "WHERE currency IN (SELECT currency FROM others) AND month >= substr(?2, 1, 4) AND month < substr(?2, 1, 7) "
     "UNION ALL SELECT currency, inflows, outflows, 1 FROM settled_day_totals "
-    "WHERE currency IN (SELECT DISTINCT currency FROM settled_year_totals WHERE currency != ?1) "
-    "AND settled_on >= substr(?2, 1, 7) AND settled_on <= ?2) GROUP BY currency";
+    "WHERE currency IN (SELECT currency FROM others) AND settled_on >= substr(?2, 1, 7) AND settled_on <= ?2) "
+    "GROUP BY currency";
 // The same from the rows, for a file whose totals are not kept (see
 // kCountSettledTotalsTriggers): one pass over the file.
 inline constexpr const char* kOtherCurrenciesRealizedFromRows =
@@ -648,6 +646,7 @@ inline constexpr const char* kOtherCurrenciesInRange =
 } // namespace tillwise::store_sql
 
 #undef TILLWISE_RECOUNT_DAY
+#undef TILLWISE_RECOUNT_PERIOD
 #undef TILLWISE_RECOUNT_MONTH
 #undef TILLWISE_RECOUNT_YEAR
 #undef TILLWISE_RECOUNT_PENDING

@@ -20,36 +20,28 @@ using tillwise::testing::StoreTest;
 
 namespace {
 
-// The totals as they would be counted from scratch, in the table's order.
-const char* const kCountedTotals =
-    "SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
-    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) FROM transactions "
-    "WHERE currency IS NOT NULL AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND "
-    "status = 'PAID')) GROUP BY 1, 2 ORDER BY 1, 2";
-const char* const kKeptTotals =
-    "SELECT currency, settled_on, inflows, outflows FROM settled_day_totals ORDER BY 1, 2";
-// The month totals as counted from scratch: the rows' settlement days grouped
-// by their first seven characters, with the number of days.
-const std::string kCountedMonthTotals = std::string("SELECT currency, substr(day, 1, 7), SUM(i), SUM(o), COUNT(*) FROM (") +
-                                        "SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
-                                        "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0) AS i, "
-                                        "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) AS o "
-                                        "FROM transactions WHERE currency IS NOT NULL AND ((direction = 'IN' AND "
-                                        "status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
-                                        "GROUP BY 1, 2) GROUP BY 1, 2 ORDER BY 1, 2";
-const char* const kKeptMonthTotals =
-    "SELECT currency, month, inflows, outflows, days FROM settled_month_totals ORDER BY 1, 2";
-// The year totals as counted from scratch: the same days grouped by their
-// first four characters.
-const std::string kCountedYearTotals =
-    std::string("SELECT currency, substr(day, 1, 4), SUM(i), SUM(o), COUNT(*) FROM (") +
+// The day totals as they would be counted from scratch.
+const std::string kCountedDays =
     "SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
     "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0) AS i, "
-    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) AS o "
-    "FROM transactions WHERE currency IS NOT NULL AND ((direction = 'IN' AND "
-    "status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
-    "GROUP BY 1, 2) GROUP BY 1, 2 ORDER BY 1, 2";
+    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) AS o FROM transactions "
+    "WHERE currency IS NOT NULL AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND "
+    "status = 'PAID')) GROUP BY 1, 2";
+const std::string kCountedTotals = kCountedDays + " ORDER BY 1, 2";
+const char* const kKeptTotals =
+    "SELECT currency, settled_on, inflows, outflows FROM settled_day_totals ORDER BY 1, 2";
+
+// The same days grouped by their first `characters` characters (7 a month,
+// 4 a year), with the number of days, in the table's order.
+std::string counted_by_prefix(int characters)
+{
+    return "SELECT currency, substr(day, 1, " + std::to_string(characters) + "), SUM(i), SUM(o), COUNT(*) FROM (" +
+           kCountedDays + ") GROUP BY 1, 2 ORDER BY 1, 2";
+}
+const std::string kCountedMonthTotals = counted_by_prefix(7);
+const char* const kKeptMonthTotals =
+    "SELECT currency, month, inflows, outflows, days FROM settled_month_totals ORDER BY 1, 2";
+const std::string kCountedYearTotals = counted_by_prefix(4);
 const char* const kKeptYearTotals =
     "SELECT currency, year, inflows, outflows, days FROM settled_year_totals ORDER BY 1, 2";
 
