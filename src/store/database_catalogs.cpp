@@ -9,24 +9,12 @@
 namespace tillwise {
 
 using store_detail::bind_text;
+using store_detail::optional_text_of;
+using store_detail::text_of;
 using store_detail::translating;
 using store_detail::write_unit;
 
 namespace {
-
-QString text_of(const SQLite::Column& column)
-{
-    const char* bytes = column.getText();
-    return QString::fromUtf8(bytes, column.getBytes());
-}
-
-std::optional<QString> optional_text_of(const SQLite::Column& column)
-{
-    if (column.isNull()) {
-        return std::nullopt;
-    }
-    return text_of(column);
-}
 
 // Detaching the transactions and deleting the row commit together: a
 // failure of the delete must not leave the transactions detached.

@@ -39,11 +39,7 @@ struct StoredSeries {
 
 std::optional<QString> optional_text(SQLite::Statement& row, int column)
 {
-    const SQLite::Column value = row.getColumn(column);
-    if (value.isNull()) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(value.getText(), value.getBytes());
+    return store_detail::optional_text_of(row.getColumn(column));
 }
 
 QString text(SQLite::Statement& row, int column)

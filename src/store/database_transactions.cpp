@@ -173,13 +173,6 @@ std::vector<TransactionLine> Database::get_transaction_lines(const TransactionFi
         std::vector<TransactionLine> lines;
         store_detail::SharedTexts dates;
         store_detail::RepeatedTexts currencies;
-        const auto optional_text = [&](int column) -> std::optional<QString> {
-            const SQLite::Column value = query.getColumn(column);
-            if (value.isNull()) {
-                return std::nullopt;
-            }
-            return QString::fromUtf8(value.getText(), value.getBytes());
-        };
         while (query.executeStep()) {
             TransactionLine line;
             line.id = query.getColumn(0).getInt64();
@@ -193,8 +186,8 @@ std::vector<TransactionLine> Database::get_transaction_lines(const TransactionFi
             const SQLite::Column currency = query.getColumn(4);
             line.currency = currencies.get(currency.getText(), currency.getBytes());
             line.status = status_from_code(std::string_view(query.getColumn(5).getText())).value_or(Status::planned);
-            line.description = optional_text(6);
-            line.partner_name = optional_text(7);
+            line.description = store_detail::optional_text_of(query.getColumn(6));
+            line.partner_name = store_detail::optional_text_of(query.getColumn(7));
             lines.push_back(std::move(line));
         }
         return lines;

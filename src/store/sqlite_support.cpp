@@ -71,6 +71,20 @@ void bind_id(SQLite::Statement& statement, int index, const std::optional<std::i
     }
 }
 
+QString text_of(const SQLite::Column& column)
+{
+    const char* bytes = column.getText();
+    return QString::fromUtf8(bytes, column.getBytes());
+}
+
+std::optional<QString> optional_text_of(const SQLite::Column& column)
+{
+    if (column.isNull()) {
+        return std::nullopt;
+    }
+    return text_of(column);
+}
+
 void refuse_write_in_shared_read(SQLite::Database& connection)
 {
     if (sqlite3_get_autocommit(connection.getHandle()) == 0) {
@@ -157,12 +171,7 @@ QString TransactionReader::text(int column) const
 
 std::optional<QString> TransactionReader::optional_text(int column) const
 {
-    const SQLite::Column value = statement_.getColumn(column);
-    if (value.isNull()) {
-        return std::nullopt;
-    }
-    const char* bytes = value.getText();
-    return QString::fromUtf8(bytes, value.getBytes());
+    return optional_text_of(statement_.getColumn(column));
 }
 
 QString TransactionReader::repeated(int column, RepeatedTexts& texts) const

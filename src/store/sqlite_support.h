@@ -39,6 +39,10 @@ template <typename Work> decltype(auto) translating(Work&& work)
 // itself is of no interest, the original error is what the caller gets.
 void roll_back_quietly(SQLite::Database& connection) noexcept;
 
+// A text column as stored (UTF-8); the optional form is empty for NULL.
+QString text_of(const SQLite::Column& column);
+std::optional<QString> optional_text_of(const SQLite::Column& column);
+
 // A write on a shared read's connection would wait for that very reader's
 // lock; it is a mistake of the caller, refused at once (std::logic_error).
 void refuse_write_in_shared_read(SQLite::Database& connection);
