@@ -59,13 +59,6 @@ bool table_exists(SQLite::Database& connection, const std::string& name)
     return query.executeStep();
 }
 
-bool trigger_exists(SQLite::Database& connection, const char* name)
-{
-    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
-    query.bind(1, name);
-    return query.executeStep();
-}
-
 void create_settled_totals_triggers(SQLite::Database& connection)
 {
     for (const char* trigger : store_sql::kCreateSettledTotalsTriggers) {
@@ -86,13 +79,11 @@ void drop_settled_totals_triggers(SQLite::Database& connection)
 // recounted from its rows before the triggers take over again.
 void set_up_settled_totals(SQLite::Database& connection)
 {
-    bool kept = table_exists(connection, store_sql::kSettledTotalsTable) &&
-                table_exists(connection, store_sql::kSettledPendingTable) &&
-                table_exists(connection, store_sql::kSettledMonthTotalsTable) &&
-                table_exists(connection, store_sql::kSettledYearTotalsTable);
-    for (const char* name : store_sql::kSettledTotalsTriggerNames) {
-        kept = kept && trigger_exists(connection, name);
-    }
+    const bool kept = table_exists(connection, store_sql::kSettledTotalsTable) &&
+                      table_exists(connection, store_sql::kSettledPendingTable) &&
+                      table_exists(connection, store_sql::kSettledMonthTotalsTable) &&
+                      table_exists(connection, store_sql::kSettledYearTotalsTable) &&
+                      store_detail::settled_totals_kept(connection);
     if (kept) {
         return;
     }

@@ -58,13 +58,6 @@ Sums run_sums(SQLite::Database& connection, const char* sql, const QString& curr
     return {query.getColumn(0).getDouble(), query.getColumn(1).getDouble()};
 }
 
-bool settled_totals_kept(SQLite::Database& connection)
-{
-    SQLite::Statement count(connection, store_sql::kCountSettledTotalsTriggers);
-    count.executeStep();
-    return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kSettledTotalsTriggerNames));
-}
-
 } // namespace
 
 double Database::get_current_balance() const
@@ -82,8 +75,9 @@ double Database::get_realized_balance(const std::optional<QString>& as_of_date,
         return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const double start = start_balance(*connection);
-            const Sums sums = run_sums(*connection, settled_totals_kept(*connection) ? store_sql::kSumRealized
-                                                                                     : store_sql::kSumRealizedFromRows,
+            const Sums sums = run_sums(*connection,
+                                       store_detail::settled_totals_kept(*connection) ? store_sql::kSumRealized
+                                                                                      : store_sql::kSumRealizedFromRows,
                                        code, as_of);
             return start + sums.inflows - sums.outflows;
         });
@@ -208,7 +202,7 @@ std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString&
     return translating([&] {
         return store_detail::read_unit(*connection, [&] {
             std::map<QString, CurrencyFigures> by_code;
-            SQLite::Statement realized(*connection, settled_totals_kept(*connection)
+            SQLite::Statement realized(*connection, store_detail::settled_totals_kept(*connection)
                                                         ? store_sql::kOtherCurrenciesRealized
                                                         : store_sql::kOtherCurrenciesRealizedFromRows);
             bind_text(realized, 1, except_currency);

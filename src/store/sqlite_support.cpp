@@ -1,10 +1,13 @@
 #include "store/sqlite_support.h"
 
+#include "store/store_sql.h"
+
 #include <SQLiteCpp/Column.h>
 
 #include <sqlite3.h>
 
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace tillwise::store_detail {
@@ -83,6 +86,13 @@ std::optional<QString> optional_text_of(const SQLite::Column& column)
         return std::nullopt;
     }
     return text_of(column);
+}
+
+bool settled_totals_kept(SQLite::Database& connection)
+{
+    SQLite::Statement count(connection, store_sql::kCountSettledTotalsTriggers);
+    count.executeStep();
+    return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kSettledTotalsTriggerNames));
 }
 
 void refuse_write_in_shared_read(SQLite::Database& connection)

@@ -43,6 +43,10 @@ void roll_back_quietly(SQLite::Database& connection) noexcept;
 QString text_of(const SQLite::Column& column);
 std::optional<QString> optional_text_of(const SQLite::Column& column);
 
+// Whether every trigger that keeps the settled totals is in place (see
+// store_sql::kCountSettledTotalsTriggers).
+bool settled_totals_kept(SQLite::Database& connection);
+
 // A write on a shared read's connection would wait for that very reader's
 // lock; it is a mistake of the caller, refused at once (std::logic_error).
 void refuse_write_in_shared_read(SQLite::Database& connection);
