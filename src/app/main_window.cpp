@@ -1,7 +1,5 @@
 #include "app/main_window.h"
 
-#include "store/database.h"
-
 #include <QPainter>
 #include <QStyleOption>
 
@@ -36,11 +34,6 @@ void apply_modern_theme(MainWindow& root, const QString& theme_name)
     ThemeColors colors = install_theme(theme_name);
     root.set_text_theme_hook(text_theme_hook(colors));
     root.set_theme_colors(std::move(colors));
-}
-
-void apply_stored_theme(MainWindow& root, const Database& db)
-{
-    apply_modern_theme(root, db.get_setting(QStringLiteral("ui_theme"), QStringLiteral("light")));
 }
 
 } // namespace tillwise

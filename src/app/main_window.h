@@ -10,7 +10,6 @@
 
 namespace tillwise {
 
-class Database;
 class DialogOpener;
 class Interactor;
 class Localization;
@@ -74,8 +73,5 @@ private:
 // Installs the theme `theme_name` for the application (see install_theme) and
 // leaves its colours and text hook on `root`.
 void apply_modern_theme(MainWindow& root, const QString& theme_name = QStringLiteral("light"));
-
-// The start-up theme step: the stored `ui_theme` (fallback "light") applied to `root`.
-void apply_stored_theme(MainWindow& root, const Database& db);
 
 } // namespace tillwise

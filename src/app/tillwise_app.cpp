@@ -191,10 +191,23 @@ TillwiseApp::~TillwiseApp()
 
 void TillwiseApp::start_up()
 {
-    // The theme comes first: nothing of the shell exists yet to be restyled.
-    apply_stored_theme(*root_, *db_);
+    // The two settings the window is built with are read first; then the
+    // store catches up on a thread of its own while the window is built.
+    // Everything the catch-up writes is committed before the first screen
+    // reads the store, so it already shows swept statuses: the dashboard's
+    // first read waits for it. Occurrences come first, so those due while the
+    // program was closed are swept with the rest. The other half of the sweep,
+    // the fresh stamp on every row that was overdue already, changes nothing on
+    // screen: it follows the first paint, so that the window does not wait for
+    // a rewrite of every overdue row.
+    const QString theme = db_->get_setting(QStringLiteral("ui_theme"), QStringLiteral("light"));
+    const QString language = db_->get_setting(QStringLiteral("language"), QStringLiteral("sr"));
+    db_->start_catch_up();
 
-    localization_ = std::make_unique<Localization>(db_->get_setting(QStringLiteral("language"), QStringLiteral("sr")));
+    // The theme comes first: nothing of the shell exists yet to be restyled.
+    apply_modern_theme(*root_, theme);
+
+    localization_ = std::make_unique<Localization>(language);
 
     root_->setWindowTitle(
         localization_->t(QStringLiteral("app_title")));
@@ -208,18 +221,12 @@ void TillwiseApp::start_up()
         run_reporting_failure([&] { show_screen(key, request); });
     });
 
-    // Before the first screen reads the store, so it already shows swept
-    // statuses; occurrences first, so those due while the program was closed
-    // are swept with the rest. The other half of the sweep, the fresh stamp on
-    // every row that was overdue already, changes nothing on screen: it follows
-    // the first paint, so that the window does not wait for a rewrite of every
-    // overdue row.
-    db_->create_due_occurrences();
-    db_->mark_newly_overdue();
-
     create_ui();
     update_navigation_text();
     show_dashboard();
+    // A catch-up that failed fails the start, as it did before the window
+    // was built.
+    db_->finish_catch_up();
     new AfterFirstPaint(root_, this, [this] {
         run_reporting_failure([this] { db_->renew_overdue(); });
         start_up_settled_ = true;

@@ -108,7 +108,10 @@ Database::Database(QString db_path, int busy_timeout_ms)
     init_database();
 }
 
-Database::~Database() = default;
+Database::~Database()
+{
+    wait_for_catch_up();
+}
 
 Database::Connection::Connection(std::unique_ptr<SQLite::Database> owned)
     : owned_(std::move(owned)), connection_(owned_.get())
@@ -123,6 +126,7 @@ Database::Connection::~Connection() = default;
 
 Database::SharedRead::SharedRead(const Database& db) : db_(db)
 {
+    db_.wait_for_catch_up();
     if (db_.shared_read_) {
         return;
     }
@@ -148,6 +152,7 @@ Database::SharedRead::~SharedRead()
 
 Database::Connection Database::get_connection() const
 {
+    wait_for_catch_up();
     if (shared_read_) {
         return Connection(*shared_read_);
     }
@@ -311,42 +316,32 @@ void Database::set_setting(const QString& key, const QString& value)
     });
 }
 
-namespace {
-
-void run_sweep(SQLite::Database& connection, std::initializer_list<const char*> statements)
+void Database::sweep(SQLite::Database& connection, std::initializer_list<const char*> statements)
 {
     const QString today = clock::today_text();
-    write_unit(connection, [&] {
-        SQLite::Statement now(connection, store_sql::kSelectNowStamp);
-        now.executeStep();
-        const std::string stamp = now.getColumn(0).getString();
-        for (const char* sql : statements) {
-            SQLite::Statement sweep(connection, sql);
-            bind_text(sweep, 1, today);
-            sweep.bind(2, stamp);
-            sweep.exec();
-        }
-    });
+    SQLite::Statement now(connection, store_sql::kSelectNowStamp);
+    now.executeStep();
+    const std::string stamp = now.getColumn(0).getString();
+    for (const char* sql : statements) {
+        SQLite::Statement sweep(connection, sql);
+        bind_text(sweep, 1, today);
+        sweep.bind(2, stamp);
+        sweep.exec();
+    }
 }
-
-} // namespace
 
 void Database::update_overdue_status()
 {
     auto connection = get_connection();
-    translating([&] { run_sweep(*connection, {store_sql::kOverdueRenew, store_sql::kOverdueMark}); });
-}
-
-void Database::mark_newly_overdue()
-{
-    auto connection = get_connection();
-    translating([&] { run_sweep(*connection, {store_sql::kOverdueMark}); });
+    translating([&] {
+        write_unit(*connection, [&] { sweep(*connection, {store_sql::kOverdueRenew, store_sql::kOverdueMark}); });
+    });
 }
 
 void Database::renew_overdue()
 {
     auto connection = get_connection();
-    translating([&] { run_sweep(*connection, {store_sql::kOverdueRenew}); });
+    translating([&] { write_unit(*connection, [&] { sweep(*connection, {store_sql::kOverdueRenew}); }); });
 }
 
 void Database::clear_all_user_data()

@@ -6,8 +6,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -22,6 +25,8 @@ namespace tillwise {
 // The data file. Every operation opens its own connection, commits what it
 // wrote and closes the connection before it returns, on failure too; inside a
 // SharedRead, reads share the one connection it holds for its lifetime.
+// One thread uses it, apart from the catch-up that start_catch_up() hands to
+// a thread of its own.
 class Database {
 public:
     // The connection of one operation: its own, closed when this goes, or
@@ -77,7 +82,7 @@ public:
     DataFile& data_file() const { return *data_file_; }
     // How many connections this object has opened so far: every operation
     // opens one, so this counts the trips to the file (tests, benchmarks).
-    long long connections_opened() const { return connections_opened_; }
+    long long connections_opened() const { return connections_opened_.load(); }
 
     // --- file, schema and settings ---------------------------------------
     Connection get_connection() const;
@@ -96,11 +101,11 @@ public:
     void check_contents() const;
     void set_setting(const QString& key, const QString& value);
     void update_overdue_status();
-    // The sweep's two halves, for a start-up that must show swept statuses at
+    // The sweep's second half, for a start-up that must show swept statuses at
     // once but can stamp the rows that were overdue already a moment later:
-    // every open row due before today that is not yet OVERDUE becomes OVERDUE,
-    // and every row already OVERDUE gets a fresh update stamp.
-    void mark_newly_overdue();
+    // every row already OVERDUE gets a fresh update stamp. The first half, every
+    // open row due before today that is not yet OVERDUE becoming OVERDUE, runs
+    // with the start-up's occurrences (create_due_occurrences_and_mark_overdue).
     void renew_overdue();
     void clear_all_user_data();
 
@@ -175,6 +180,16 @@ public:
     // ones that fell due while the program was closed included (they start
     // overdue). Idempotent; one unit of work. Returns how many were created.
     int create_due_occurrences();
+    // Start-up's catch-up: create_due_occurrences() and then the first half of
+    // the overdue sweep (see renew_overdue()), committed as one unit.
+    int create_due_occurrences_and_mark_overdue();
+    // The same catch-up on a thread and a connection of its own, so that it
+    // runs while the window is being built. Returns at once. Every later use
+    // of the store from this thread waits for it first, so nothing is read
+    // before it is committed; finish_catch_up() waits as well and passes on
+    // its failure, or returns how many occurrences it created. One at a time.
+    void start_catch_up();
+    int finish_catch_up();
 
     // --- balances, projections and urgency --------------------------------------
     double get_current_balance() const;
@@ -240,10 +255,21 @@ private:
     QString db_path_;
     int busy_timeout_ms_;
     std::unique_ptr<DataFile> data_file_;
-    mutable long long connections_opened_ = 0;
+    mutable std::atomic<long long> connections_opened_ = 0;
     mutable std::unique_ptr<SQLite::Database> shared_read_;
+    // Last, so that it goes first: a catch-up still running is waited for
+    // while everything it uses is still there.
+    std::future<int> catch_up_;
 
+    // Thread-safe: it reads only what never changes after construction.
     std::unique_ptr<SQLite::Database> open_connection() const;
+    // Waits for a catch-up still running; its failure stays for finish_catch_up().
+    void wait_for_catch_up() const;
+    // The overdue sweep's statements (store_sql::kOverdueRenew, kOverdueMark)
+    // run for today, inside the caller's unit of work.
+    static void sweep(SQLite::Database& connection, std::initializer_list<const char*> statements);
+    // create_due_occurrences_and_mark_overdue() on `connection`.
+    static int catch_up(SQLite::Database& connection);
 };
 
 }  // namespace tillwise

@@ -4,6 +4,7 @@
 
 #include "store/settings_values.h"
 #include "store/sqlite_support.h"
+#include "store/store_sql.h"
 #include "util/clock.h"
 #include "util/dates.h"
 
@@ -161,7 +162,8 @@ int soon_days_on(SQLite::Database& connection)
 }
 
 // Creates what is missing of each series from where its last run stopped
-// (or from active_from) to the horizon, on a connection inside a unit of work.
+// (or from active_from) to the horizon, on a connection inside a unit of work;
+// the caller records how far (created_through) once every series has run.
 class OccurrenceWriter {
 public:
     explicit OccurrenceWriter(SQLite::Database& connection)
@@ -171,7 +173,6 @@ public:
                               "category_id, description, status, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           insert_occurrence_(connection, "INSERT INTO recurring_occurrences (series_id, nominal_date, "
                                          "transaction_id) VALUES (?, ?, ?)"),
-          advance_(connection, "UPDATE recurring_series SET created_through = ? WHERE id = ?"),
           connection_(connection)
     {
     }
@@ -220,15 +221,11 @@ public:
             insert_occurrence_.reset();
             ++created;
         }
-        bind_text(advance_, 1, dates::to_text(horizon));
-        advance_.bind(2, static_cast<int64_t>(s.id));
-        advance_.exec();
-        advance_.reset();
         return created;
     }
 
 private:
-    SQLite::Statement exists_, insert_transaction_, insert_occurrence_, advance_;
+    SQLite::Statement exists_, insert_transaction_, insert_occurrence_;
     SQLite::Database& connection_;
 };
 
@@ -241,6 +238,18 @@ int create_occurrences(SQLite::Database& connection, std::optional<std::int64_t>
     for (const StoredSeries& stored : load_series(connection, only)) {
         created += writer.run(stored, today, horizon);
     }
+    // One statement for every series, not one each: a series that had nothing
+    // to create has been looked at up to the horizon all the same. A horizon
+    // that came closer (fewer "soon" days) leaves what was created further.
+    SQLite::Statement advance(connection, only ? "UPDATE recurring_series SET created_through = ?1 WHERE id = ?2 AND "
+                                                 "(created_through IS NULL OR created_through < ?1)"
+                                               : "UPDATE recurring_series SET created_through = ?1 WHERE "
+                                                 "created_through IS NULL OR created_through < ?1");
+    bind_text(advance, 1, dates::to_text(horizon));
+    if (only) {
+        advance.bind(2, static_cast<int64_t>(*only));
+    }
+    advance.exec();
     return created;
 }
 
@@ -520,6 +529,47 @@ int Database::create_due_occurrences()
 {
     auto connection = get_connection();
     return translating([&] { return write_unit(*connection, [&] { return create_occurrences(*connection); }); });
+}
+
+int Database::catch_up(SQLite::Database& connection)
+{
+    return translating([&] {
+        return write_unit(connection, [&] {
+            const int created = create_occurrences(connection);
+            sweep(connection, {store_sql::kOverdueMark});
+            return created;
+        });
+    });
+}
+
+int Database::create_due_occurrences_and_mark_overdue()
+{
+    return catch_up(*get_connection());
+}
+
+void Database::start_catch_up()
+{
+    if (catch_up_.valid()) {
+        throw std::logic_error("a catch-up is running already");
+    }
+    // The connection is opened on the worker: opening it can fail too, and
+    // then finish_catch_up() passes that on like any other failure.
+    catch_up_ = std::async(std::launch::async, [this] { return catch_up(*open_connection()); });
+}
+
+int Database::finish_catch_up()
+{
+    if (!catch_up_.valid()) {
+        throw std::logic_error("no catch-up to finish");
+    }
+    return catch_up_.get();
+}
+
+void Database::wait_for_catch_up() const
+{
+    if (catch_up_.valid()) {
+        catch_up_.wait();
+    }
 }
 
 } // namespace tillwise

@@ -36,6 +36,9 @@ struct ScreenLog {
     std::function<void(ScreenKey, int serial)> on_refresh;
     // Called at construction after the widgets exist; may throw.
     std::function<void(ScreenKey, int serial)> on_build;
+    // The store the last probe was built with, for a hook that reads as a
+    // real screen does.
+    Database* store = nullptr;
 };
 
 inline std::string key_name(ScreenKey key)
@@ -56,6 +59,7 @@ public:
         place_in_area(parent_area(), body_);
         place_in_area(top_bar_area(), bar_);
         log_.events.push_back("build " + name());
+        log_.store = &db;
         if (log_.on_build) {
             log_.on_build(key_, serial_);
         }

@@ -270,9 +270,7 @@ TEST_F(Shell, OverdueSweepRunsBeforeTheFirstScreenIsBuilt)
     }
     clock::FixedClock clock(day.addDays(1));
     std::optional<Status> status_seen_by_dashboard;
-    log.on_build = [&](ScreenKey, int) {
-        status_seen_by_dashboard = Database(path("tillwise.db")).get_transaction_by_id(id)->status;
-    };
+    log.on_build = [&](ScreenKey, int) { status_seen_by_dashboard = log.store->get_transaction_by_id(id)->status; };
     start();
     EXPECT_EQ(status_seen_by_dashboard, Status::overdue);
 }
@@ -296,11 +294,16 @@ TEST_F(Shell, RowsOverdueAlreadyAreStampedAfterTheFirstPaint)
         return RawFile(path("tillwise.db"))
             .value("SELECT status || ' ' || updated_at FROM transactions WHERE id = " + std::to_string(id));
     };
+    // Read as the screen reads, through the store it is given.
+    const auto seen_by_screen = [&](std::int64_t id) {
+        const auto row = log.store->get_transaction_by_id(id);
+        return std::string(status_code(row->status)) + " " + row->updated_at.toStdString();
+    };
     std::string planned_seen;
     std::string overdue_seen;
     log.on_build = [&](ScreenKey, int) {
-        planned_seen = stamp_of(planned);
-        overdue_seen = stamp_of(overdue);
+        planned_seen = seen_by_screen(planned);
+        overdue_seen = seen_by_screen(overdue);
     };
     start();
     EXPECT_EQ(planned_seen.substr(0, 7), "OVERDUE");
@@ -340,6 +343,24 @@ TEST_F(Shell, ALaterStartUpFailureLeavesNoApplicationBehind)
     EXPECT_EQ(root.localization(), nullptr);
     EXPECT_TRUE(root.findChildren<QPushButton*>().isEmpty());
     EXPECT_TRUE(root.findChildren<QLabel*>().isEmpty());
+}
+
+TEST_F(Shell, ACatchUpThatFailsStopsTheStart)
+{
+    const QDate day(2024, 2, 28);
+    {
+        clock::FixedClock clock(day);
+        Database db(path("tillwise.db"));
+        db.add_transaction("2024-02-28", Direction::outgoing, 100.0);
+        // The one write the catch-up has to make fails.
+        RawFile(path("tillwise.db"))
+            .exec("CREATE TRIGGER refuse BEFORE UPDATE OF status ON transactions BEGIN "
+                  "SELECT RAISE(ABORT, 'refused'); END");
+    }
+    clock::FixedClock clock(day.addDays(1));
+    EXPECT_THROW(start(), DatabaseError);
+    EXPECT_EQ(root.localization(), nullptr);
+    EXPECT_TRUE(root.findChildren<QPushButton*>().isEmpty());
 }
 
 // ---- switching, broadcast, language -------------------------------------------

@@ -2,14 +2,16 @@
 // skips and deletions do to them, and how they live in the data file.
 #include "store/data_file_maintenance.h"
 #include "store/database.h"
-#include "support/sqlite_integrity.h"
 #include "store_fixture.h"
+#include "support/lock_wait_watch.h"
+#include "support/sqlite_integrity.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include <stdexcept>
+#include <thread>
 
 using namespace tillwise;
 using namespace tillwise::testing;
@@ -131,6 +133,52 @@ TEST_F(SeriesTest, OccurrencesMissedWhileTheProgramWasClosedAreCreatedAndSweptOv
                                            "2026-07-20 OVERDUE 500", "2026-08-20 OVERDUE 500",
                                            "2026-09-20 PLANNED 500", "2026-10-20 PLANNED 500",
                                            "2026-11-20 PLANNED 500"}));
+}
+
+TEST_F(SeriesTest, ACatchUpOnItsOwnThreadIsCommittedBeforeTheNextRead)
+{
+    db().add_series(monthly_rent("2026-03-20"));
+    clock::FixedClock later(QDate(2026, 8, 25));
+    LockWaitWatch watch;
+    Database patient(QStringLiteral("tillwise.db"), 60000);
+    // Another program's write holds the catch-up back until it is seen
+    // waiting; a read asked meanwhile must not answer from the file as it was.
+    auto other = raw();
+    other.exec("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        watch.wait();
+        other.exec("COMMIT");
+    });
+    patient.start_catch_up();
+    QStringList seen;
+    for (const auto& t : patient.get_transactions()) {
+        seen << QStringLiteral("%1 %2").arg(t.due_date, QString::fromLatin1(status_code(t.status)));
+    }
+    watch.give_up();
+    release.join();
+    EXPECT_TRUE(watch.slept()) << "the catch-up never had to wait";
+    EXPECT_EQ(seen, (QStringList{"2026-03-20 OVERDUE", "2026-04-20 OVERDUE", "2026-05-20 OVERDUE", "2026-06-20 OVERDUE",
+                                 "2026-07-20 OVERDUE", "2026-08-20 OVERDUE", "2026-09-20 PLANNED", "2026-10-20 PLANNED",
+                                 "2026-11-20 PLANNED"}));
+    EXPECT_EQ(patient.finish_catch_up(), 6);
+    expect_sound_file();
+}
+
+TEST_F(SeriesTest, ACatchUpThatCannotWriteLeavesTheFileAsItWasAndSaysSoWhenFinished)
+{
+    db().add_series(monthly_rent("2026-03-20"));
+    clock::FixedClock later(QDate(2026, 8, 25));
+    auto other = raw();
+    other.exec("BEGIN IMMEDIATE");
+    db().start_catch_up();
+    EXPECT_EQ(transactions(),
+              (QStringList{"2026-03-20 PLANNED 500", "2026-04-20 PLANNED 500", "2026-05-20 PLANNED 500"}));
+    EXPECT_THROW(db().finish_catch_up(), OperationalError);
+    EXPECT_THROW(db().finish_catch_up(), std::logic_error); // told once
+    other.exec("ROLLBACK");
+    db().start_catch_up();
+    EXPECT_EQ(db().finish_catch_up(), 6);
+    EXPECT_EQ(transactions().size(), 9);
 }
 
 TEST_F(SeriesTest, EditingTheSeriesRewritesOnlyOpenFutureOccurrencesNobodyEditedByHand)

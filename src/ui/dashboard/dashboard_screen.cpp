@@ -162,7 +162,8 @@ public:
         }
     }
 
-    void reserve(std::size_t count) { records_.reserve(count); }
+    // The first rows, taken over whole.
+    void start_with(std::vector<TransactionLine>&& records) { records_ = std::move(records); }
     void add(TransactionLine&& record) { records_.push_back(std::move(record)); }
 
     int size() const override { return static_cast<int>(records_.size()); }
@@ -268,10 +269,16 @@ QLabel* card_title(QWidget* card, const QString& text)
 DashboardScreen::DashboardScreen(Database& db, Localization& localization, QWidget* parent)
     : Screen(db, localization, parent)
 {
-    // Building the screen reads settings and fills it: one opening of the file.
-    const Database::SharedRead reading(db);
+    // The widgets first, without reading the store: at start-up the store may
+    // still be catching up on a thread of its own (Database::start_catch_up),
+    // and its first read waits for that.
     create_top_bar();
     create_dashboard();
+    // Then the stored choices and the figures: one opening of the file.
+    const Database::SharedRead reading(db);
+    // The drawn chart unless the person last chose the table.
+    show_chart_view(db.get_setting(kChartViewSetting, QStringLiteral("chart")) != QLatin1String("table"));
+    refresh();
 }
 
 DashboardScreen::~DashboardScreen() = default;
@@ -283,8 +290,8 @@ PeriodOption DashboardScreen::period_var() const
 
 void DashboardScreen::create_top_bar()
 {
-    const QString currency = db().get_setting(QStringLiteral("default_currency"), QStringLiteral("RSD"));
-    SearchPeriodBar bar = build_search_period_bar(top_bar_area(), localization(), currency, 12);
+    // Each refresh shows the currency the figures are in.
+    SearchPeriodBar bar = build_search_period_bar(top_bar_area(), localization(), QString(), 12);
     top_bar_frame_ = bar.frame;
     search_entry_ = bar.search_entry;
     period_combo_ = bar.period_combo;
@@ -359,7 +366,6 @@ void DashboardScreen::create_dashboard()
     place_in_area(parent_area(), body_, 1);
 
     apply_text_theme();
-    refresh();
 }
 
 QWidget* DashboardScreen::create_key_figures(QWidget* parent)
@@ -499,9 +505,7 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
     chart_note_->hide();
     chart_card->layout()->addWidget(chart_note_);
 
-    // The drawn chart unless the person last chose the table.
-    const bool drawn = db().get_setting(kChartViewSetting, QStringLiteral("chart")) != QLatin1String("table");
-    show_chart_view(drawn);
+    // Which of the two shows is the stored choice, read once the screen is built.
     connect(chart_view_button_, &QPushButton::clicked, this, [this] { choose_chart_view(true); });
     connect(table_view_button_, &QPushButton::clicked, this, [this] { choose_chart_view(false); });
     apply_chart_colours();
@@ -864,18 +868,22 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
 
     // Which rows, in which order: the period's, then the recent overdue ones
     // not already among them. Their texts are made when the list shows them.
-    auto listed = std::make_unique<DueRows>(localization());
-    listed->reserve(period_rows.size() + overdue_rows.size());
-    std::unordered_set<std::int64_t> seen;
-    seen.reserve(period_rows.size() + overdue_rows.size());
-    for (TransactionLine& transaction : period_rows) {
-        if (seen.insert(transaction.id).second) {
-            listed->add(std::move(transaction));
+    // The overdue rows are the few: the period's are only looked up among them.
+    std::unordered_set<std::int64_t> overdue_ids;
+    overdue_ids.reserve(overdue_rows.size());
+    for (const TransactionLine& transaction : overdue_rows) {
+        overdue_ids.insert(transaction.id);
+    }
+    std::unordered_set<std::int64_t> listed_already;
+    for (const TransactionLine& transaction : period_rows) {
+        if (overdue_ids.contains(transaction.id)) {
+            listed_already.insert(transaction.id);
         }
     }
+    auto listed = std::make_unique<DueRows>(localization());
+    listed->start_with(std::move(period_rows));
     for (TransactionLine& transaction : overdue_rows) {
-        if (!seen.contains(transaction.id) && recent_enough(transaction)) {
-            seen.insert(transaction.id);
+        if (!listed_already.contains(transaction.id) && recent_enough(transaction)) {
             listed->add(std::move(transaction));
         }
     }
