@@ -350,6 +350,9 @@ TEST_F(DashboardScreenTest, DueListMergesPeriodAndRecentOverdue)
     add("2024-04-02", Direction::outgoing, 500); // after the period
     const auto back_89 = add(today.addDays(-89).toString(Qt::ISODate), Direction::outgoing, 10);
     add(today.addDays(-90).toString(Qt::ISODate), Direction::outgoing, 20);
+    // Overdue although due after the period (its date was moved on later).
+    const auto late_overdue = add("2024-04-05", Direction::outgoing, 600);
+    db_->update_transaction_status(late_overdue, Status::overdue);
 
     DashboardScreen& screen = build();
     const QAbstractItemModel* due = screen.transactions_tree()->model();
@@ -357,15 +360,16 @@ TEST_F(DashboardScreenTest, DueListMergesPeriodAndRecentOverdue)
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(ids(due), QStringList({QString::number(in_both), QString::number(paid), QString::number(received),
-                                     QString::number(foreign), QString::number(back_89)}));
+                                     QString::number(foreign), QString::number(back_89),
+                                     QString::number(late_overdue)}));
     EXPECT_EQ(cells(due, 0), QStringList({"2024-03-02", "-", "-", "IZLAZ", "100.00", "Kasni"}));
     EXPECT_EQ(cells(due, 1), QStringList({"2024-03-20", "-", "-", "IZLAZ", "200.00", "Plaćeno"}));
     EXPECT_EQ(cells(due, 2), QStringList({"2024-03-25", "-", "-", "ULAZ", "300.00", "Naplaćeno"}));
     EXPECT_EQ(cells(due, 3), QStringList({"2024-03-28", "Acme", "Consulting", "ULAZ", "400.00", "Planirano"}));
 
-    const QStringList statuses = {"OVERDUE", "PAID", "RECEIVED", "PLANNED", "OVERDUE"};
-    const QStringList backgrounds = {"#FEE2E2", "#D1FAE5", "#D1FAE5", "#FEF3C7", "#FEE2E2"};
-    const QStringList foregrounds = {"#991B1B", "#065F46", "#065F46", "#92400E", "#991B1B"};
+    const QStringList statuses = {"OVERDUE", "PAID", "RECEIVED", "PLANNED", "OVERDUE", "OVERDUE"};
+    const QStringList backgrounds = {"#FEE2E2", "#D1FAE5", "#D1FAE5", "#FEF3C7", "#FEE2E2", "#FEE2E2"};
+    const QStringList foregrounds = {"#991B1B", "#065F46", "#065F46", "#92400E", "#991B1B", "#991B1B"};
     for (int row = 0; row < due->rowCount(); ++row) {
         const QModelIndex index = due->index(row, 2);
         EXPECT_EQ(index.data(TransactionTableModel::StatusTagRole).toString(), statuses.at(row));

@@ -39,7 +39,6 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace tillwise {
 
@@ -840,22 +839,40 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
     TransactionFilter in_period;
     in_period.date_from = dates::to_text(range.date_from);
     in_period.date_to = dates::to_text(range.date_to);
-    // Overdue items before the period stay listed while their due day started
-    // no more than 90 days before now.
-    const QDateTime cutoff = now.addDays(-kOverdueLookBackDays);
-    const QDate cutoff_day = cutoff.date();
-
-    TransactionFilter overdue;
-    overdue.status = Status::overdue;
-    // Only the days that can pass the test below are read, not every overdue
-    // row of the history.
-    overdue.date_from = dates::to_text(cutoff_day);
     if (!search.isEmpty()) {
         in_period.search = search;
-        overdue.search = search;
     }
     std::vector<TransactionLine> period_rows = db().get_transaction_lines(in_period);
-    std::vector<TransactionLine> overdue_rows = db().get_transaction_lines(overdue);
+
+    // Overdue items outside the period stay listed while their due day
+    // started no more than 90 days before now; those inside it are among the
+    // period's rows already. Only the days outside the period that can pass
+    // the test below are read, not every overdue row of the history.
+    const QDateTime cutoff = now.addDays(-kOverdueLookBackDays);
+    const QDate cutoff_day = cutoff.date();
+    const auto overdue_between = [&](const QDate& first, const std::optional<QDate>& last) {
+        TransactionFilter overdue;
+        overdue.status = Status::overdue;
+        overdue.date_from = dates::to_text(first);
+        if (last) {
+            overdue.date_to = dates::to_text(*last);
+        }
+        if (!search.isEmpty()) {
+            overdue.search = search;
+        }
+        return db().get_transaction_lines(overdue);
+    };
+    std::vector<TransactionLine> overdue_rows;
+    const QDate before_period = range.date_from.addDays(-1);
+    if (before_period.isValid() && before_period >= cutoff_day) {
+        overdue_rows = overdue_between(cutoff_day, before_period);
+    }
+    const QDate after_period = range.date_to.addDays(1);
+    if (after_period.isValid() && after_period.year() <= 9999) {
+        for (TransactionLine& late : overdue_between(std::max(cutoff_day, after_period), std::nullopt)) {
+            overdue_rows.push_back(std::move(late));
+        }
+    }
 
     const bool cutoff_at_midnight = cutoff.time() == QTime(0, 0);
     const auto recent_enough = [&](const TransactionLine& transaction) {
@@ -867,23 +884,11 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
     };
 
     // Which rows, in which order: the period's, then the recent overdue ones
-    // not already among them. Their texts are made when the list shows them.
-    // The overdue rows are the few: the period's are only looked up among them.
-    std::unordered_set<std::int64_t> overdue_ids;
-    overdue_ids.reserve(overdue_rows.size());
-    for (const TransactionLine& transaction : overdue_rows) {
-        overdue_ids.insert(transaction.id);
-    }
-    std::unordered_set<std::int64_t> listed_already;
-    for (const TransactionLine& transaction : period_rows) {
-        if (overdue_ids.contains(transaction.id)) {
-            listed_already.insert(transaction.id);
-        }
-    }
+    // outside it. Their texts are made when the list shows them.
     auto listed = std::make_unique<DueRows>(localization());
     listed->start_with(std::move(period_rows));
     for (TransactionLine& transaction : overdue_rows) {
-        if (!listed_already.contains(transaction.id) && recent_enough(transaction)) {
+        if (recent_enough(transaction)) {
             listed->add(std::move(transaction));
         }
     }
