@@ -17,7 +17,7 @@
 // business over 10,000 to 1,000,000 rows of history); and the realistic file
 // with 500 recurring series beside it (daily ones included), last opened
 // yesterday, so that the start-up creates a day's occurrences before the
-// first screen.
+// first screen; the same two files again, started in turns.
 
 #include "app/main_window.h"
 #include "app/tillwise_app.h"
@@ -49,14 +49,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -293,45 +296,67 @@ void flush_to_disk(const QString& path)
     }
 }
 
+// What one start of a child reported: the first screen on show, the peak
+// memory by then, all start-up work done; and the whole process's time.
+struct ChildStart {
+    double shown_ms = 0;
+    long peak_kib = 0;
+    double settled_ms = 0;
+    double process_ms = 0;
+};
+
 // Starts the child `kind` in a fresh folder holding a copy of `file` (none
-// when empty) once per iteration; the iteration time is the child's figure.
+// when empty); nullopt when it did not start up. Only the start itself runs
+// with the state's timing resumed.
+std::optional<ChildStart> start_child(benchmark::State& state, const QString& file, const char* kind)
+{
+    state.PauseTiming();
+    QTemporaryDir work;
+    if (!file.isEmpty()) {
+        const QString copy = work.filePath(QStringLiteral("tillwise.db"));
+        QFile::copy(file, copy);
+        // On disk before the start, as a user's file is: otherwise the
+        // first commit of the run would wait for the whole fresh copy to
+        // be written out, a cost only the runs that write before their
+        // first paint would pay.
+        flush_to_disk(copy);
+        flush_to_disk(work.path());
+    }
+    const std::string command =
+        "cd '" + work.path().toStdString() + "' && '" + g_self + "' --child " + kind + " 2>/dev/null";
+    state.ResumeTiming();
+
+    const auto started = Clock::now();
+    FILE* child = popen(command.c_str(), "r");
+    ChildStart result;
+    const int fields = child != nullptr
+                           ? std::fscanf(child, "%lf %ld %lf", &result.shown_ms, &result.peak_kib, &result.settled_ms)
+                           : 0;
+    const int status = child != nullptr ? pclose(child) : -1;
+    result.process_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    if (fields != 3 || status != 0) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+// Starts the child `kind` on a copy of `file` once per iteration; the
+// iteration time is the child's figure.
 void run_starts(benchmark::State& state, const QString& file, const char* kind)
 {
     double peak_kib_total = 0;
     double process_ms_total = 0;
     double settled_ms_total = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir work;
-        if (!file.isEmpty()) {
-            const QString copy = work.filePath(QStringLiteral("tillwise.db"));
-            QFile::copy(file, copy);
-            // On disk before the start, as a user's file is: otherwise the
-            // first commit of the run would wait for the whole fresh copy to
-            // be written out, a cost only the runs that write before their
-            // first paint would pay.
-            flush_to_disk(copy);
-            flush_to_disk(work.path());
-        }
-        const std::string command =
-            "cd '" + work.path().toStdString() + "' && '" + g_self + "' --child " + kind + " 2>/dev/null";
-        state.ResumeTiming();
-
-        const auto started = Clock::now();
-        FILE* child = popen(command.c_str(), "r");
-        double child_ms = 0;
-        long child_kib = 0;
-        double settled_ms = 0;
-        const int fields = child != nullptr ? std::fscanf(child, "%lf %ld %lf", &child_ms, &child_kib, &settled_ms) : 0;
-        const int status = child != nullptr ? pclose(child) : -1;
-        process_ms_total += std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        if (fields != 3 || status != 0) {
+        const std::optional<ChildStart> start = start_child(state, file, kind);
+        if (!start) {
             state.SkipWithError("the child process did not start up");
             break;
         }
-        state.SetIterationTime(child_ms / 1000.0);
-        peak_kib_total += static_cast<double>(child_kib);
-        settled_ms_total += settled_ms;
+        state.SetIterationTime(start->shown_ms / 1000.0);
+        peak_kib_total += static_cast<double>(start->peak_kib);
+        process_ms_total += start->process_ms;
+        settled_ms_total += start->settled_ms;
     }
     if (state.iterations() > 0) {
         state.counters["peak_MiB"] = peak_kib_total / 1024.0 / static_cast<double>(state.iterations());
@@ -370,6 +395,59 @@ void BM_Growth_Startup(benchmark::State& state)
     run_starts(state, history_file(static_cast<int>(state.range(0))), "app");
 }
 
+// The series file beside the realistic file it was made from, started in
+// turns within one case (which of the two goes first alternates). Run as two
+// cases, each start of one file lies minutes from the other's, and this
+// machine's speed drifts by more than the 10% the two are compared within.
+// The iteration time is the series file's start; the counters give the mean
+// of each file, the ratio of the means and the median of the pairs' ratios.
+void BM_StartupSeriesInTurns(benchmark::State& state)
+{
+    const QString files[] = {file_for(realistic), file_for(with_series)};
+    std::vector<double> shown[2];
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const bool series_first = shown[0].size() % 2 == 1;
+        double pair[2] = {0, 0};
+        bool started = true;
+        for (const int which : {series_first ? 1 : 0, series_first ? 0 : 1}) {
+            const std::optional<ChildStart> start = start_child(state, files[which], "app");
+            if (!start) {
+                started = false;
+                break;
+            }
+            pair[which] = start->shown_ms;
+        }
+        if (!started) {
+            state.SkipWithError("the child process did not start up");
+            break;
+        }
+        // The iteration stands for the series start; the other start of the
+        // pair is timed too but its time is set aside here.
+        state.SetIterationTime(pair[1] / 1000.0);
+        shown[0].push_back(pair[0]);
+        shown[1].push_back(pair[1]);
+        ratios.push_back(pair[1] / pair[0]);
+    }
+    if (!ratios.empty()) {
+        const auto mean = [](const std::vector<double>& values) {
+            double total = 0;
+            for (const double value : values) {
+                total += value;
+            }
+            return total / static_cast<double>(values.size());
+        };
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["realistic_ms"] = mean(shown[0]);
+        state.counters["series_ms"] = mean(shown[1]);
+        state.counters["ratio_of_means"] = mean(shown[1]) / mean(shown[0]);
+        state.counters["median_pair_ratio"] = ratios.size() % 2 == 1
+                                                  ? ratios[ratios.size() / 2]
+                                                  : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+    }
+    state.SetLabel("100,000 transactions, then with 500 series, in turns");
+}
+
 BENCHMARK(BM_StartupToFirstScreen)
     ->Arg(bare)
     ->Arg(empty_file)
@@ -380,6 +458,7 @@ BENCHMARK(BM_StartupToFirstScreen)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+BENCHMARK(BM_StartupSeriesInTurns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartupStress)->Arg(bare_swept)->Arg(stress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Growth_Startup)
     ->Arg(10000)
