@@ -105,7 +105,7 @@ public:
     // once but can stamp the rows that were overdue already a moment later:
     // every row already OVERDUE gets a fresh update stamp. The first half, every
     // open row due before today that is not yet OVERDUE becoming OVERDUE, runs
-    // with the start-up's occurrences (create_due_occurrences_and_mark_overdue).
+    // with the start-up's occurrences (start_catch_up).
     void renew_overdue();
     void clear_all_user_data();
 
@@ -181,13 +181,12 @@ public:
     // overdue). Idempotent; one unit of work. Returns how many were created.
     int create_due_occurrences();
     // Start-up's catch-up: create_due_occurrences() and then the first half of
-    // the overdue sweep (see renew_overdue()), committed as one unit.
-    int create_due_occurrences_and_mark_overdue();
-    // The same catch-up on a thread and a connection of its own, so that it
-    // runs while the window is being built. Returns at once. Every later use
-    // of the store from this thread waits for it first, so nothing is read
-    // before it is committed; finish_catch_up() waits as well and passes on
-    // its failure, or returns how many occurrences it created. One at a time.
+    // the overdue sweep (see renew_overdue()), committed as one unit, on a
+    // thread and a connection of its own, so that it runs while the window is
+    // being built. Returns at once. Every later use of the store from this
+    // thread waits for it first, so nothing is read before it is committed;
+    // finish_catch_up() waits as well and passes on its failure, or returns
+    // how many occurrences it created. One at a time.
     void start_catch_up();
     int finish_catch_up();
 
@@ -268,7 +267,7 @@ private:
     // The overdue sweep's statements (store_sql::kOverdueRenew, kOverdueMark)
     // run for today, inside the caller's unit of work.
     static void sweep(SQLite::Database& connection, std::initializer_list<const char*> statements);
-    // create_due_occurrences_and_mark_overdue() on `connection`.
+    // The catch-up of start_catch_up() on `connection`.
     static int catch_up(SQLite::Database& connection);
 };
 

@@ -542,11 +542,6 @@ int Database::catch_up(SQLite::Database& connection)
     });
 }
 
-int Database::create_due_occurrences_and_mark_overdue()
-{
-    return catch_up(*get_connection());
-}
-
 void Database::start_catch_up()
 {
     if (catch_up_.valid()) {
