@@ -79,21 +79,19 @@ void drop_settled_totals_triggers(SQLite::Database& connection)
 // recounted from its rows before the triggers take over again.
 void set_up_settled_totals(SQLite::Database& connection)
 {
-    const bool kept = table_exists(connection, store_sql::kSettledTotalsTable) &&
-                      table_exists(connection, store_sql::kSettledPendingTable) &&
-                      table_exists(connection, store_sql::kSettledMonthTotalsTable) &&
-                      table_exists(connection, store_sql::kSettledYearTotalsTable) &&
-                      store_detail::settled_totals_kept(connection);
+    bool kept = store_detail::settled_totals_kept(connection);
+    for (const auto& table : store_sql::kSettledTotalsTables) {
+        kept = kept && table_exists(connection, table.name);
+    }
     if (kept) {
         return;
     }
     // Counted without them: the month and year triggers would recount a
     // month for every day put back, and a year for every month.
     drop_settled_totals_triggers(connection);
-    connection.exec(store_sql::kCreateSettledTotals);
-    connection.exec(store_sql::kCreateSettledPending);
-    connection.exec(store_sql::kCreateSettledMonthTotals);
-    connection.exec(store_sql::kCreateSettledYearTotals);
+    for (const auto& table : store_sql::kSettledTotalsTables) {
+        connection.exec(table.create);
+    }
     for (const char* statement : store_sql::kRebuildSettledTotals) {
         connection.exec(statement);
     }
@@ -323,10 +321,10 @@ void Database::sweep(SQLite::Database& connection, std::initializer_list<const c
     now.executeStep();
     const std::string stamp = now.getColumn(0).getString();
     for (const char* sql : statements) {
-        SQLite::Statement sweep(connection, sql);
-        bind_text(sweep, 1, today);
-        sweep.bind(2, stamp);
-        sweep.exec();
+        SQLite::Statement statement(connection, sql);
+        bind_text(statement, 1, today);
+        statement.bind(2, stamp);
+        statement.exec();
     }
 }
 
@@ -364,10 +362,9 @@ void Database::clear_all_user_data()
             // file without them.
             drop_settled_totals_triggers(*connection);
             connection->exec("DELETE FROM transactions");
-            connection->exec(std::string("DELETE FROM ") + store_sql::kSettledTotalsTable);
-            connection->exec(std::string("DELETE FROM ") + store_sql::kSettledPendingTable);
-            connection->exec(std::string("DELETE FROM ") + store_sql::kSettledMonthTotalsTable);
-            connection->exec(std::string("DELETE FROM ") + store_sql::kSettledYearTotalsTable);
+            for (const auto& table : store_sql::kSettledTotalsTables) {
+                connection->exec(std::string("DELETE FROM ") + table.name);
+            }
             create_settled_totals_triggers(*connection);
             connection->exec("DELETE FROM partners");
             connection->exec("DELETE FROM categories");

@@ -302,6 +302,15 @@ inline constexpr const char* kCreateSettledPending = R"(CREATE TABLE IF NOT EXIS
     PRIMARY KEY (currency, settled_on)
 ) WITHOUT ROWID)";
 
+// The four tables above, which the triggers below keep: built together when
+// one is missing, emptied together by clear-all.
+inline constexpr TableDefinition kSettledTotalsTables[] = {
+    {kSettledTotalsTable, kCreateSettledTotals},
+    {kSettledPendingTable, kCreateSettledPending},
+    {kSettledMonthTotalsTable, kCreateSettledMonthTotals},
+    {kSettledYearTotalsTable, kCreateSettledYearTotals},
+};
+
 // One day's totals computed afresh from its rows (never adjusted by the
 // difference), so they equal the plain sum whatever was written before.
 #define TILLWISE_RECOUNT_DAY(ROW)                                                                                  \
