@@ -59,43 +59,43 @@ bool table_exists(SQLite::Database& connection, const std::string& name)
     return query.executeStep();
 }
 
-void create_settled_totals_triggers(SQLite::Database& connection)
+void create_triggers_of(SQLite::Database& connection, const store_sql::KeptTotals& totals)
 {
-    for (const char* trigger : store_sql::kCreateSettledTotalsTriggers) {
+    for (const char* trigger : totals.create_triggers) {
         connection.exec(trigger);
     }
 }
 
-void drop_settled_totals_triggers(SQLite::Database& connection)
+void drop_triggers_of(SQLite::Database& connection, const store_sql::KeptTotals& totals)
 {
-    for (const char* name : store_sql::kSettledTotalsTriggerNames) {
+    for (const char* name : totals.trigger_names) {
         connection.exec(std::string("DROP TRIGGER IF EXISTS ") + name);
     }
 }
 
-// Inside a write unit. The totals are only as good as the triggers that kept
-// them: a file without the table (older or imported), or one whose triggers
-// went missing (a rebuilt transactions table drops them), gets the table
-// recounted from its rows before the triggers take over again.
-void set_up_settled_totals(SQLite::Database& connection)
+// Inside a write unit. Kept totals are only as good as the triggers that
+// kept them: a file without their tables (older or imported), or one whose
+// triggers went missing (a rebuilt transactions table drops them), gets them
+// counted again from its rows before the triggers take over again.
+void set_up_kept_totals(SQLite::Database& connection, const store_sql::KeptTotals& totals)
 {
-    bool kept = store_detail::settled_totals_kept(connection);
-    for (const auto& table : store_sql::kSettledTotalsTables) {
+    bool kept = store_detail::totals_kept(connection, totals);
+    for (const auto& table : totals.tables) {
         kept = kept && table_exists(connection, table.name);
     }
     if (kept) {
         return;
     }
-    // Counted without them: the month and year triggers would recount a
-    // month for every day put back, and a year for every month.
-    drop_settled_totals_triggers(connection);
-    for (const auto& table : store_sql::kSettledTotalsTables) {
+    // Counted without them: the settled month and year triggers would
+    // recount a month for every day put back, and a year for every month.
+    drop_triggers_of(connection, totals);
+    for (const auto& table : totals.tables) {
         connection.exec(table.create);
     }
-    for (const char* statement : store_sql::kRebuildSettledTotals) {
+    for (const char* statement : totals.rebuild) {
         connection.exec(statement);
     }
-    create_settled_totals_triggers(connection);
+    create_triggers_of(connection, totals);
 }
 
 } // namespace
@@ -198,7 +198,9 @@ void Database::init_database()
             for (const char* index : store_sql::kCreateReadIndexes) {
                 connection->exec(index);
             }
-            set_up_settled_totals(*connection);
+            for (const store_sql::KeptTotals* totals : store_sql::kAllKeptTotals) {
+                set_up_kept_totals(*connection, *totals);
+            }
             seed_categories(*connection);
             SQLite::Statement seed(*connection, store_sql::kSeedSetting);
             const QString today = clock::today_text();
@@ -360,12 +362,16 @@ void Database::clear_all_user_data()
             // day; without them SQLite empties the table at once. They are
             // back before the unit commits, so no other writer ever sees the
             // file without them.
-            drop_settled_totals_triggers(*connection);
-            connection->exec("DELETE FROM transactions");
-            for (const auto& table : store_sql::kSettledTotalsTables) {
-                connection->exec(std::string("DELETE FROM ") + table.name);
+            for (const store_sql::KeptTotals* totals : store_sql::kAllKeptTotals) {
+                drop_triggers_of(*connection, *totals);
             }
-            create_settled_totals_triggers(*connection);
+            connection->exec("DELETE FROM transactions");
+            for (const store_sql::KeptTotals* totals : store_sql::kAllKeptTotals) {
+                for (const auto& table : totals->tables) {
+                    connection->exec(std::string("DELETE FROM ") + table.name);
+                }
+                create_triggers_of(*connection, *totals);
+            }
             connection->exec("DELETE FROM partners");
             connection->exec("DELETE FROM categories");
             connection->exec("DELETE FROM balance_snapshots");

@@ -76,8 +76,9 @@ double Database::get_realized_balance(const std::optional<QString>& as_of_date,
             const QString code = question_currency(*connection, currency);
             const double start = start_balance(*connection);
             const Sums sums = run_sums(*connection,
-                                       store_detail::settled_totals_kept(*connection) ? store_sql::kSumRealized
-                                                                                      : store_sql::kSumRealizedFromRows,
+                                       store_detail::totals_kept(*connection, store_sql::kSettledTotals)
+                                           ? store_sql::kSumRealized
+                                           : store_sql::kSumRealizedFromRows,
                                        code, as_of);
             return start + sums.inflows - sums.outflows;
         });
@@ -116,7 +117,9 @@ std::vector<DayFlow> Database::get_daily_flows(const QString& date_from, const Q
 {
     auto connection = get_connection();
     return translating([&] {
-        SQLite::Statement query(*connection, store_sql::kDailyFlows);
+        SQLite::Statement query(*connection, store_detail::totals_kept(*connection, store_sql::kDueTotals)
+                                                 ? store_sql::kDailyFlowsFromTotals
+                                                 : store_sql::kDailyFlows);
         bind_text(query, 1, date_from);
         bind_text(query, 2, date_to);
         bind_text(query, 3, currency);
@@ -202,7 +205,7 @@ std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString&
     return translating([&] {
         return store_detail::read_unit(*connection, [&] {
             std::map<QString, CurrencyFigures> by_code;
-            SQLite::Statement realized(*connection, store_detail::settled_totals_kept(*connection)
+            SQLite::Statement realized(*connection, store_detail::totals_kept(*connection, store_sql::kSettledTotals)
                                                         ? store_sql::kOtherCurrenciesRealized
                                                         : store_sql::kOtherCurrenciesRealizedFromRows);
             bind_text(realized, 1, except_currency);

@@ -88,11 +88,11 @@ std::optional<QString> optional_text_of(const SQLite::Column& column)
     return text_of(column);
 }
 
-bool settled_totals_kept(SQLite::Database& connection)
+bool totals_kept(SQLite::Database& connection, const store_sql::KeptTotals& totals)
 {
-    SQLite::Statement count(connection, store_sql::kCountSettledTotalsTriggers);
+    SQLite::Statement count(connection, totals.count_triggers);
     count.executeStep();
-    return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kSettledTotalsTriggerNames));
+    return count.getColumn(0).getInt() == static_cast<int>(totals.trigger_names.size());
 }
 
 void refuse_write_in_shared_read(SQLite::Database& connection)

@@ -16,6 +16,10 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+
+namespace tillwise::store_sql {
+struct KeptTotals;
+}
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,9 +47,9 @@ void roll_back_quietly(SQLite::Database& connection) noexcept;
 QString text_of(const SQLite::Column& column);
 std::optional<QString> optional_text_of(const SQLite::Column& column);
 
-// Whether every trigger that keeps the settled totals is in place (see
-// store_sql::kCountSettledTotalsTriggers).
-bool settled_totals_kept(SQLite::Database& connection);
+// Whether every trigger that keeps `totals` is in place (see
+// store_sql::KeptTotals::count_triggers).
+bool totals_kept(SQLite::Database& connection, const store_sql::KeptTotals& totals);
 
 // A write on a shared read's connection would wait for that very reader's
 // lock; it is a mistake of the caller, refused at once (std::logic_error).

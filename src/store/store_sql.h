@@ -4,6 +4,7 @@
 // written down once and the benchmarks can run exactly what the store runs.
 // Every value is a bound parameter.
 
+#include <span>
 #include <string>
 #include <utility>
 
@@ -422,6 +423,89 @@ inline constexpr const char* kRebuildSettledTotals[] = {
     "GROUP BY 1, 2",
 };
 
+// Inflows and outflows of every row per currency and due day, whatever its
+// status: the days of the balance chart. Kept by triggers the same way as the
+// settled totals, so a chart over a stretch of daily payments reads a row a
+// day, not a row a payment. A change of status alone (the sweep, a payment
+// settled) leaves them as they are. due_date has no declared type, for the
+// reason given for settled_on.
+inline constexpr const char* kDueTotalsTable = "due_day_totals";
+inline constexpr const char* kCreateDueTotals = R"(CREATE TABLE IF NOT EXISTS due_day_totals (
+    currency TEXT NOT NULL,
+    due_date NOT NULL,
+    inflows REAL NOT NULL,
+    outflows REAL NOT NULL,
+    PRIMARY KEY (currency, due_date)
+) WITHOUT ROWID)";
+
+// Due days to count again: see settled_days_pending.
+inline constexpr const char* kDuePendingTable = "due_days_pending";
+inline constexpr const char* kCreateDuePending = R"(CREATE TABLE IF NOT EXISTS due_days_pending (
+    currency TEXT NOT NULL,
+    due_date NOT NULL,
+    PRIMARY KEY (currency, due_date)
+) WITHOUT ROWID)";
+
+inline constexpr TableDefinition kDueTotalsTables[] = {
+    {kDueTotalsTable, kCreateDueTotals},
+    {kDuePendingTable, kCreateDuePending},
+};
+
+// A day's inflows and outflows as the chart has always counted them: every
+// direction but 'IN' goes out. Only transactions has these two columns, so
+// the names need no table.
+#define TILLWISE_DUE_SUMS                                                                                              \
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "                                                 \
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN NULL ELSE amount END), 0.0) "
+
+#define TILLWISE_RECOUNT_DUE_DAY(ROW)                                                                                  \
+    "DELETE FROM due_day_totals WHERE currency = " ROW ".currency AND due_date = " ROW ".due_date; "                   \
+    "INSERT INTO due_day_totals (currency, due_date, inflows, outflows) "                                              \
+    "SELECT currency, due_date, " TILLWISE_DUE_SUMS "FROM transactions "                                               \
+    "WHERE due_date = " ROW ".due_date AND currency = " ROW ".currency GROUP BY currency, due_date; "
+
+#define TILLWISE_RECOUNT_DUE_PENDING                                                                                   \
+    "DELETE FROM due_day_totals WHERE (currency, due_date) IN (SELECT currency, due_date FROM due_days_pending); "     \
+    "INSERT INTO due_day_totals (currency, due_date, inflows, outflows) "                                              \
+    "SELECT t.currency, p.due_date, " TILLWISE_DUE_SUMS                                                                \
+    "FROM due_days_pending p CROSS JOIN transactions t ON t.due_date = p.due_date AND t.currency = p.currency "        \
+    "GROUP BY p.currency, p.due_date; "                                                                                \
+    "DELETE FROM due_days_pending; "
+
+#define TILLWISE_NOTE_DUE_PUSHED_OUT(ID)                                                                               \
+    "INSERT OR IGNORE INTO due_days_pending (currency, due_date) "                                                     \
+    "SELECT currency, due_date FROM transactions WHERE id = " ID " AND currency IS NOT NULL; "
+
+inline constexpr const char* kDueTotalsTriggerNames[] = {
+    "due_day_totals_before_insert", "due_day_totals_before_update", "due_day_totals_insert",
+    "due_day_totals_update",        "due_day_totals_delete",
+};
+// An edit that keeps the day, currency, direction and amount fails the WHEN
+// test; the sweep and status changes do not name those columns at all.
+inline constexpr const char* kCreateDueTotalsTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS due_day_totals_before_insert BEFORE INSERT ON transactions "
+    "BEGIN " TILLWISE_NOTE_DUE_PUSHED_OUT("new.id") "END",
+    "CREATE TRIGGER IF NOT EXISTS due_day_totals_before_update BEFORE UPDATE OF id ON transactions "
+    "WHEN new.id IS NOT old.id BEGIN " TILLWISE_NOTE_DUE_PUSHED_OUT("new.id") "END",
+    "CREATE TRIGGER IF NOT EXISTS due_day_totals_insert AFTER INSERT ON transactions "
+    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("new") TILLWISE_RECOUNT_DUE_PENDING "END",
+    "CREATE TRIGGER IF NOT EXISTS due_day_totals_update "
+    "AFTER UPDATE OF id, currency, direction, due_date, amount ON transactions "
+    "WHEN new.id IS NOT old.id OR new.currency IS NOT old.currency OR new.direction IS NOT old.direction "
+    "OR new.due_date IS NOT old.due_date OR new.amount IS NOT old.amount "
+    "OR EXISTS (SELECT 1 FROM due_days_pending) "
+    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("old") TILLWISE_RECOUNT_DUE_DAY("new") TILLWISE_RECOUNT_DUE_PENDING "END",
+    "CREATE TRIGGER IF NOT EXISTS due_day_totals_delete AFTER DELETE ON transactions "
+    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("old") TILLWISE_RECOUNT_DUE_PENDING "END",
+};
+
+inline constexpr const char* kRebuildDueTotals[] = {
+    "DELETE FROM due_days_pending",
+    "DELETE FROM due_day_totals",
+    "INSERT INTO due_day_totals (currency, due_date, inflows, outflows) SELECT currency, due_date, " TILLWISE_DUE_SUMS
+    "FROM transactions WHERE currency IS NOT NULL AND due_date IS NOT NULL GROUP BY currency, due_date",
+};
+
 // An ignored INSERT still draws an AUTOINCREMENT id, so a plain INSERT OR
 // IGNORE would push the category ids up by eight at every start; only a
 // missing name is inserted.
@@ -575,6 +659,28 @@ inline constexpr const char* kCountSettledTotalsTriggers =
     "'settled_month_totals_insert', 'settled_month_totals_update', 'settled_month_totals_delete')) OR "
     "(tbl_name = 'settled_month_totals' AND name IN ("
     "'settled_year_totals_insert', 'settled_year_totals_update', 'settled_year_totals_delete')))";
+inline constexpr const char* kCountDueTotalsTriggers =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'transactions' AND name IN ("
+    "'due_day_totals_before_insert', 'due_day_totals_before_update', 'due_day_totals_insert', "
+    "'due_day_totals_update', 'due_day_totals_delete')";
+
+// Totals the file keeps for itself with triggers: their tables, their
+// triggers by name and how to create them, how to count them from scratch,
+// and how many of their triggers are in place.
+struct KeptTotals {
+    std::span<const TableDefinition> tables;
+    std::span<const char* const> trigger_names;
+    std::span<const char* const> create_triggers;
+    std::span<const char* const> rebuild;
+    const char* count_triggers;
+};
+inline constexpr KeptTotals kSettledTotals{kSettledTotalsTables, kSettledTotalsTriggerNames,
+                                           kCreateSettledTotalsTriggers, kRebuildSettledTotals,
+                                           kCountSettledTotalsTriggers};
+inline constexpr KeptTotals kDueTotals{kDueTotalsTables, kDueTotalsTriggerNames, kCreateDueTotalsTriggers,
+                                       kRebuildDueTotals, kCountDueTotalsTriggers};
+inline constexpr const KeptTotals* kAllKeptTotals[] = {&kSettledTotals, &kDueTotals};
+
 // ?1 currency, ?2 as-of date. A settlement date is paid_date, or due_date
 // where paid_date is empty (NULL or empty text).
 inline constexpr const char* kSumRealizedFromRows =
@@ -598,12 +704,17 @@ inline constexpr const char* kSumDueRange =
     "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3";
 
 // ?1 from, ?2 to, ?3 currency: one row per day with payments, from the
-// covering index alone (the GROUP BY follows its order, so nothing is sorted).
+// covering index alone (the GROUP BY follows its order, so nothing is sorted):
+// while the due-day totals' triggers are missing.
 inline constexpr const char* kDailyFlows =
     "SELECT due_date, COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
     "COALESCE(SUM(CASE WHEN direction = 'IN' THEN NULL ELSE amount END), 0.0) "
     "FROM transactions "
     "WHERE due_date >= ?1 AND due_date <= ?2 AND +currency = ?3 GROUP BY due_date ORDER BY due_date";
+// The same days from the kept totals (see kCountDueTotalsTriggers).
+inline constexpr const char* kDailyFlowsFromTotals =
+    "SELECT due_date, inflows, outflows FROM due_day_totals "
+    "WHERE currency = ?3 AND due_date >= ?1 AND due_date <= ?2 ORDER BY due_date";
 
 // ?1 currency, ?2 from, ?3 to
 inline constexpr const char* kSumOpen =

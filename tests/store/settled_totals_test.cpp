@@ -1,4 +1,5 @@
-// The realized balance reads per-day totals that the file keeps with
+// The realized balance reads per-day totals of the settled rows, and the
+// chart per-day totals of every row by due date; the file keeps both with
 // triggers. Whoever writes the file (this program, another connection, the
 // stock sqlite3 shell), the totals must equal the sums counted from scratch
 // over the rows, and the balance must equal its plain definition.
@@ -45,6 +46,14 @@ const std::string kCountedYearTotals = counted_by_prefix(4);
 const char* const kKeptYearTotals =
     "SELECT currency, year, inflows, outflows, days FROM settled_year_totals ORDER BY 1, 2";
 
+// Every row's day totals by due date, whatever its status, as counted from
+// scratch: what the chart reads.
+const char* const kCountedDueTotals =
+    "SELECT currency, due_date, COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN NULL ELSE amount END), 0.0) FROM transactions "
+    "WHERE currency IS NOT NULL GROUP BY 1, 2 ORDER BY 1, 2";
+const char* const kKeptDueTotals = "SELECT currency, due_date, inflows, outflows FROM due_day_totals ORDER BY 1, 2";
+
 // The realized balance by its definition: settled rows of the currency whose
 // settlement day (paid_date, else due_date) is no later than the date.
 double plain_realized(RawFile& file, const std::string& currency, const std::string& as_of)
@@ -69,6 +78,7 @@ protected:
         EXPECT_EQ(file.rows(kKeptTotals), file.rows(kCountedTotals)) << "after " << after;
         EXPECT_EQ(file.rows(kKeptMonthTotals), file.rows(kCountedMonthTotals)) << "after " << after;
         EXPECT_EQ(file.rows(kKeptYearTotals), file.rows(kCountedYearTotals)) << "after " << after;
+        EXPECT_EQ(file.rows(kKeptDueTotals), file.rows(kCountedDueTotals)) << "after " << after;
         const double start = db().get_current_balance();
         for (const char* currency : {"RSD", "EUR"}) {
             for (const QString& as_of : {day(-400), day(-11), day(-10), day(-2), day(0), day(5), day(400)}) {
@@ -175,7 +185,10 @@ const std::string kWithoutTotals =
     "DROP TRIGGER settled_day_totals_before_insert; DROP TRIGGER settled_day_totals_before_update; "
     "DROP TRIGGER settled_day_totals_insert; DROP TRIGGER settled_day_totals_update; "
     "DROP TRIGGER settled_day_totals_delete; DROP TABLE settled_day_totals; DROP TABLE settled_days_pending; "
-    "DROP TABLE settled_month_totals; DROP TABLE settled_year_totals; ";
+    "DROP TABLE settled_month_totals; DROP TABLE settled_year_totals; "
+    "DROP TRIGGER due_day_totals_before_insert; DROP TRIGGER due_day_totals_before_update; "
+    "DROP TRIGGER due_day_totals_insert; DROP TRIGGER due_day_totals_update; DROP TRIGGER due_day_totals_delete; "
+    "DROP TABLE due_day_totals; DROP TABLE due_days_pending; ";
 
 } // namespace
 
@@ -189,11 +202,12 @@ TEST_F(SettledTotalsTest, EqualTheRowsCountedFromScratchAfterEveryKindOfWrite)
         }
         expect_totals_as_counted(write.what);
     }
-    // The last check saw rows, so the table was not trivially empty.
+    // The last check saw rows, so the tables were not trivially empty.
     EXPECT_EQ(raw().number("SELECT count(*) FROM settled_day_totals"), 1);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM due_day_totals"), 1);
 }
 
-// The chart's day totals, read from an index, against the rows summed one by
+// The chart's days, as the store answers them, against the rows summed one by
 // one: every status counts, each currency alone, the range's ends included.
 TEST_F(SettledTotalsTest, DayFlowsEqualTheRowsSummedAfterEveryKindOfWrite)
 {
@@ -276,6 +290,8 @@ TEST_F(SettledTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutThei
          "DROP TRIGGER settled_year_totals_insert; " + settled_rows},
         {"a file whose triggers were removed and totals left stale",
          "DROP TRIGGER settled_day_totals_insert; " + settled_rows + "; UPDATE settled_day_totals SET inflows = 999"},
+        {"a file whose due-day triggers were removed and totals left stale",
+         "DROP TRIGGER due_day_totals_insert; " + settled_rows + "; UPDATE due_day_totals SET outflows = 999"},
         {"a file whose transactions table was rebuilt without them",
          "CREATE TABLE copy AS SELECT * FROM transactions; DROP TABLE transactions; "
          "CREATE TABLE transactions (id INTEGER PRIMARY KEY AUTOINCREMENT, due_date DATE NOT NULL, "
@@ -295,6 +311,7 @@ TEST_F(SettledTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutThei
         raw().exec(c.before_open);
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
         EXPECT_GT(raw().number("SELECT count(*) FROM settled_day_totals"), 0) << c.what;
+        EXPECT_GT(raw().number("SELECT count(*) FROM due_day_totals"), 0) << c.what;
         expect_totals_as_counted(c.what);
         // The triggers are back: a write afterwards keeps the totals.
         raw().exec("UPDATE transactions SET amount = amount + 0.5");
@@ -311,17 +328,27 @@ TEST_F(SettledTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutThei
     db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
     DataFileMaintenance(db()).import_from(path(QStringLiteral("source.db")));
     EXPECT_EQ(raw().number("SELECT count(*) FROM settled_day_totals"), 3);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM due_day_totals"), 2); // two days, two currencies
     expect_totals_as_counted("an import");
 }
 
 // While the triggers are missing (someone dropped one in the shell while the
-// program runs), the totals could be stale: the balance is counted from the
-// rows instead, and a missing transactions table is reported as before.
-TEST_F(SettledTotalsTest, WithoutTheirTriggersTheBalanceIsCountedFromTheRows)
+// program runs), the totals could be stale: the balance and the chart's days
+// are counted from the rows instead.
+TEST_F(SettledTotalsTest, WithoutTheirTriggersTheBalanceAndTheChartDaysAreCountedFromTheRows)
 {
     const auto id = db().add_transaction(day(-3), Direction::incoming, 70.5);
     db().update_transaction_status(id, Status::paid, day(-1));
     raw().exec("DROP TRIGGER settled_day_totals_update; UPDATE transactions SET amount = 80.25");
     EXPECT_EQ(raw().value("SELECT inflows FROM settled_day_totals"), "70.5"); // stale
     EXPECT_EQ(db().get_realized_balance(), 80.25);
+
+    // The chart's day totals likewise.
+    raw().exec("DROP TRIGGER due_day_totals_update; UPDATE transactions SET amount = 90.5");
+    EXPECT_EQ(raw().value("SELECT inflows FROM due_day_totals"), "80.25"); // stale
+    const std::vector<DayFlow> flows = db().get_daily_flows(day(-5), day(5), QStringLiteral("RSD"));
+    ASSERT_EQ(flows.size(), 1U);
+    EXPECT_EQ(flows[0].date, day(-3));
+    EXPECT_EQ(flows[0].incoming, 90.5);
+    EXPECT_EQ(flows[0].outgoing, 0.0);
 }
