@@ -477,26 +477,33 @@ inline constexpr TableDefinition kDueTotalsTables[] = {
     "SELECT currency, due_date FROM transactions WHERE id = " ID " AND currency IS NOT NULL; "
 
 inline constexpr const char* kDueTotalsTriggerNames[] = {
-    "due_day_totals_before_insert", "due_day_totals_before_update", "due_day_totals_insert",
-    "due_day_totals_update",        "due_day_totals_delete",
+    "due_day_totals_before_insert",  "due_day_totals_before_update", "due_day_totals_insert",
+    "due_day_totals_update",         "due_day_totals_delete",        "due_day_totals_insert_pending",
+    "due_day_totals_delete_pending",
 };
 // An edit that keeps the day, currency, direction and amount fails the WHEN
-// test; the sweep and status changes do not name those columns at all.
+// test; the sweep and status changes do not name those columns at all. The
+// noted days are counted by triggers of their own, which an ordinary write
+// (nothing noted) passes with one look at an empty table.
+#define TILLWISE_ANY_DUE_PENDING "EXISTS (SELECT 1 FROM due_days_pending)"
 inline constexpr const char* kCreateDueTotalsTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS due_day_totals_before_insert BEFORE INSERT ON transactions "
     "BEGIN " TILLWISE_NOTE_DUE_PUSHED_OUT("new.id") "END",
     "CREATE TRIGGER IF NOT EXISTS due_day_totals_before_update BEFORE UPDATE OF id ON transactions "
     "WHEN new.id IS NOT old.id BEGIN " TILLWISE_NOTE_DUE_PUSHED_OUT("new.id") "END",
     "CREATE TRIGGER IF NOT EXISTS due_day_totals_insert AFTER INSERT ON transactions "
-    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("new") TILLWISE_RECOUNT_DUE_PENDING "END",
+    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("new") "END",
     "CREATE TRIGGER IF NOT EXISTS due_day_totals_update "
     "AFTER UPDATE OF id, currency, direction, due_date, amount ON transactions "
     "WHEN new.id IS NOT old.id OR new.currency IS NOT old.currency OR new.direction IS NOT old.direction "
-    "OR new.due_date IS NOT old.due_date OR new.amount IS NOT old.amount "
-    "OR EXISTS (SELECT 1 FROM due_days_pending) "
-    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("old") TILLWISE_RECOUNT_DUE_DAY("new") TILLWISE_RECOUNT_DUE_PENDING "END",
+    "OR new.due_date IS NOT old.due_date OR new.amount IS NOT old.amount OR " TILLWISE_ANY_DUE_PENDING
+    " BEGIN " TILLWISE_RECOUNT_DUE_DAY("old") TILLWISE_RECOUNT_DUE_DAY("new") TILLWISE_RECOUNT_DUE_PENDING "END",
     "CREATE TRIGGER IF NOT EXISTS due_day_totals_delete AFTER DELETE ON transactions "
-    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("old") TILLWISE_RECOUNT_DUE_PENDING "END",
+    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("old") "END",
+    "CREATE TRIGGER IF NOT EXISTS due_day_totals_insert_pending AFTER INSERT ON transactions "
+    "WHEN " TILLWISE_ANY_DUE_PENDING " BEGIN " TILLWISE_RECOUNT_DUE_PENDING "END",
+    "CREATE TRIGGER IF NOT EXISTS due_day_totals_delete_pending AFTER DELETE ON transactions "
+    "WHEN " TILLWISE_ANY_DUE_PENDING " BEGIN " TILLWISE_RECOUNT_DUE_PENDING "END",
 };
 
 inline constexpr const char* kRebuildDueTotals[] = {
@@ -662,7 +669,8 @@ inline constexpr const char* kCountSettledTotalsTriggers =
 inline constexpr const char* kCountDueTotalsTriggers =
     "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'transactions' AND name IN ("
     "'due_day_totals_before_insert', 'due_day_totals_before_update', 'due_day_totals_insert', "
-    "'due_day_totals_update', 'due_day_totals_delete')";
+    "'due_day_totals_update', 'due_day_totals_delete', 'due_day_totals_insert_pending', "
+    "'due_day_totals_delete_pending')";
 
 // Totals the file keeps for itself with triggers: their tables, their
 // triggers by name and how to create them, how to count them from scratch,

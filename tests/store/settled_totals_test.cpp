@@ -188,6 +188,7 @@ const std::string kWithoutTotals =
     "DROP TABLE settled_month_totals; DROP TABLE settled_year_totals; "
     "DROP TRIGGER due_day_totals_before_insert; DROP TRIGGER due_day_totals_before_update; "
     "DROP TRIGGER due_day_totals_insert; DROP TRIGGER due_day_totals_update; DROP TRIGGER due_day_totals_delete; "
+    "DROP TRIGGER due_day_totals_insert_pending; DROP TRIGGER due_day_totals_delete_pending; "
     "DROP TABLE due_day_totals; DROP TABLE due_days_pending; ";
 
 } // namespace
