@@ -168,9 +168,19 @@ std::vector<TransactionLine> Database::get_transaction_lines(const TransactionFi
     const std::string sql = store_sql::transactions_query(clauses_of(filters), store_sql::kSelectTransactionLines);
     auto connection = get_connection();
     return translating([&] {
+        std::vector<TransactionLine> lines;
+        if (!takes_part(filters.search)) {
+            // Sized once: a month of daily repeats lists thousands of rows.
+            // Counted first from the index the listing then reads, they are
+            // written once instead of being copied into ever larger vectors.
+            SQLite::Statement count(
+                *connection, store_sql::transactions_query(clauses_of(filters), store_sql::kCountTransactionLines));
+            bind_filter(count, filters);
+            count.executeStep();
+            lines.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
+        }
         SQLite::Statement query(*connection, sql);
         bind_filter(query, filters);
-        std::vector<TransactionLine> lines;
         store_detail::SharedTexts dates;
         store_detail::RepeatedTexts currencies;
         while (query.executeStep()) {

@@ -581,6 +581,9 @@ struct ListingClauses {
 inline constexpr const char* kSelectTransactionLines =
     "SELECT t.id, t.due_date, t.direction, t.amount, t.currency, t.status, t.description, p.name FROM "
     "transactions t LEFT JOIN partners p ON t.partner_id = p.id WHERE 1 = 1";
+// How many rows that listing holds, for every filter but the search (which
+// reads the partner's name): from the same index, without the partners.
+inline constexpr const char* kCountTransactionLines = "SELECT count(*) FROM transactions t WHERE 1 = 1";
 
 // `head`: the select up to "WHERE 1 = 1"; by default the whole rows.
 inline std::string transactions_query(const ListingClauses& clauses, const char* head = nullptr)

@@ -161,11 +161,15 @@ public:
         }
     }
 
-    // The first rows, taken over whole.
-    void start_with(std::vector<TransactionLine>&& records) { records_ = std::move(records); }
-    void add(TransactionLine&& record) { records_.push_back(std::move(record)); }
+    // The period's rows, then the recent overdue ones after them: both taken
+    // over whole, so that thousands of rows are never moved into one list.
+    void take(std::vector<TransactionLine>&& period, std::vector<TransactionLine>&& overdue)
+    {
+        period_ = std::move(period);
+        overdue_ = std::move(overdue);
+    }
 
-    int size() const override { return static_cast<int>(records_.size()); }
+    int size() const override { return static_cast<int>(period_.size() + overdue_.size()); }
     QString id(int row) const override { return QString::number(at(row).id); }
     Status status(int row) const override { return at(row).status; }
     double amount(int row) const override { return at(row).amount; }
@@ -191,9 +195,14 @@ public:
     }
 
 private:
-    const TransactionLine& at(int row) const { return records_[static_cast<std::size_t>(row)]; }
+    const TransactionLine& at(int row) const
+    {
+        const auto index = static_cast<std::size_t>(row);
+        return index < period_.size() ? period_[index] : overdue_[index - period_.size()];
+    }
 
-    std::vector<TransactionLine> records_;
+    std::vector<TransactionLine> period_;
+    std::vector<TransactionLine> overdue_;
     QString direction_texts_[2];
     QString status_texts_[4];
     const QString dash_ = QStringLiteral("-");
@@ -885,13 +894,9 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
 
     // Which rows, in which order: the period's, then the recent overdue ones
     // outside it. Their texts are made when the list shows them.
+    std::erase_if(overdue_rows, [&](const TransactionLine& transaction) { return !recent_enough(transaction); });
     auto listed = std::make_unique<DueRows>(localization());
-    listed->start_with(std::move(period_rows));
-    for (TransactionLine& transaction : overdue_rows) {
-        if (recent_enough(transaction)) {
-            listed->add(std::move(transaction));
-        }
-    }
+    listed->take(std::move(period_rows), std::move(overdue_rows));
     transactions_model_->set_source(std::move(listed));
     transactions_model_->set_status_colours(status_colours_for(transactions_tree_));
 }
