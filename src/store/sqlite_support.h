@@ -16,13 +16,13 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tillwise::store_sql {
 struct KeptTotals;
 }
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 namespace tillwise::store_detail {
 
