@@ -165,7 +165,8 @@ void Database::for_each_transaction(const TransactionFilter& filters,
 
 std::vector<TransactionLine> Database::get_transaction_lines(const TransactionFilter& filters) const
 {
-    const std::string sql = store_sql::transactions_query(clauses_of(filters), store_sql::kSelectTransactionLines);
+    const store_sql::ListingClauses clauses = clauses_of(filters);
+    const std::string sql = store_sql::transactions_query(clauses, store_sql::kSelectTransactionLines);
     auto connection = get_connection();
     return translating([&] {
         std::vector<TransactionLine> lines;
@@ -173,8 +174,8 @@ std::vector<TransactionLine> Database::get_transaction_lines(const TransactionFi
             // Sized once: a month of daily repeats lists thousands of rows.
             // Counted first from the index the listing then reads, they are
             // written once instead of being copied into ever larger vectors.
-            SQLite::Statement count(
-                *connection, store_sql::transactions_query(clauses_of(filters), store_sql::kCountTransactionLines));
+            SQLite::Statement count(*connection,
+                                    store_sql::transactions_query(clauses, store_sql::kCountTransactionLines));
             bind_filter(count, filters);
             count.executeStep();
             lines.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));

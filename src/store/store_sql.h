@@ -718,9 +718,7 @@ inline constexpr const char* kSumDueRange =
 // covering index alone (the GROUP BY follows its order, so nothing is sorted):
 // while the due-day totals' triggers are missing.
 inline constexpr const char* kDailyFlows =
-    "SELECT due_date, COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN NULL ELSE amount END), 0.0) "
-    "FROM transactions "
+    "SELECT due_date, " TILLWISE_DUE_SUMS "FROM transactions "
     "WHERE due_date >= ?1 AND due_date <= ?2 AND +currency = ?3 GROUP BY due_date ORDER BY due_date";
 // The same days from the kept totals (see kCountDueTotalsTriggers).
 inline constexpr const char* kDailyFlowsFromTotals =
