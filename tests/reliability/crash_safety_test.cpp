@@ -1,6 +1,7 @@
 // A writer process is killed with SIGKILL at random moments while it writes
 // through the store. After every kill the data file must be sound, hold every
 // write the writer reported as done, and hold no half of any other write.
+#include "reliability/kill_points.h"
 #include "reliability/write_plan.h"
 #include "store/database.h"
 #include "store/data_file_maintenance.h"
@@ -10,7 +11,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -18,6 +18,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tillwise;
 using namespace tillwise::testing;
@@ -81,40 +83,30 @@ TEST_F(CrashSafety, KilledWriterNeverLeavesAHalfWrittenOrLostOperation)
     int kills = 0;
     int in_flight_found = 0;
 
-    // Aim for 200 kills, and enough of them late enough that the plan runs
-    // well past its first clear_all_user_data (a slow machine needs more
-    // kills). The run stops at a time budget well inside the test's timeout,
-    // even under the sanitizers; the coverage it reached is checked below.
+    // Kills land before any change the writer makes to the files, from its
+    // start to three operations past its set-up, measured once on a scratch
+    // file. Some operations (clearing everything) make many more changes than
+    // the first ones: the window doubles after a run that finished nothing
+    // and goes back once one did. The run goes on until the plan is well past
+    // its first clear_all_user_data; the number of kills bounds it.
+    const QString scratch = this->path(QStringLiteral("calibrate.db"));
+    { Database create(scratch); }
+    const auto changes = changes_at_reports({QStringLiteral("write"), scratch, QStringLiteral("0")}, 4).changes;
+    ASSERT_EQ(changes.size(), 4u);  // "ready", then three operations
+    const auto first_window = static_cast<quint32>(changes[3] + 1);
+    quint32 window = first_window;
     constexpr int kWantedKills = 200;
     constexpr int kWantedOps = 250;
-    constexpr int kMinimumKills = 50;
-    constexpr qint64 kBudgetMs = 150'000;
-    QElapsedTimer running;
-    running.start();
-    while ((kills < kWantedKills || done < kWantedOps) && running.elapsed() < kBudgetMs) {
-        QProcess writer;
-        writer.setProcessChannelMode(QProcess::SeparateChannels);
-        writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), {QStringLiteral("write"), path, QString::number(done)});
-        ASSERT_TRUE(writer.waitForStarted(10000));
-        // A quarter of the kills land during start-up and schema set-up, the
-        // rest while the writes run.
-        const bool early = random.bounded(4) == 0;
-        if (!early) {
-            QElapsedTimer waited;
-            waited.start();
-            while (!writer.canReadLine() && waited.elapsed() < 20000 && writer.state() == QProcess::Running) {
-                writer.waitForReadyRead(50);
-            }
-        }
-        QThread::msleep(random.bounded(early ? 30 : 150));
-        writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(10000));
+    constexpr int kMostKills = 1000;
+    while ((kills < kWantedKills || done < kWantedOps) && kills < kMostKills) {
+        const QByteArray said = run_until_killed({QStringLiteral("write"), path, QString::number(done)},
+                                                 1 + random.bounded(window));
         ++kills;
-        ASSERT_NE(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 3, true)
-            << "writer failed on its own: " << writer.readAllStandardError().toStdString();
+        const int done_before = done;
+        ASSERT_FALSE(HasFailure()) << "at kill " << kills;
 
         // Only whole lines count: a line is written after its op returned.
-        const QList<QByteArray> lines = writer.readAllStandardOutput().split('\n');
+        const QList<QByteArray> lines = said.split('\n');
         for (int i = 0; i + 1 < lines.size(); ++i) {
             if (lines[i] == "ready") {
                 continue;
@@ -131,6 +123,7 @@ TEST_F(CrashSafety, KilledWriterNeverLeavesAHalfWrittenOrLostOperation)
         Database db(path);
         const State actual = read_state(db);
         if (actual == expected) {
+            window = done > done_before ? first_window : std::min(window * 2, 1u << 30);
             continue;
         }
         // The op in flight at the kill may have committed before it could be
@@ -143,12 +136,10 @@ TEST_F(CrashSafety, KilledWriterNeverLeavesAHalfWrittenOrLostOperation)
         expected = with_next;
         ++done;
         ++in_flight_found;
+        window = first_window;
     }
-    EXPECT_GE(done, kWantedOps) << "the writer never got far enough between kills in "
-                                << running.elapsed() / 1000 << " s";
-    EXPECT_GE(kills, kMinimumKills) << "too few kills in " << running.elapsed() / 1000 << " s";
+    EXPECT_GE(done, kWantedOps) << "the writer never got far enough in " << kills << " kills";
     RecordProperty("kills", kills);
-    RecordProperty("seconds", static_cast<int>(running.elapsed() / 1000));
     RecordProperty("ops_done", done);
     RecordProperty("committed_before_report", in_flight_found);
 }
@@ -184,30 +175,32 @@ TEST_F(CrashSafety, KilledImportOrExportLeavesTheOldOrTheNewFileWhole)
     make_file(path + QStringLiteral("-b.db"), {"b1", "b2", "b3", "b4"});
     make_file(path, {"a1", "a2", "a3"});
 
+    // The copies and renames of an import do not all go through SQLite, so
+    // these kills are placed in time: anywhere from the writer's first line to
+    // a window past it that widens whenever a run ends before any step
+    // finished, so that a slow machine gets a wider window, not a failure.
     QRandomGenerator random(20261217);
-    constexpr int kWantedKills = 40;
-    constexpr qint64 kBudgetMs = 60'000;
-    int kills = 0;
-    int steps = 0; // steps reported done over all runs
-    QElapsedTimer running;
-    running.start();
-    while (kills < kWantedKills && running.elapsed() < kBudgetMs) {
+    constexpr int kKills = 40;
+    quint32 window_ms = 120;
+    int steps = 0;  // steps reported done over all runs
+    for (int kills = 1; kills <= kKills; ++kills) {
         QProcess writer;
         writer.setProcessChannelMode(QProcess::SeparateChannels);
         writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), {QStringLiteral("swap"), path, QStringLiteral("1000")});
-        ASSERT_TRUE(writer.waitForStarted(10000));
-        QElapsedTimer waited;
-        waited.start();
-        while (!writer.canReadLine() && waited.elapsed() < 20000 && writer.state() == QProcess::Running) {
-            writer.waitForReadyRead(20);
+        ASSERT_TRUE(writer.waitForStarted(kWriterPatienceMs));
+        while (!writer.canReadLine() && writer.state() == QProcess::Running) {
+            writer.waitForReadyRead(kWriterPatienceMs);
         }
-        QThread::msleep(random.bounded(120));
+        QThread::msleep(random.bounded(window_ms));
         writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(10000));
-        ++kills;
+        ASSERT_TRUE(writer.waitForFinished(kWriterPatienceMs));
         ASSERT_NE(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 3, true)
             << "the helper failed on its own: " << writer.readAllStandardError().toStdString();
-        steps += static_cast<int>(writer.readAllStandardOutput().count("ed\n")); // "imported", "exported"
+        const auto finished = static_cast<int>(writer.readAllStandardOutput().count("ed\n"));  // "imported", "exported"
+        steps += finished;
+        if (finished == 0 && window_ms < 60'000) {
+            window_ms *= 2;
+        }
         SCOPED_TRACE("after kill " + std::to_string(kills));
 
         // As the crash left it.
@@ -240,10 +233,9 @@ TEST_F(CrashSafety, KilledImportOrExportLeavesTheOldOrTheNewFileWhole)
             }
         }
     }
-    EXPECT_GE(kills, 10) << "too few kills in " << running.elapsed() / 1000 << " s";
     EXPECT_GT(steps, 0) << "no import or export ever finished between kills";
-    RecordProperty("kills", kills);
     RecordProperty("steps_done", steps);
+    RecordProperty("window_ms", static_cast<int>(window_ms));
 }
 
 }  // namespace

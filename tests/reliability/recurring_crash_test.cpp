@@ -4,17 +4,15 @@
 // committed: none twice, no transaction without its occurrence row, and no
 // gap a later run would not fill.
 #include "reliability/recurring_plan.h"
+#include "reliability/kill_points.h"
 #include "store/database.h"
 #include "support/raw_sqlite.h"
 #include "support/temp_dir.h"
 #include "util/clock.h"
 #include "util/dates.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -85,48 +83,10 @@ TEST_F(RecurringCrashSafety, KilledCreationNeverLeavesADuplicateOrHalfAnOccurren
     { Database create(path); }
     QRandomGenerator random(20261217);
     int day = 0;  // the first day the next writer runs at
-    int kills = 0;
     int runs_done = 0;
-    constexpr int kWantedKills = 60;
-    constexpr qint64 kBudgetMs = 90'000;
-    // Kills land anywhere from the writer's start to a little past its first
-    // finished run, however fast this build runs: a sanitizer build takes
-    // many times longer to get there than an optimised one.
-    const qint64 first_run_ms = [&] {
-        QProcess writer;
-        QElapsedTimer took;
-        took.start();
-        writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), {QStringLiteral("occur"), path, QString::number(day)});
-        const bool reported = writer.waitForStarted(10000) && writer.waitForReadyRead(60000);
-        const qint64 ms = took.elapsed();
-        writer.kill();
-        writer.waitForFinished(10000);
-        for (const QByteArray& line : writer.readAllStandardOutput().split('\n')) {
-            bool number = false;
-            const int reported_day = line.toInt(&number);
-            if (number) {
-                day = reported_day + 7;
-            }
-        }
-        return reported ? ms : qint64(-1);
-    }();
-    ASSERT_GT(first_run_ms, 0) << "the writer never finished a run";
-    const auto kill_window_ms = static_cast<quint32>(first_run_ms * 3 / 2 + 1);
-    // The calibration run's series and occurrences stay; the loop goes on from them.
-    expect_whole_runs(path);
-    QElapsedTimer running;
-    running.start();
-    while (kills < kWantedKills && running.elapsed() < kBudgetMs) {
-        QProcess writer;
-        writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), {QStringLiteral("occur"), path, QString::number(day)});
-        ASSERT_TRUE(writer.waitForStarted(10000));
-        QThread::msleep(random.bounded(kill_window_ms));
-        writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(10000));
-        ++kills;
-        ASSERT_FALSE(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 3)
-            << "writer failed on its own: " << writer.readAllStandardError().toStdString();
-        for (const QByteArray& line : writer.readAllStandardOutput().split('\n')) {
+    const auto occur = [&] { return QStringList{QStringLiteral("occur"), path, QString::number(day)}; };
+    const auto take_days = [&](const QByteArray& said) {
+        for (const QByteArray& line : said.split('\n')) {
             bool number = false;
             const int reported = line.toInt(&number);
             if (number) {
@@ -134,13 +94,26 @@ TEST_F(RecurringCrashSafety, KilledCreationNeverLeavesADuplicateOrHalfAnOccurren
                 ++runs_done;
             }
         }
-        ASSERT_EQ(occurrence_faults(path), "ok") << "after kill " << kills;
+    };
+    // Kills land before any change the writer makes to the files, from its
+    // start to half a run past its first finished one. The calibration run's
+    // series and occurrences stay; the loop goes on from them.
+    const CountedRun calibration = changes_at_reports(occur(), 2);  // "ready", then the first day
+    ASSERT_EQ(calibration.changes.size(), 2u) << "the writer never finished a run";
+    const auto last_kill_point = static_cast<quint32>(calibration.changes[1] * 3 / 2 + 1);
+    take_days(calibration.said);
+    runs_done = 0;  // counts the runs finished between kills
+    expect_whole_runs(path);
+    constexpr int kKills = 60;
+    for (int kill = 1; kill <= kKills; ++kill) {
+        take_days(run_until_killed(occur(), 1 + random.bounded(last_kill_point)));
+        ASSERT_FALSE(HasFailure()) << "at kill " << kill;
+        ASSERT_EQ(occurrence_faults(path), "ok") << "after kill " << kill;
         expect_whole_runs(path);
         if (HasFailure()) {
             return;
         }
     }
-    EXPECT_GE(kills, 20) << "too few kills in " << running.elapsed() / 1000 << " s";
     EXPECT_GT(runs_done, 0) << "no run ever finished between kills";
 
     // A run after the last kill completes every series up to the horizon.
@@ -150,6 +123,5 @@ TEST_F(RecurringCrashSafety, KilledCreationNeverLeavesADuplicateOrHalfAnOccurren
     EXPECT_EQ(db.create_due_occurrences(), 0);
     EXPECT_EQ(occurrence_faults(path), "ok");
     expect_whole_runs(path, Database::occurrence_horizon(clock::today(), 3));
-    RecordProperty("kills", kills);
     RecordProperty("runs_done", runs_done);
 }

@@ -3,19 +3,18 @@
 // and hold each statement whole or not at all: every line of a standing
 // import with the rows it settled, split or added, and every payment of an
 // undone one back as it was.
+#include "reliability/kill_points.h"
 #include "store/database.h"
 #include "support/raw_sqlite.h"
 #include "support/temp_dir.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 using namespace tillwise;
 using namespace tillwise::testing;
+using namespace tillwise::testing::crash;
 
 namespace {
 
@@ -87,48 +86,23 @@ TEST_F(StatementCrashSafety, AKilledConfirmationOrUndoLeavesTheStatementWholeOrA
     ASSERT_EQ(statement_faults(path), "ok");
     const QStringList arguments = {QStringLiteral("statement"), path, QString::number(kStatementLines)};
 
-    // Kills land anywhere from the writer's start to a little past its first
-    // finished step, however fast this build runs.
-    const qint64 first_step_ms = [&] {
-        QProcess writer;
-        QElapsedTimer took;
-        took.start();
-        writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), arguments);
-        bool stepped = writer.waitForStarted(10000);
-        while (stepped && !writer.readAllStandardOutput().contains("confirmed")) {
-            stepped = writer.waitForReadyRead(60000);
-        }
-        const qint64 ms = took.elapsed();
-        writer.kill();
-        writer.waitForFinished(10000);
-        return stepped ? ms : qint64(-1);
-    }();
-    ASSERT_GT(first_step_ms, 0) << "the writer never confirmed a statement";
-    const auto kill_window_ms = static_cast<quint32>(first_step_ms * 3 / 2 + 1);
+    // Kills land before any change the writer makes to the files, from its
+    // start to half a step past its first finished one.
+    const auto changes = changes_at_reports(arguments, 2).changes;  // "ready", then the first "confirmed"
+    ASSERT_EQ(changes.size(), 2u) << "the writer never confirmed a statement";
+    const auto last_kill_point = static_cast<quint32>(changes[1] * 3 / 2 + 1);
     ASSERT_EQ(statement_faults(path), "ok");
 
     QRandomGenerator random(20261216);
-    int kills = 0, confirmed = 0, undone = 0;
-    constexpr int kWantedKills = 40;
-    constexpr qint64 kBudgetMs = 90'000;
-    QElapsedTimer running;
-    running.start();
-    while (kills < kWantedKills && running.elapsed() < kBudgetMs) {
-        QProcess writer;
-        writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), arguments);
-        ASSERT_TRUE(writer.waitForStarted(10000));
-        QThread::msleep(random.bounded(kill_window_ms));
-        writer.kill();
-        ASSERT_TRUE(writer.waitForFinished(10000));
-        ++kills;
-        ASSERT_FALSE(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 3)
-            << "writer failed on its own: " << writer.readAllStandardError().toStdString();
-        const QByteArray said = writer.readAllStandardOutput();
+    int confirmed = 0, undone = 0;
+    constexpr int kKills = 40;
+    for (int kill = 1; kill <= kKills; ++kill) {
+        const QByteArray said = run_until_killed(arguments, 1 + random.bounded(last_kill_point));
+        ASSERT_FALSE(HasFailure()) << "at kill " << kill;
         confirmed += static_cast<int>(said.count("confirmed"));
         undone += static_cast<int>(said.count("undone"));
-        ASSERT_EQ(statement_faults(path), "ok") << "after kill " << kills;
+        ASSERT_EQ(statement_faults(path), "ok") << "after kill " << kill;
     }
-    EXPECT_GE(kills, 20) << "too few kills in " << running.elapsed() / 1000 << " s";
     EXPECT_GT(confirmed + undone, 0) << "no step ever finished between kills";
 
     // The file goes on: the newest import, standing or not, can be dealt with.
@@ -141,7 +115,6 @@ TEST_F(StatementCrashSafety, AKilledConfirmationOrUndoLeavesTheStatementWholeOrA
         EXPECT_EQ(raw.number("SELECT count(*) FROM transactions WHERE status = 'PAID'"), 0);
         EXPECT_EQ(raw.number("SELECT count(*) FROM transactions"), kOpenPayments);
     }
-    RecordProperty("kills", kills);
     RecordProperty("confirmed", confirmed);
     RecordProperty("undone", undone);
 }

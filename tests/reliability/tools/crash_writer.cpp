@@ -27,8 +27,13 @@
 //       <lines> lines against the file's open payments (a third settled
 //       in full, a third in part, a third added as new rows). Prints
 //       "confirmed" or "undone" after each one returns, until killed.
+//
+// Every mode takes an optional last argument: the file change (see
+// io_kill_vfs.h) before which the writer kills itself; 0 only counts, and
+// writes "changes <n>" to standard error after each line it reports.
 #include "reliability/recurring_plan.h"
 #include "reliability/write_plan.h"
+#include "reliability/tools/io_kill_vfs.h"
 #include "store/data_file_maintenance.h"
 #include "store/database.h"
 #include "util/clock.h"
@@ -53,12 +58,21 @@ using namespace tillwise::testing::crash;
 
 namespace {
 
+bool log_changes = false;
+
+void write_all(int fd, const std::string& text)
+{
+    // Unbuffered: what the parent reads is exactly what has been done.
+    if (::write(fd, text.data(), text.size()) < 0) {
+        std::_Exit(4);
+    }
+}
+
 void report(const std::string& line)
 {
-    const std::string text = line + "\n";
-    // Unbuffered: what the parent reads is exactly what has been done.
-    if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) {
-        std::_Exit(4);
+    write_all(STDOUT_FILENO, line + "\n");
+    if (log_changes) {
+        write_all(STDERR_FILENO, "changes " + std::to_string(io_changes()) + "\n");
     }
 }
 
@@ -263,8 +277,13 @@ int statements_forever(const QString& path, int line_count)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    if (argc != 4) {
-        fail("usage: crash_writer write|lock|reserve|spill|swap <db> <number>");
+    if (argc != 4 && argc != 5) {
+        fail("usage: crash_writer write|lock|reserve|spill|swap|occur|statement <db> <number> [<kill-before-change>]");
+    }
+    if (argc == 5) {
+        const long long kill_before = std::atoll(argv[4]);
+        log_changes = kill_before == 0;
+        install_io_counter(kill_before);
     }
     const QString path = QString::fromLocal8Bit(argv[2]);
     const int number = std::atoi(argv[3]);
