@@ -1,7 +1,10 @@
 // Rule-to-dates expansion on arbitrary rules and windows: no hang, nominal
 // dates rise strictly, due dates never fall, every occurrence lies within the
-// window and is the date its index names.
+// window and is the date its index names; and nothing is missed: the quick
+// expansion, the first occurrence due from a day and the look-up by nominal
+// date agree with a walk over every occurrence from the first.
 #include "util/recurrence.h"
+#include "util/recurrence_oracle.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (!found.empty() && !is_valid(rule)) {
+        std::abort();
+    }
+    // Windows far from the start would make the walk slow: those are checked
+    // by soundness alone.
+    if (!tillwise::testing::expansion_fault(rule, from, to, 20'000).empty()) {
         std::abort();
     }
     return 0;

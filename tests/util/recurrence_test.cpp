@@ -1,7 +1,9 @@
 #include "util/recurrence.h"
+#include "util/recurrence_oracle.h"
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 using namespace tillwise;
@@ -135,6 +137,45 @@ TEST(Recurrence, AnOccurrenceIsFoundByItsNominalDateEvenWhenMoved)
     // The date it was moved to is no nominal date of the series.
     EXPECT_FALSE(recurrence::occurrence_at(r, d("2026-05-29")));
     EXPECT_EQ(recurrence::nominal_date(r, 1), d("2026-02-28"));
+}
+
+// Random rules and windows, many of them far from the start, on month ends
+// and leap days: the quick expansion misses nothing the walk from the first
+// occurrence finds.
+TEST(Recurrence, QuickExpansionAgreesWithAWalkFromTheFirstOccurrence)
+{
+    QRandomGenerator random(20261217);
+    const Unit units[] = {Unit::day, Unit::week, Unit::month, Unit::year};
+    const WeekendRule weekends[] = {WeekendRule::keep, WeekendRule::previous_working_day,
+                                    WeekendRule::next_working_day};
+    const int everies[] = {1, 1, 2, 3, 5, 7, 12, 13, 52, 400};
+    for (int i = 0; i < 1500; ++i) {
+        Rule r;
+        r.unit = units[random.bounded(4)];
+        r.every = everies[random.bounded(10)];
+        r.weekend = weekends[random.bounded(3)];
+        // Often the end of a month or a leap day, where the rules differ.
+        const QDate month(2020 + random.bounded(10), 1 + random.bounded(12), 1);
+        r.start = random.bounded(3) == 0 ? month.addDays(month.daysInMonth() - 1 - random.bounded(3))
+                                         : month.addDays(random.bounded(month.daysInMonth()));
+        if (r.unit == Unit::month) {
+            r.month_day = random.bounded(3) == 0 ? 0 : 28 + random.bounded(4) - random.bounded(2) * 20;
+            r.last_day_of_month = random.bounded(4) == 0;
+        }
+        if (random.bounded(4) == 0) {
+            r.end_date = r.start.addDays(random.bounded(3000));
+        }
+        if (random.bounded(4) == 0) {
+            r.max_count = 1 + random.bounded(60);
+        }
+        const QDate from = r.start.addDays(random.bounded(4000) - 400);
+        const QDate to = from.addDays(random.bounded(400));
+        EXPECT_EQ(tillwise::testing::expansion_fault(r, from, to, 1'000'000), "")
+            << "case " << i << ": " << recurrence::unit_code(r.unit) << " every " << r.every << " from "
+            << r.start.toString(Qt::ISODate).toStdString() << " day " << r.month_day << " last "
+            << r.last_day_of_month << " weekend " << recurrence::weekend_code(r.weekend) << ", window "
+            << from.toString(Qt::ISODate).toStdString() << " to " << to.toString(Qt::ISODate).toStdString();
+    }
 }
 
 TEST(Recurrence, CodesRoundTripAndUnknownCodesAreRefused)
