@@ -1,15 +1,14 @@
-// Every test program runs with a QApplication on the offscreen platform, so
-// widget tests and core tests share one main.
+// The main of the test programs of the interface: a QApplication on the
+// offscreen platform, with the process-wide state of the widgets put back
+// after every test.
 #include "app/tillwise_application.h"
+#include "support/core/test_state.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFont>
 #include <QPalette>
-#include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -17,10 +16,10 @@
 namespace {
 
 // A theme sets process-wide Qt state (style sheet, palette, font, tool tip
-// palette, style) and a test may change the working directory. Whatever one
-// test leaves behind is put back before the next one starts, so that no test
-// passes or fails because of the tests that happened to run before it.
-class GlobalStateRestorer : public ::testing::EmptyTestEventListener {
+// palette, style). Whatever one test leaves behind is put back before the
+// next one starts, so that no test passes or fails because of the tests that
+// happened to run before it.
+class GlobalStateRestorer : public tillwise::testing::CoreStateRestorer {
 public:
     GlobalStateRestorer()
         : style_sheet_(qApp->styleSheet()),
@@ -28,26 +27,13 @@ public:
           font_(QApplication::font()),
           tool_tip_palette_(QToolTip::palette()),
           style_class_(QApplication::style()->metaObject()->className()),
-          style_name_(QApplication::style()->name()),
-          working_directory_(QDir::currentPath())
+          style_name_(QApplication::style()->name())
     {
     }
 
-    // The user's settings (window size and place) go to a fresh folder of
-    // their own for every test: never to the real home, and never left over
-    // from the test before.
-    void OnTestStart(const ::testing::TestInfo&) override
+    void OnTestEnd(const ::testing::TestInfo& test) override
     {
-        const QString folder = settings_root_.filePath(QString::number(++test_number_));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
-    }
-
-    void OnTestEnd(const ::testing::TestInfo&) override
-    {
-        if (QDir::currentPath() != working_directory_) {
-            QDir::setCurrent(working_directory_);
-        }
+        CoreStateRestorer::OnTestEnd(test);
         if (qApp->styleSheet() != style_sheet_) {
             qApp->setStyleSheet(style_sheet_);
         }
@@ -74,9 +60,6 @@ private:
     QPalette tool_tip_palette_;
     QByteArray style_class_;
     QString style_name_;
-    QString working_directory_;
-    QTemporaryDir settings_root_;
-    int test_number_ = 0;
 };
 
 }  // namespace
