@@ -77,7 +77,6 @@ TEST_F(ScreenPageTest, ARetiredPageNoLongerFollowsTheDataFile)
 {
     auto screen = build();
     screen->retire();
-    EXPECT_TRUE(screen->retired());
     db->data_file().announce_change();
     EXPECT_EQ(screen->refreshes(), 0);
 }

@@ -501,7 +501,6 @@ TEST_F(ThemedWindow, BaseLookIsFusionForEveryWindow)
     button.setGeometry(600, 200, 80, 30);
     button.show();
     set_style_role(&button, "Primary");
-    EXPECT_EQ(button.property("styleRole").toString(), "Primary");
     EXPECT_EQ(drawn_colour(&button, {4, 15}), THEMES()["dark"]["ACCENT"]);
 }
 

@@ -146,9 +146,14 @@ TEST_F(DialogShellTest, OpenerRunsTheRealDialogModallyUnlessAnotherIsInstalled)
     EXPECT_FALSE(real.open_category_dialog(area(), db(), std::nullopt, &defaults_only()));
     EXPECT_EQ(db().get_categories().size(), categories);
 
+    // A window given another opener sends the screens' requests there.
     ScriptedDialogOpener scripted;
     main_window().set_dialog_opener(&scripted);
-    EXPECT_EQ(&dialog_opener_for(area()), &scripted);
+    scripted.queue([](Database&) { return true; });
+    EXPECT_TRUE(dialog_opener_for(area()).open_category_dialog(area(), db(), std::nullopt, &defaults_only()));
+    ASSERT_EQ(scripted.opened().size(), 1u);
+    EXPECT_EQ(scripted.opened()[0].kind, ScriptedDialogOpener::Kind::category);
+    EXPECT_EQ(db().get_categories().size(), categories);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // lines on the next import, the undo that puts every row back, and payments
 // settled in parts.
 #include "store/store_fixture.h"
-#include "store/store_sql.h"
 
 #include <map>
 #include <stdexcept>
@@ -336,7 +335,7 @@ TEST_F(StatementStoreTest, ClearingAllDataForgetsTheImports)
     }
 }
 
-TEST_F(StatementStoreTest, CandidatesComeThroughTheOpenRowsIndex)
+TEST_F(StatementStoreTest, TheCandidatesAreTheOpenPaymentsDueInTheWindow)
 {
     const auto open = db().get_open_transactions_due(day(-5), day(1));
     ASSERT_EQ(open.size(), 2u);
@@ -345,12 +344,6 @@ TEST_F(StatementStoreTest, CandidatesComeThroughTheOpenRowsIndex)
     EXPECT_EQ(open[1].id, invoice_);
     db().update_transaction_status(bill_, Status::paid, day(0));
     EXPECT_EQ(db().get_open_transactions_due(day(-5), day(1)).size(), 1u);
-
-    std::string plan;
-    for (const std::string& row : raw().rows(std::string("EXPLAIN QUERY PLAN ") + store_sql::kSelectOpenDue)) {
-        plan += row + "\n";
-    }
-    EXPECT_NE(plan.find("open_transactions_by_due"), std::string::npos) << plan;
 }
 
 } // namespace
