@@ -1,7 +1,9 @@
 # The two set-up commands of the README. Both install what is missing first.
 #   make run   - build an optimised program and start it
 #   make test  - build everything under AddressSanitizer and UndefinedBehaviorSanitizer,
-#                run the whole test suite, then a bounded run of every fuzz target
+#                run the whole test suite, then replay every fuzz target's seeds and
+#                fuzz each briefly
+#   make fuzz  - the fuzz targets for a minute each (FUZZ_SECONDS to change)
 # Also:
 #   make bench - build the benchmarks (optimised) and run them on generated data files
 
@@ -29,7 +31,7 @@ build-test: deps
 
 test: build-test
 	cd build/test && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
-	$(MAKE) fuzz
+	bash scripts/fuzz.sh 5
 
 fuzz: deps
 	bash scripts/fuzz.sh

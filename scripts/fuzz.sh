@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time on a
-# scratch copy of its seed corpus. Any crash, sanitizer report or hang fails.
+# Builds the libFuzzer targets with clang; each replays its whole seed corpus,
+# then fuzzes for the given number of seconds (first argument, or FUZZ_SECONDS,
+# or 60) on a scratch copy of it. Any crash, sanitizer report or hang fails.
+# `make test` runs it briefly; `make fuzz` for longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SECONDS_PER_TARGET="${FUZZ_SECONDS:-20}"
+SECONDS_PER_TARGET="${1:-${FUZZ_SECONDS:-60}}"
 ROOT="$(pwd)"
 BUILD="$ROOT/build/fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
