@@ -168,14 +168,15 @@ private:
 
 } // namespace
 
-TillwiseApp::TillwiseApp(MainWindow* root, ScreenFactories factories, const QString& db_path, int hourly_interval_ms)
+TillwiseApp::TillwiseApp(MainWindow* root, ScreenFactories factories, const QString& db_path, int hourly_interval_ms,
+                         std::optional<int> lock_wait_ms)
     : root_(root), factories_(std::move(factories)), hourly_interval_ms_(hourly_interval_ms)
 {
     if (root_ == nullptr) {
         throw std::invalid_argument("TillwiseApp needs a main window");
     }
     try {
-        db_ = std::make_unique<Database>(db_path);
+        db_ = lock_wait_ms ? std::make_unique<Database>(db_path, *lock_wait_ms) : std::make_unique<Database>(db_path);
         start_up();
     } catch (...) {
         // Leave the window as it was: no application object, no widgets of ours.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -38,9 +39,11 @@ public:
     static constexpr QSize kDefaultWindowSize{1200, 700};
 
     // Runs the whole start-up on `root`. Throws (DatabaseError, ...) when the
-    // data file cannot be opened or set up; nothing is shown then.
+    // data file cannot be opened or set up; nothing is shown then. `lock_wait_ms`
+    // is how long a store call waits for another program's lock on the file
+    // (the store's own wait when not given).
     TillwiseApp(MainWindow* root, ScreenFactories factories, const QString& db_path = QStringLiteral("tillwise.db"),
-                int hourly_interval_ms = kHourlyIntervalMs);
+                int hourly_interval_ms = kHourlyIntervalMs, std::optional<int> lock_wait_ms = std::nullopt);
     ~TillwiseApp() override;
 
     MainWindow* root() const { return root_; }

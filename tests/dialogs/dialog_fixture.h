@@ -27,7 +27,8 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
+        // A short lock wait keeps the locked-file cases quick.
+        db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), 200);
         main_ = std::make_unique<MainWindow>();
         main_->set_interactor(&boxes_);
         area_ = new QWidget(main_.get());

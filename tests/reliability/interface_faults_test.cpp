@@ -230,12 +230,12 @@ TEST_F(InterfaceFaults, EveryPaymentsActionOnAnUnreachableFileShowsTheErrorBoxAn
     EXPECT_EQ(db().get_transactions().size(), 1u);
 }
 
-// The store's real ten-second wait: pressed while another program holds the
-// file, "+ New entry" ends in the locked box instead of doing nothing.
+// Pressed while another program holds the file past the wait, "+ New entry"
+// ends in the locked box instead of doing nothing.
 TEST_F(InterfaceFaults, NewEntryWhileTheFileIsLockedShowsTheLockedBox)
 {
     seed();
-    start_program();
+    start_program(kShortLockWaitMs);
     auto& home = go_to<DashboardScreen>(ScreenKey::dashboard);
     ui_.clear();
     const QByteArray before = hash_of(data_file());

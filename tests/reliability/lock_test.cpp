@@ -1,12 +1,16 @@
-// Another program holds the data file locked while the user acts, with the
-// store's real ten-second wait. Held past the wait, a status action ends in
-// the "locked" box and a dialog's Save fails and stays open, and nothing is
-// written; let go within the wait, the same actions simply succeed.
+// Another program holds the data file locked while the user acts. Held past
+// the wait, a status action ends in the "locked" box and a dialog's Save fails
+// and stays open, and nothing is written; let go within the store's real
+// ten-second wait, the same actions simply succeed. One case of each kind
+// runs with the real wait.
 #include "reliability/shell_fixture.h"
 
 #include "dialogs/transaction_dialog.h"
 
 #include <QLineEdit>
+
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -30,8 +34,6 @@ protected:
             seed.add_transaction(QStringLiteral("2026-03-17"), Direction::outgoing, 120.0, QStringLiteral("RSD"),
                                  std::nullopt, std::nullopt, QStringLiteral("Struja"));
         }
-        start_program();
-        ASSERT_EQ(db().busy_timeout_ms(), Database::kDefaultBusyTimeoutMs);
     }
 
     QString status_of(const QString& description)
@@ -87,47 +89,44 @@ protected:
     }
 };
 
-TEST_F(LockedDataFile, HeldPastTheWaitAStatusActionShowsTheLockedBoxAndWritesNothing)
+TEST_F(LockedDataFile, HeldPastTheWaitAnActionShowsTheLockedBoxAndWritesNothing)
 {
-    const QByteArray before = hash_of(data_file());
-    mark_paid_while_held(QStringLiteral("lock"), kPastEveryWait);
+    struct Case {
+        const char* name;
+        std::optional<int> lock_wait_ms;  // the store's own when not given
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a status action, with the store's real wait", std::nullopt,
+         [this] { mark_paid_while_held(QStringLiteral("lock"), kPastEveryWait); }},
+        // Readers pass a writer that holds only its write lock, so the lookup
+        // works and the write itself meets the lock, once per attempt.
+        {"a status action against a writer's lock", kShortLockWaitMs,
+         [this] { mark_paid_while_held(QStringLiteral("reserve"), kPastEveryWait); }},
+        {"a dialog's Save, which stays open", kShortLockWaitMs,
+         [this] { EXPECT_TRUE(save_new_transaction_while_locked(kPastEveryWait)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_program(c.lock_wait_ms);
+        ASSERT_EQ(db().busy_timeout_ms(), c.lock_wait_ms.value_or(Database::kDefaultBusyTimeoutMs));
+        const QByteArray before = hash_of(data_file());
+        c.act();
 
-    const auto call = ui_.single_call();
-    EXPECT_EQ(call.kind, Kind::error);
-    EXPECT_EQ(call.title, QStringLiteral("Greška"));
-    EXPECT_EQ(call.text, kLocked);
-    EXPECT_EQ(hash_of(data_file()), before);
-    EXPECT_EQ(status_of(QStringLiteral("Struja")), QStringLiteral("PLANNED"));
-}
-
-// Readers pass a writer that holds only its write lock, so the lookup works
-// and the write itself meets the lock, once per attempt.
-TEST_F(LockedDataFile, AWriterHoldingItsLockPastEveryRetryEndsInTheLockedBox)
-{
-    const QByteArray before = hash_of(data_file());
-    mark_paid_while_held(QStringLiteral("reserve"), kPastEveryWait);
-
-    const auto call = ui_.single_call();
-    EXPECT_EQ(call.kind, Kind::error);
-    EXPECT_EQ(call.text, kLocked);
-    EXPECT_EQ(hash_of(data_file()), before);
-    EXPECT_EQ(status_of(QStringLiteral("Struja")), QStringLiteral("PLANNED"));
-}
-
-TEST_F(LockedDataFile, HeldPastTheWaitADialogSaveFailsStaysOpenAndWritesNothing)
-{
-    const QByteArray before = hash_of(data_file());
-    EXPECT_TRUE(save_new_transaction_while_locked(kPastEveryWait));
-
-    const auto call = ui_.single_call();
-    EXPECT_EQ(call.kind, Kind::error);
-    EXPECT_EQ(call.text, kLocked);
-    EXPECT_EQ(hash_of(data_file()), before);
-    EXPECT_EQ(db().get_transactions().size(), 1u);
+        const auto call = ui_.single_call();
+        EXPECT_EQ(call.kind, Kind::error);
+        EXPECT_EQ(call.title, QStringLiteral("Greška"));
+        EXPECT_EQ(call.text, kLocked);
+        EXPECT_EQ(hash_of(data_file()), before);
+        EXPECT_EQ(status_of(QStringLiteral("Struja")), QStringLiteral("PLANNED"));
+        EXPECT_EQ(db().get_transactions().size(), 1u);
+        app_.reset();
+    }
 }
 
 TEST_F(LockedDataFile, LetGoWithinTheWaitTheStatusActionSucceeds)
 {
+    start_program();
     mark_paid_while_held(QStringLiteral("lock"), kWithinTheWait);
 
     EXPECT_TRUE(ui_.calls().empty()) << ui_.calls().front().text.toStdString();
@@ -136,6 +135,7 @@ TEST_F(LockedDataFile, LetGoWithinTheWaitTheStatusActionSucceeds)
 
 TEST_F(LockedDataFile, LetGoWithinTheWaitTheDialogSaveSucceeds)
 {
+    start_program();
     EXPECT_FALSE(save_new_transaction_while_locked(kWithinTheWait));
 
     EXPECT_TRUE(ui_.calls().empty()) << ui_.calls().front().text.toStdString();

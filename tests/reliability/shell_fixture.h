@@ -241,9 +241,14 @@ protected:
         TempDirTest::TearDown();
     }
 
-    void start_program()
+    // For the tests that hold the file locked past the wait: short enough
+    // that it costs them little. Every other test has the store's own wait.
+    static constexpr int kShortLockWaitMs = 300;
+
+    void start_program(std::optional<int> lock_wait_ms = std::nullopt)
     {
-        app_ = std::make_unique<TillwiseApp>(window_.get(), real_screens(), QString::fromLatin1(kDataFile));
+        app_ = std::make_unique<TillwiseApp>(window_.get(), real_screens(), QString::fromLatin1(kDataFile),
+                                             TillwiseApp::kHourlyIntervalMs, lock_wait_ms);
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         // The tests compare the data file's bytes before and after an action:
