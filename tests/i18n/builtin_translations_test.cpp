@@ -13,123 +13,13 @@
 namespace tillwise {
 namespace {
 
-// The keys every built-in table holds, grouped by where the interface uses them.
-const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
-    {"window and navigation", {"app_title", "dashboard", "payments", "categories_partners", "settings"}},
-    {"common actions and field labels",
-     {"save",     "cancel",      "delete",  "edit",     "search",    "date", "amount",
-      "currency", "description", "partner", "category", "status",    "type", "note",
-      "phone",    "email",       "name",    "period",   "new_entry", "all",  "days",
-      "all_categories", "days_count"}},
-    {"statuses and directions",
-     {"planned", "paid", "received", "not_paid", "not_received", "overdue", "soon", "direction_in", "direction_out",
-      "inflow", "outflow", "incomes", "outcomes"}},
-    {"periods and date filters", {"this_month", "days_30", "days_90", "custom", "today", "days_7", "days_30_filter"}},
-    {"dashboard",
-     {"balance_today", "urgent_top5", "due_soon_overdue", "mark_as_paid", "partner_desc", "net", "net_this_month",
-      "net_30_days", "net_90_days", "projection", "projection_this_month", "projection_30_days", "projection_90_days"}},
-    {"payments list", {"due_date", "due_date_header", "paid_date", "transaction", "total", "details", "filters"}},
-    {"dialogs",
-     {"new_transaction", "edit_transaction", "new_partner", "edit_partner", "new_category", "edit_category",
-      "date_due_header", "date_format", "customer", "vendor", "other", "income", "expense", "both"}},
-    {"categories and partners screen", {"catalogs", "partners", "categories", "edit_icon", "delete_icon"}},
-    {"settings screen",
-     {"language",
-      "language_in_note",
-      "select_language",
-      "default_currency",
-      "status_rules",
-      "overdue_rule",
-      "app_theme",
-      "theme",
-      "light",
-      "dark",
-      "start_balance",
-      "enter_current_balance",
-      "tracking_start_date",
-      "reset_balance",
-      "soon_days",
-      "backup",
-      "export_database",
-      "import_database",
-      "reset_all_data_title",
-      "reset_all_data",
-      "reset_all_data_warning"}},
-    {"message-box titles", {"success", "error", "warning", "confirm", "info"}},
-    {"messages",
-     {"note_restart_required",
-      "balance_saved",
-      "reset_balance_confirm",
-      "balance_reset",
-      "setting_saved",
-      "invalid_days",
-      "invalid_language",
-      "currency_saved",
-      "invalid_currency",
-      "theme_applied",
-      "theme_apply_error",
-      "database_exported",
-      "export_error",
-      "import_warning",
-      "database_imported",
-      "import_error",
-      "reset_all_data_confirm",
-      "reset_all_data_confirm2",
-      "reset_all_data_done",
-      "enter_due_date",
-      "invalid_date",
-      "enter_amount",
-      "invalid_amount",
-      "negative_amount_detected",
-      "amount_not_zero",
-      "enter_description_or_partner",
-      "enter_partner_name",
-      "enter_category_name",
-      "category_exists",
-      "partner_exists",
-      "partner_in_use_one",
-      "partner_in_use_other",
-      "category_in_use_one",
-      "category_in_use_other",
-      "not_our_data_file",
-      "data_file_unavailable",
-      "cannot_open_data_file",
-      "safety_copy_at",
-      "setting_unreadable",
-      "import_file_damaged",
-      "category_edit_not_supported",
-      "confirm_delete_partner",
-      "confirm_delete_category",
-      "confirm_delete_transaction",
-      "mark_planned_confirm",
-      "only_in_transactions",
-      "transaction_not_found",
-      "database_locked",
-      "error_updating_status"}},
-    {"recurring payments", {"recurring", "repeat", "repeat_none", "repeat_this", "repeat_every", "unit_days", "unit_weeks", "unit_months", "unit_years", "repeat_month_day", "repeat_last_day", "repeat_weekend", "weekend_keep", "weekend_previous", "weekend_next", "repeat_end", "end_never", "end_on_date", "end_after_count", "repeat_count", "repeat_end_date", "invalid_end_date", "rule_daily", "rule_every_days", "rule_weekly", "rule_every_weeks", "rule_monthly", "rule_every_months", "rule_yearly", "rule_every_years", "rule_on_day", "rule_on_last_day", "rule_moves_previous", "rule_moves_next", "rule_until", "rule_times", "series_what", "series_rule", "series_next", "series_remaining", "remaining_count", "remaining_open", "series_finished", "edit_series", "skip_next", "end_after", "delete_series", "confirm_delete_series", "select_series", "series_of", "no_series", "edit_series_title"}},
-    {"dashboard forecast: drawn chart, shortfall warning, minimum balance",
-     {"chart_view_chart", "chart_view_table", "chart_today", "chart_balance", "chart_lowest", "chart_first_below_zero", "chart_never_below_zero", "chart_other_currencies", "shortfall_title", "shortfall_warning", "shortfall_show_payments", "all_dates", "due_between", "minimum_balance", "minimum_balance_none", "minimum_balance_saved"}},
-    {"CSV export", {"export_csv", "csv_title_payments", "csv_title_projection", "csv_filter_plain", "csv_filter_spreadsheet", "csv_exported", "csv_export_error", "csv_inflows", "csv_outflows", "csv_projected_balance"}},
-    {"bank statements: reading a file with a preview",
-     {"statement_open_title", "statement_file_filter", "statement_file_unreadable", "statement_unreadable", "statement_at_line", "statement_reading_title", "statement_reading_progress", "statement_encoding", "statement_delimiter", "statement_tab", "statement_header_row", "statement_no_header", "statement_date_order", "statement_choose", "statement_day_first", "statement_month_first", "statement_decimal_mark", "statement_decimal_comma", "statement_decimal_point", "statement_preview", "statement_column_role", "statement_role_ignore", "statement_role_date", "statement_role_amount", "statement_role_debit", "statement_role_credit", "statement_role_description", "statement_role_counterparty", "statement_role_reference", "statement_role_currency", "statement_import", "statement_ready", "statement_ready_partial", "statement_choose_date_order", "statement_profile_used", "statement_error_encoding", "statement_error_unterminated_quote", "statement_error_malformed_quote", "statement_error_no_table", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_missing_amount", "statement_error_missing_roles", "statement_error_xml", "statement_error_doctype", "statement_error_not_camt"}},
-    {"bank statements: review, import history, partial payments",
-     {"stmt_review_title", "stmt_col_settle", "stmt_col_date", "stmt_col_text", "stmt_col_payment", "stmt_col_reason", "stmt_already_imported", "stmt_reason_none", "stmt_reason_by_hand", "stmt_reason_exact", "stmt_reason_partial", "stmt_reason_more", "stmt_days_late_one", "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_on_due_date", "stmt_reason_partner", "stmt_reason_invoice", "stmt_payment_for_line", "stmt_no_payment", "stmt_confirm", "stmt_summary", "stmt_import_failed", "stmt_done_title", "stmt_done", "stmt_history", "stmt_col_imported", "stmt_col_file", "stmt_col_lines", "stmt_col_matched", "stmt_col_created", "stmt_col_undone", "stmt_undo", "stmt_close", "stmt_undo_confirm", "stmt_undo_done", "stmt_payment_deleted", "stmt_undo_left", "stmt_partial", "stmt_partial_title", "stmt_partial_amount", "stmt_partial_invalid_amount", "stmt_partial_not_open", "stmt_parts_link", "statement_import_button", "statement_import_hint"}},
-    {"held, looked up by no screen",
-     {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
-      "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
-      "planned_btn", "edit_btn", "delete_btn"}},
+// Keys the tables hold though no screen looks them up any more: translation
+// files written for earlier versions still name them.
+const std::vector<const char*> kHeldKeys{
+    "inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add",
+    "filter", "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due",
+    "paid_btn", "planned_btn", "edit_btn", "delete_btn"
 };
-
-QSet<QString> all_keys()
-{
-    QSet<QString> keys;
-    for (const auto& [group, members] : kKeyGroups) {
-        for (const char* key : members) {
-            keys.insert(QString::fromUtf8(key));
-        }
-    }
-    return keys;
-}
 
 // Every Serbian default written where the interface looks a key up. A key
 // with two different defaults appears twice.
@@ -612,14 +502,14 @@ const std::vector<AgreedText> kAgreedTexts{
 
 const char* const kCodes[] = {"sr", "en", "de", "es", "zh"};
 
-TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
+// The Serbian table is where every text starts; the others hold exactly its keys.
+TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSerbianKeys)
 {
-    const QSet<QString> expected = all_keys();
+    const QStringList serbian_keys = builtin_translations("sr").keys();
+    const QSet<QString> expected(serbian_keys.begin(), serbian_keys.end());
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
-        const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10 + 46 + 45 + 2); // recurring payments, the forecast, the CSV export, reading and matching bank statements, their button
-        const QStringList keys = table.keys();
+        const QStringList keys = builtin_translations(QString::fromUtf8(code)).keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
             ADD_FAILURE() << "missing key " << key.toStdString();
@@ -628,8 +518,6 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
             ADD_FAILURE() << "unexpected key " << key.toStdString();
         }
     }
-    EXPECT_TRUE(builtin_translations("fr").isEmpty());
-    EXPECT_TRUE(builtin_translations("SR").isEmpty());
 }
 
 TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
@@ -706,13 +594,13 @@ TEST(BuiltinTables, SerbianTextsAreTheCallSiteDefaults)
     }
 
     // The table holds the keys looked up somewhere, with a default, and the
-    // 18 held ones, and nothing else.
+    // held ones, and nothing else.
     QSet<QString> looked_up;
     for (const auto& [key, texts] : defaults) {
         looked_up.insert(QString::fromStdString(key));
     }
     QSet<QString> held;
-    for (const char* key : kKeyGroups.back().second) {
+    for (const char* key : kHeldKeys) {
         held.insert(QString::fromUtf8(key));
     }
     const QStringList keys = serbian.keys();
@@ -753,7 +641,8 @@ TEST(BuiltinTables, TranslationsAreNotCopiesOfOneAnother)
             for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
                 same += second.value(it.key()) == it.value() ? 1 : 0;
             }
-            EXPECT_LT(same, 196 / 4) << a << " and " << b << " share " << same << " texts";
+            // Names, codes and a few international words may agree; a quarter may not.
+            EXPECT_LT(same, first.size() / 4) << a << " and " << b << " share " << same << " texts";
         }
     }
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tillwise::testing {
 namespace {
 
@@ -79,58 +81,61 @@ protected:
     std::size_t rows_before_ = 0;
 };
 
-TEST_F(FullDiskProgram, AddingATransactionReportsTheFailureAndKeepsTheDialogOpen)
+// Each write of the user's: a box that says so, and the file as it was. The
+// cases run one after another on the same file, which none of them changes.
+TEST_F(FullDiskProgram, EachWriteReportsTheFailureAndLeavesTheDataFileAsItWas)
 {
-    auto& home = go_to<DashboardScreen>(ScreenKey::dashboard);
-    ui_.clear();
-    EXPECT_TRUE(save_on_full_disk([&] { click(home.new_entry_button()); },
-                                  [](TransactionDialog& dialog) {
-                                      QTest::keyClicks(dialog.amount_edit(), QStringLiteral("75"));
-                                      QTest::keyClicks(dialog.description_edit(), QStringLiteral("Voda"));
-                                  }));
-    expect_error_box(QStringLiteral("Greška:\n"), kWriteRefused);
-    expect_data_file_untouched();
-}
-
-TEST_F(FullDiskProgram, EditingATransactionReportsTheFailureAndKeepsTheDialogOpen)
-{
-    auto& list = go_to<PaymentsScreen>(ScreenKey::payments);
-    click_row(list.transactions_tree(), QStringLiteral("Red 7"));
-    ui_.clear();
-    EXPECT_TRUE(save_on_full_disk([&] { click(list.edit_button()); },
-                                  [](TransactionDialog& dialog) {
-                                      dialog.amount_edit()->selectAll();
-                                      QTest::keyClicks(dialog.amount_edit(), QStringLiteral("999"));
-                                  }));
-    expect_error_box(QStringLiteral("Greška:\n"), kWriteRefused);
-    expect_data_file_untouched();
-}
-
-TEST_F(FullDiskProgram, MarkingPaidReportsTheFailureAfterItsRetries)
-{
-    auto& list = go_to<PaymentsScreen>(ScreenKey::payments);
-    click_row(list.transactions_tree(), QStringLiteral("Red 7"));
-    ui_.clear();
-    {
-        FileSizeLimit full(kNoRoom);
-        QTest::mouseClick(list.paid_button(), Qt::LeftButton);
+    struct Case {
+        const char* name;
+        QString lead;  // of the error box
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"adding a transaction, whose dialog stays open", QStringLiteral("Greška:\n"),
+         [this] {
+             auto& home = go_to<DashboardScreen>(ScreenKey::dashboard);
+             ui_.clear();
+             EXPECT_TRUE(save_on_full_disk([&] { click(home.new_entry_button()); },
+                                           [](TransactionDialog& dialog) {
+                                               QTest::keyClicks(dialog.amount_edit(), QStringLiteral("75"));
+                                               QTest::keyClicks(dialog.description_edit(), QStringLiteral("Voda"));
+                                           }));
+         }},
+        {"editing a transaction, whose dialog stays open", QStringLiteral("Greška:\n"),
+         [this] {
+             auto& list = go_to<PaymentsScreen>(ScreenKey::payments);
+             click_row(list.transactions_tree(), QStringLiteral("Red 7"));
+             ui_.clear();
+             EXPECT_TRUE(save_on_full_disk([&] { click(list.edit_button()); },
+                                           [](TransactionDialog& dialog) {
+                                               dialog.amount_edit()->selectAll();
+                                               QTest::keyClicks(dialog.amount_edit(), QStringLiteral("999"));
+                                           }));
+         }},
+        {"marking paid, after its retries", QStringLiteral("Greška pri ažuriranju statusa: "),
+         [this] {
+             auto& list = go_to<PaymentsScreen>(ScreenKey::payments);
+             click_row(list.transactions_tree(), QStringLiteral("Red 7"));
+             ui_.clear();
+             FileSizeLimit full(kNoRoom);
+             QTest::mouseClick(list.paid_button(), Qt::LeftButton);
+         }},
+        {"clearing all data, which clears nothing", QStringLiteral("Greška: "),
+         [this] {
+             auto& settings = go_to<SettingsScreen>(ScreenKey::settings);
+             ui_.clear();
+             ui_.queue_answer(true);
+             ui_.queue_answer(true);
+             FileSizeLimit full(kNoRoom);
+             QTest::mouseClick(settings.widgets().reset_all_data_button, Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        expect_error_box(c.lead, kWriteRefused);
+        expect_data_file_untouched();
     }
-    expect_error_box(QStringLiteral("Greška pri ažuriranju statusa: "), kWriteRefused);
-    expect_data_file_untouched();
-}
-
-TEST_F(FullDiskProgram, ClearingAllDataReportsTheFailureAndClearsNothing)
-{
-    auto& settings = go_to<SettingsScreen>(ScreenKey::settings);
-    ui_.clear();
-    ui_.queue_answer(true);
-    ui_.queue_answer(true);
-    {
-        FileSizeLimit full(kNoRoom);
-        QTest::mouseClick(settings.widgets().reset_all_data_button, Qt::LeftButton);
-    }
-    expect_error_box(QStringLiteral("Greška: "), kWriteRefused);
-    expect_data_file_untouched();
 }
 
 TEST_F(FullDiskProgram, AnExportThatRunsOutOfRoomLeavesNothingUnderItsName)
