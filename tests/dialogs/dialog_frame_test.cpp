@@ -258,43 +258,51 @@ std::pair<QString, QString> background_colours(DialogFrame& dialog)
     return {window_colour, canvas_colour};
 }
 
-TEST_F(FrameTest, DarkThemeColoursWindowCanvasAndTextsThroughTheHook)
+// The dark theme reaches a dialog's window, canvas and texts from each of its
+// sources: colours with the text hook (which then styles the texts), colours
+// alone (the dialog styles its texts itself), and the installed theme.
+TEST_F(FrameTest, TheDarkThemeReachesWindowCanvasAndTextsFromEachSource)
 {
-    main_window().set_theme_colors(dark_colors());
     std::vector<QAbstractScrollArea*> hooked;
-    main_window().set_text_theme_hook([&](QAbstractScrollArea* text) { hooked.push_back(text); });
-
-    TransactionDialog dialog(area(), db(), std::nullopt, &defaults_only());
-    dialog.show();
-
-    EXPECT_EQ(background_colours(dialog), std::pair(QStringLiteral("#0D1117"), QStringLiteral("#0D1117")));
-    EXPECT_EQ(hooked, (std::vector<QAbstractScrollArea*>{dialog.description_edit(), dialog.note_edit()}));
-    EXPECT_EQ(dialog.canvas()->frameShape(), QFrame::NoFrame);
-
-    CategoryDialog category(area(), db(), std::nullopt, &defaults_only());
-    category.show();
-    EXPECT_EQ(background_colours(category).first, QStringLiteral("#0D1117"));
-}
-
-TEST_F(FrameTest, TheInstalledDarkThemeReachesWindowCanvasAndTexts)
-{
-    apply_modern_theme(main_window(), QStringLiteral("dark"));
-    TransactionDialog dialog(area(), db(), std::nullopt, &defaults_only());
-    dialog.show();
-
-    EXPECT_EQ(background_colours(dialog), std::pair(QStringLiteral("#0D1117"), QStringLiteral("#0D1117")));
-    const QImage text = dialog.description_edit()->viewport()->grab().toImage();
-    EXPECT_EQ(text.pixelColor(text.width() / 2, text.height() / 2).name().toUpper(), QStringLiteral("#161B22"));
-}
-
-TEST_F(FrameTest, ColoursWithoutAHookStyleTheTextsDirectly)
-{
-    main_window().set_theme_colors(dark_colors());
-    PartnerDialog dialog(area(), db(), std::nullopt, &defaults_only());
-    dialog.show();
-    QApplication::processEvents();
-    const QImage text = dialog.note_edit()->viewport()->grab().toImage();
-    EXPECT_EQ(text.pixelColor(text.width() / 2, text.height() / 2).name().toUpper(), QStringLiteral("#161B22"));
+    struct Source {
+        const char* name;
+        std::function<void()> install;
+        bool hook_styles_the_texts;
+    };
+    const Source sources[] = {
+        {"colours and the text hook",
+         [&] {
+             main_window().set_theme_colors(dark_colors());
+             main_window().set_text_theme_hook([&](QAbstractScrollArea* text) { hooked.push_back(text); });
+         },
+         true},
+        {"colours alone",
+         [&] {
+             main_window().set_theme_colors(dark_colors());
+             main_window().set_text_theme_hook({});
+         },
+         false},
+        // Last: the installed theme stays for the whole program.
+        {"the installed theme", [&] { apply_modern_theme(main_window(), QStringLiteral("dark")); }, false},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        hooked.clear();
+        source.install();
+        TransactionDialog dialog(area(), db(), std::nullopt, &defaults_only());
+        dialog.show();
+        EXPECT_EQ(background_colours(dialog), std::pair(QStringLiteral("#0D1117"), QStringLiteral("#0D1117")));
+        EXPECT_EQ(dialog.canvas()->frameShape(), QFrame::NoFrame);
+        if (source.hook_styles_the_texts) {
+            EXPECT_EQ(hooked, (std::vector<QAbstractScrollArea*>{dialog.description_edit(), dialog.note_edit()}));
+        } else {
+            const QImage text = dialog.note_edit()->viewport()->grab().toImage();
+            EXPECT_EQ(text.pixelColor(text.width() / 2, text.height() / 2).name().toUpper(), QStringLiteral("#161B22"));
+        }
+        CategoryDialog category(area(), db(), std::nullopt, &defaults_only());
+        category.show();
+        EXPECT_EQ(background_colours(category).first, QStringLiteral("#0D1117"));
+    }
 }
 
 TEST_F(FrameTest, WithoutAReadableThemeTheLightBackgroundAndDefaultTextColoursStay)
