@@ -114,6 +114,8 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
      {"statement_open_title", "statement_file_filter", "statement_file_unreadable", "statement_unreadable", "statement_at_line", "statement_reading_title", "statement_reading_progress", "statement_encoding", "statement_delimiter", "statement_tab", "statement_header_row", "statement_no_header", "statement_date_order", "statement_choose", "statement_day_first", "statement_month_first", "statement_decimal_mark", "statement_decimal_comma", "statement_decimal_point", "statement_preview", "statement_column_role", "statement_role_ignore", "statement_role_date", "statement_role_amount", "statement_role_debit", "statement_role_credit", "statement_role_description", "statement_role_counterparty", "statement_role_reference", "statement_role_currency", "statement_import", "statement_ready", "statement_ready_partial", "statement_choose_date_order", "statement_profile_used", "statement_error_encoding", "statement_error_unterminated_quote", "statement_error_malformed_quote", "statement_error_no_table", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_missing_amount", "statement_error_missing_roles", "statement_error_xml", "statement_error_doctype", "statement_error_not_camt"}},
     {"bank statements: review, import history, partial payments",
      {"stmt_review_title", "stmt_col_settle", "stmt_col_date", "stmt_col_text", "stmt_col_payment", "stmt_col_reason", "stmt_already_imported", "stmt_reason_none", "stmt_reason_by_hand", "stmt_reason_exact", "stmt_reason_partial", "stmt_reason_more", "stmt_days_late_one", "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_on_due_date", "stmt_reason_partner", "stmt_reason_invoice", "stmt_payment_for_line", "stmt_no_payment", "stmt_confirm", "stmt_summary", "stmt_import_failed", "stmt_done_title", "stmt_done", "stmt_history", "stmt_col_imported", "stmt_col_file", "stmt_col_lines", "stmt_col_matched", "stmt_col_created", "stmt_col_undone", "stmt_undo", "stmt_close", "stmt_undo_confirm", "stmt_undo_done", "stmt_payment_deleted", "stmt_undo_left", "stmt_partial", "stmt_partial_title", "stmt_partial_amount", "stmt_partial_invalid_amount", "stmt_partial_not_open", "stmt_parts_link", "statement_import_button", "statement_import_hint"}},
+    {"key figures in other currencies; message-box and file-dialog buttons",
+     {"kpi_also_in_currency", "button_ok", "button_yes", "button_no", "button_open", "file_dialog_look_in", "file_dialog_name", "file_dialog_type"}},
     {"held, looked up by no screen",
      {"inflows_7d", "outflows_7d", "projection_7d", "urgent", "add_transaction", "delete_transaction", "add", "filter",
       "direction", "current_balance", "required_field", "net_7_days", "projection_7_days", "date_due", "paid_btn",
@@ -484,6 +486,14 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"stmt_parts_link", "plaćeno {0} od {1}"},
     {"statement_import_button", "🏦 Izvod…"},
     {"statement_import_hint", "Uvezi izvod iz banke i upari njegove stavke sa planiranim plaćanjima"},
+    {"kpi_also_in_currency", "još {0} u {1}, nije uračunato"},
+    {"button_ok", "U redu"},
+    {"button_yes", "Da"},
+    {"button_no", "Ne"},
+    {"button_open", "Otvori"},
+    {"file_dialog_look_in", "Fascikla"},
+    {"file_dialog_name", "Naziv datoteke"},
+    {"file_dialog_type", "Vrsta datoteke"},
 };
 
 // Keys whose Serbian built-in text differs from some default at their call
@@ -618,7 +628,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10 + 46 + 45 + 2); // recurring payments, the forecast, the CSV export, reading and matching bank statements, their button
+        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10 + 46 + 45 + 2 + 8); // recurring payments, the forecast, the CSV export, reading and matching bank statements, their button
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
@@ -658,7 +668,7 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
             // Templates with more than one blank, and how many each fills.
             static const QMap<QString, int> kMultiTemplates{
                 {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_at_line", 2},
-                {"stmt_summary", 4}, {"stmt_done", 4}, {"stmt_parts_link", 2}};
+                {"stmt_summary", 4}, {"stmt_done", 4}, {"stmt_parts_link", 2}, {"kpi_also_in_currency", 2}};
             const int blanks = kTemplates.contains(it.key()) ? 1 : kMultiTemplates.value(it.key(), 0);
             QString rest = text;
             for (int blank = 0; blank < 4; ++blank) {
