@@ -155,15 +155,20 @@ TEST_P(DefaultWindowLists, TheUrgentListShowsFiveRowsAndTheDueListAtLeastEight)
 }
 
 // The chart's title, the longest of its period titles, keeps its last letter
-// beside the view buttons and the export button.
+// above the view buttons and the export button.
 TEST_P(DefaultWindowLists, TheChartTitleShowsWholeBesideItsButtons)
 {
     start(GetParam());
     auto& dashboard = show<DashboardScreen>(ScreenKey::dashboard);
     const QLabel* title = dashboard.chart_label();
     ASSERT_FALSE(title->text().isEmpty());
-    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
-        << title->text().toStdString();
+    // A title too long for one line takes a second one: every line shows.
+    if (title->wordWrap()) {
+        EXPECT_LE(title->heightForWidth(title->width()), title->height()) << title->text().toStdString();
+    } else {
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+            << title->text().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DefaultWindowLists, ::testing::Values("sr", "en", "de", "es", "zh"));
