@@ -93,6 +93,55 @@ private:
     int lines_;
 };
 
+// A key figure in the theme's large type, in a smaller one when a very large
+// amount would not fit its card: the figure is never cut, and never takes
+// the lists' width.
+class FigureLabel : public QLabel {
+public:
+    explicit FigureLabel(QWidget* parent) : QLabel(parent) {}
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        size.setWidth(std::min(size.width(), fontMetrics().averageCharWidth() * kNameCharacters));
+        return size;
+    }
+
+    void show_figure(const QString& text)
+    {
+        setText(text);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        ensurePolished();
+        if (role_points_ <= 0) {
+            role_points_ = font().pointSize();
+        }
+        QFont trial = font();
+        int points = role_points_;
+        trial.setPointSize(points);
+        while (points > kSmallestPoints && QFontMetrics(trial).horizontalAdvance(text()) > contentsRect().width()) {
+            trial.setPointSize(--points);
+        }
+        if (points != font().pointSize()) {
+            setStyleSheet(points == role_points_ ? QString() : QStringLiteral("font-size: %1pt;").arg(points));
+        }
+    }
+
+    static constexpr int kSmallestPoints = 11;
+    int role_points_ = 0;
+};
+
 struct Column {
     const char* id;
     const char* key;
@@ -321,11 +370,9 @@ DashboardScreen::KpiCard DashboardScreen::create_kpi_card(QWidget* parent, const
     kpi.card = card_frame(parent, 14);
     kpi.title_label = new QLabel(title, kpi.card);
     set_style_role(kpi.title_label, QStringLiteral("Subtle"));
-    kpi.value_label = new QLabel(value, kpi.card);
+    kpi.value_label = new FigureLabel(kpi.card);
+    kpi.value_label->setText(value);
     set_style_role(kpi.value_label, QStringLiteral("KPI"));
-    // A large figure puts its currency on a second line rather than take
-    // the lists' width.
-    kpi.value_label->setWordWrap(true);
     kpi.other_currencies_label = new QLabel(kpi.card);
     set_style_role(kpi.other_currencies_label, QStringLiteral("Subtle"));
     kpi.other_currencies_label->setWordWrap(true);
@@ -826,11 +873,11 @@ void DashboardScreen::update_key_figures(PeriodOption period, const DashboardPer
     const QString net_text = CurrencyManager::format_amount(net, currency);
     const QString projection_text = CurrencyManager::format_amount(projection, currency);
 
-    kpi_balance_.value_label->setText(balance_text);
+    static_cast<FigureLabel*>(kpi_balance_.value_label)->show_figure(balance_text);
     kpi_net_7_.title_label->setText(get_net_title_for_period(period, range.period_days));
-    kpi_net_7_.value_label->setText(net_text);
+    static_cast<FigureLabel*>(kpi_net_7_.value_label)->show_figure(net_text);
     kpi_projection_.title_label->setText(get_projection_title_for_period(period, range.period_days));
-    kpi_projection_.value_label->setText(projection_text);
+    static_cast<FigureLabel*>(kpi_projection_.value_label)->show_figure(projection_text);
     chart_label_->setText(get_chart_title_for_period(period, range.period_days));
     currency_label_->setText(currency);
 }
