@@ -15,6 +15,17 @@
 
 namespace tillwise::testing {
 
+// Rows whose whole height shows in the list.
+inline int rows_in_full_view(const QTreeView* tree)
+{
+    int rows = 0;
+    for (int row = 0; row < tree->model()->rowCount(); ++row) {
+        const QRect rect = tree->visualRect(tree->model()->index(row, 0));
+        rows += rect.isValid() && rect.top() >= 0 && rect.bottom() < tree->viewport()->height() ? 1 : 0;
+    }
+    return rows;
+}
+
 inline int column_need(const QTreeView* tree, int column)
 {
     const QAbstractItemModel* model = tree->model();

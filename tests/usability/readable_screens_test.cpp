@@ -7,6 +7,7 @@
 #include "app/tillwise_app.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "support/list_widths.h"
 #include "support/real_screens.h"
 #include "support/scripted_dialog_opener.h"
 #include "support/scripted_interactor.h"
@@ -252,17 +253,6 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-// Rows whose whole height shows in the list.
-int rows_in_full_view(const QTreeView* tree)
-{
-    int rows = 0;
-    for (int row = 0; row < tree->model()->rowCount(); ++row) {
-        const QRect rect = tree->visualRect(tree->model()->index(row, 0));
-        rows += rect.isValid() && rect.top() >= 0 && rect.bottom() < tree->viewport()->height() ? 1 : 0;
-    }
-    return rows;
-}
-
 using Case = std::tuple<ScreenKey, const char*, const char*>;
 
 class ReadableScreens : public testing::TempDirTest, public ::testing::WithParamInterface<Case> {
@@ -386,7 +376,7 @@ TEST_P(ReadableDashboard, HoldsTheUrgentRowsAPlotAndATableOfDays)
     auto* dashboard = dynamic_cast<DashboardScreen*>(app_->current_screen());
     ASSERT_NE(dashboard, nullptr);
     ASSERT_EQ(dashboard->urgent_tree()->model()->rowCount(), 5);
-    EXPECT_EQ(rows_in_full_view(dashboard->urgent_tree()), 5);
+    EXPECT_EQ(testing::rows_in_full_view(dashboard->urgent_tree()), 5);
 
     const BalancePlot* plot = dashboard->chart_plot();
     ASSERT_TRUE(plot->isVisible());
