@@ -59,9 +59,18 @@ std::string where(const QWidget* widget)
     return path;
 }
 
+// A button's text as shown: "&&" is one ampersand, a lone "&" marks the
+// shortcut letter.
+QString shown_text(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(u'&');
+    return text.replace(u'\x01', u'&');
+}
+
 int text_advance(const QFontMetrics& metrics, QString text)
 {
-    text.remove(u'&');
+    text = shown_text(text);
     int widest = 0;
     for (const QString& line : text.split(u'\n')) {
         widest = std::max(widest, metrics.horizontalAdvance(line));
@@ -130,12 +139,24 @@ private:
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             text = button->text();
             check_button(button);
+            check_spoken_name(button);
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             text = edit->placeholderText();
             check_placeholder(edit);
         }
         if (!text.isEmpty() && clipped_by_ancestor(widget)) {
             problems_.push_back(where(widget) + " \"" + text.toStdString() + "\" is cut by its parent");
+        }
+    }
+
+    // A screen reader says what the button shows, not another name.
+    void check_spoken_name(const QAbstractButton* button)
+    {
+        const QString shown = shown_text(button->text());
+        const QString spoken = button->accessibleName();
+        if (!shown.isEmpty() && !spoken.isEmpty() && !shown.contains(spoken)) {
+            problems_.push_back(where(button) + " shows \"" + shown.toStdString() + "\" but is named \"" +
+                                spoken.toStdString() + "\"");
         }
     }
 
