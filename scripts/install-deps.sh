@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev libsqlitecpp-dev sqlite3 libcsv-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core
+  fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
   xvfb xauth imagemagick xdotool
   dpkg-dev desktop-file-utils appstream librsvg2-bin
 )

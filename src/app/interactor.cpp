@@ -1,39 +1,98 @@
 #include "app/interactor.h"
 
 #include "app/main_window.h"
+#include "i18n/localization.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <utility>
+
 namespace tillwise {
+
+namespace {
+
+const Localization* localization_of(const QWidget* parent)
+{
+    const MainWindow* main = MainWindow::of(parent);
+    return main != nullptr ? main->localization() : nullptr;
+}
+
+// The program's own words on the buttons: Qt has no Serbian translation,
+// and in the other languages the words then match the rest of the window.
+void name_buttons(QMessageBox& box, const Localization* localization)
+{
+    if (localization == nullptr) {
+        return;
+    }
+    const std::pair<QMessageBox::StandardButton, const char*> names[] = {
+        {QMessageBox::Ok, "button_ok"}, {QMessageBox::Yes, "button_yes"}, {QMessageBox::No, "button_no"}};
+    for (const auto& [which, key] : names) {
+        if (QAbstractButton* button = box.button(which)) {
+            button->setText(localization->t(QString::fromLatin1(key)));
+        }
+    }
+}
+
+QMessageBox::StandardButton run_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton default_button, const QString& details = {})
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(default_button);
+    if (!details.isEmpty()) {
+        box.setDetailedText(details);
+    }
+    name_buttons(box, localization_of(parent));
+    const int answer = box.exec();
+    return box.clickedButton() != nullptr ? box.standardButton(box.clickedButton())
+                                          : static_cast<QMessageBox::StandardButton>(answer);
+}
+
+// The accept and cancel buttons and the field captions in the program's
+// words, for the language Qt has no translation of.
+void name_file_dialog(QFileDialog& dialog, const Localization* localization, bool saving)
+{
+    if (localization == nullptr) {
+        return;
+    }
+    dialog.setLabelText(QFileDialog::Accept,
+                        localization->t(saving ? QStringLiteral("save") : QStringLiteral("button_open")));
+    dialog.setLabelText(QFileDialog::Reject, localization->t(QStringLiteral("cancel")));
+    const QString colon = QStringLiteral(":");
+    dialog.setLabelText(QFileDialog::LookIn, localization->t(QStringLiteral("file_dialog_look_in")) + colon);
+    dialog.setLabelText(QFileDialog::FileName, localization->t(QStringLiteral("file_dialog_name")) + colon);
+    dialog.setLabelText(QFileDialog::FileType, localization->t(QStringLiteral("file_dialog_type")) + colon);
+}
+
+}  // namespace
 
 void QtInteractor::show_info(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::information(parent, title, text);
+    run_box(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtInteractor::show_warning(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::warning(parent, title, text);
+    run_box(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtInteractor::show_error(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::critical(parent, title, text);
+    run_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtInteractor::show_error_with_details(QWidget* parent, const QString& title, const QString& text,
                                            const QString& details)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
-    box.setDetailedText(details);
-    box.exec();
+    run_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok, details);
 }
 
 bool QtInteractor::ask_yes_no(QWidget* parent, const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return run_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtInteractor::get_save_file_name(QWidget* parent, const QString& title,
@@ -42,6 +101,7 @@ std::optional<QString> QtInteractor::get_save_file_name(QWidget* parent, const Q
     QFileDialog dialog(parent, title, QString(), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    name_file_dialog(dialog, localization_of(parent), true);
     QString suffix = default_suffix;
     if (suffix.startsWith(u'.')) {
         suffix.remove(0, 1);
@@ -61,6 +121,7 @@ std::optional<SaveTarget> QtInteractor::get_save_target(QWidget* parent, const Q
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
+    name_file_dialog(dialog, localization_of(parent), true);
     if (preselected >= 0 && preselected < filters.size()) {
         dialog.selectNameFilter(filters.at(preselected));
     }
@@ -78,11 +139,14 @@ std::optional<SaveTarget> QtInteractor::get_save_target(QWidget* parent, const Q
 
 std::optional<QString> QtInteractor::get_open_file_name(QWidget* parent, const QString& title, const QString& filters)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filters);
-    if (path.isEmpty()) {
+    QFileDialog dialog(parent, title, QString(), filters);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    name_file_dialog(dialog, localization_of(parent), false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return path;
+    return dialog.selectedFiles().constFirst();
 }
 
 Interactor& interactor_for(const QWidget* widget)

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/tillwise_application.h"
 #include "i18n/localization.h"
+#include "i18n/qt_translations.h"
 #include "store/database.h"
 #include "store/errors.h"
 #include "theme/theme.h"
@@ -209,6 +210,7 @@ void TillwiseApp::start_up()
     apply_modern_theme(*root_, theme);
 
     localization_ = std::make_unique<Localization>(language);
+    qt_translations_ = std::make_unique<QtTranslations>(language);
 
     root_->setWindowTitle(
         localization_->t(QStringLiteral("app_title")));

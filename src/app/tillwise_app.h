@@ -21,6 +21,7 @@ namespace tillwise {
 class Database;
 class Localization;
 class MainWindow;
+class QtTranslations;
 
 // Builds one screen page as a child of `parent`.
 using ScreenFactory = std::function<Screen*(Database& db, Localization& localization, QWidget* parent)>;
@@ -92,6 +93,7 @@ private:
     ScreenFactories factories_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<Localization> localization_;
+    std::unique_ptr<QtTranslations> qt_translations_;
     QPointer<Screen> current_screen_;
     ScreenKey current_key_ = ScreenKey::dashboard;
     QPointer<QWidget> container_;

@@ -18,6 +18,9 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
+#include <QTimer>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tillwise {
@@ -139,6 +142,35 @@ QVBoxLayout* DialogFrame::create_scrollable_body()
     window_layout_->addWidget(canvas_, 1);
     apply_theme_to_canvas(canvas_);
     return fields_;
+}
+
+void DialogFrame::bring_into_view(QWidget* widget)
+{
+    if (canvas_ == nullptr) {
+        return;
+    }
+    // After the events that lay out a part just shown.
+    QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(widget)] {
+        if (target == nullptr) {
+            return;
+        }
+        const int title_bar = frameGeometry().height() - geometry().height();
+        const int wanted = height() - canvas_->viewport()->height() + form_->sizeHint().height();
+        if (const QScreen* shown_on = screen(); shown_on != nullptr && wanted > height()) {
+            const QRect room = shown_on->availableGeometry();
+            const int grown = std::min(wanted, room.height() - title_bar);
+            if (grown > height()) {
+                resize(width(), grown);
+                // Kept whole on the screen: moved up by what it grew past its bottom.
+                const int past = frameGeometry().top() + grown + title_bar - (room.bottom() + 1);
+                if (past > 0) {
+                    move(x(), std::max(room.top(), y() - past));
+                }
+            }
+        }
+        window_layout_->activate();
+        canvas_->ensureWidgetVisible(target, 0, 0);
+    });
 }
 
 QVBoxLayout* DialogFrame::create_plain_body()

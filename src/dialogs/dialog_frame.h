@@ -78,7 +78,11 @@ protected:
     void set_tab_order(const std::vector<QWidget*>& fields);
 
     // A caption above a field: the translation followed by " *:" or ":".
-    QLabel* add_caption(QVBoxLayout* fields, const QString& text, bool required, QWidget* buddy);
+    QLabel* add_caption(QVBoxLayout* fields, const QString& text, bool required, QWidget* buddy = nullptr);
+    // Makes room for `widget` once the form's layout has settled: the window
+    // grows toward the form's height as far as its screen allows (Save and
+    // Cancel stay below the form), then the form scrolls to the widget.
+    void bring_into_view(QWidget* widget);
     // An error box titled `error`.
     void show_error(const QString& text);
     // The message for a store failure that ended a Save.

@@ -129,8 +129,15 @@ void TransactionDialog::add_repeat_part(QVBoxLayout* fields)
         return;
     }
     repeat_ = new RepeatSection(localization());
-    add_caption(fields, t(QStringLiteral("repeat")), false, repeat_->toggle());
+    // The caption heads the section; the check box keeps the name it shows.
+    add_caption(fields, t(QStringLiteral("repeat")), false)->setBuddy(repeat_->toggle());
     fields->addWidget(repeat_);
+    // The rule's fields open below the form's last field, out of sight.
+    connect(repeat_->toggle(), &QCheckBox::toggled, this, [this](bool on) {
+        if (on) {
+            bring_into_view(repeat_);
+        }
+    });
     const auto follow_due_date = [this] {
         if (const auto date = dates::parse_date_text(due_date_->text().trimmed())) {
             repeat_->set_start(*date);

@@ -374,6 +374,15 @@ constexpr Text kTexts[] = {
     {"stmt_parts_link", "{0} von {1} bezahlt"},
     {"statement_import_button", "🏦 Kontoauszug…"},
     {"statement_import_hint", "Kontoauszug importieren und seine Buchungen den geplanten Zahlungen zuordnen"},
+    // Figures in other currencies under a key figure; message-box and file-dialog buttons
+    {"kpi_also_in_currency", "dazu {0} in {1}, nicht mitgerechnet"},
+    {"button_ok", "OK"},
+    {"button_yes", "Ja"},
+    {"button_no", "Nein"},
+    {"button_open", "Öffnen"},
+    {"file_dialog_look_in", "Suchen in"},
+    {"file_dialog_name", "Dateiname"},
+    {"file_dialog_type", "Dateityp"},
 };
 // clang-format on
 

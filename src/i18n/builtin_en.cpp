@@ -374,6 +374,15 @@ constexpr Text kTexts[] = {
     {"stmt_parts_link", "paid {0} of {1}"},
     {"statement_import_button", "🏦 Statement…"},
     {"statement_import_hint", "Import a bank statement and match its lines to the planned payments"},
+    // Figures in other currencies under a key figure; message-box and file-dialog buttons
+    {"kpi_also_in_currency", "also {0} in {1}, not counted"},
+    {"button_ok", "OK"},
+    {"button_yes", "Yes"},
+    {"button_no", "No"},
+    {"button_open", "Open"},
+    {"file_dialog_look_in", "Look in"},
+    {"file_dialog_name", "File name"},
+    {"file_dialog_type", "Files of type"},
 };
 // clang-format on
 

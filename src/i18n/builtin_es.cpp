@@ -374,6 +374,15 @@ constexpr Text kTexts[] = {
     {"stmt_parts_link", "pagado {0} de {1}"},
     {"statement_import_button", "🏦 Extracto…"},
     {"statement_import_hint", "Importar un extracto bancario y conciliar sus movimientos con los pagos previstos"},
+    // Figures in other currencies under a key figure; message-box and file-dialog buttons
+    {"kpi_also_in_currency", "además {0} en {1}, no incluido"},
+    {"button_ok", "Aceptar"},
+    {"button_yes", "Sí"},
+    {"button_no", "No"},
+    {"button_open", "Abrir"},
+    {"file_dialog_look_in", "Buscar en"},
+    {"file_dialog_name", "Nombre de archivo"},
+    {"file_dialog_type", "Tipo de archivo"},
 };
 // clang-format on
 

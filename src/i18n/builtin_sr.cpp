@@ -374,6 +374,15 @@ constexpr Text kTexts[] = {
     {"stmt_parts_link", "plaćeno {0} od {1}"},
     {"statement_import_button", "🏦 Izvod…"},
     {"statement_import_hint", "Uvezi izvod iz banke i upari njegove stavke sa planiranim plaćanjima"},
+    // Figures in other currencies under a key figure; message-box and file-dialog buttons
+    {"kpi_also_in_currency", "još {0} u {1}, nije uračunato"},
+    {"button_ok", "U redu"},
+    {"button_yes", "Da"},
+    {"button_no", "Ne"},
+    {"button_open", "Otvori"},
+    {"file_dialog_look_in", "Fascikla"},
+    {"file_dialog_name", "Naziv datoteke"},
+    {"file_dialog_type", "Vrsta datoteke"},
 };
 // clang-format on
 

@@ -374,6 +374,15 @@ constexpr Text kTexts[] = {
     {"stmt_parts_link", "已付 {0}，共 {1}"},
     {"statement_import_button", "🏦 对账单…"},
     {"statement_import_hint", "导入银行对账单，并与计划的收付款逐笔对应"},
+    // Figures in other currencies under a key figure; message-box and file-dialog buttons
+    {"kpi_also_in_currency", "另有 {0}（{1}），未计入"},
+    {"button_ok", "确定"},
+    {"button_yes", "是"},
+    {"button_no", "否"},
+    {"button_open", "打开"},
+    {"file_dialog_look_in", "查找范围"},
+    {"file_dialog_name", "文件名"},
+    {"file_dialog_type", "文件类型"},
 };
 // clang-format on
 

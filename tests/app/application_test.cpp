@@ -1,6 +1,9 @@
 #include "app/tillwise_application.h"
 #include "app_test_support.h"
 #include "app/interactor.h"
+#include "app/main_window.h"
+#include "i18n/localization.h"
+#include "i18n/qt_translations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -140,6 +143,73 @@ TEST(QtInteractorQuestion, EnterAndEscapeBothAnswerNo)
         EXPECT_TRUE(box_seen);
         EXPECT_FALSE(answer);
     }
+}
+
+// The buttons of a real message box, read once it is up, then closed.
+QStringList button_texts_of_next_box(const std::function<void()>& show)
+{
+    QStringList texts;
+    QTimer read;
+    read.setInterval(20);
+    QObject::connect(&read, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        read.stop();
+        for (QAbstractButton* button : box->buttons()) {
+            texts << button->text();
+        }
+        box->reject();
+    });
+    read.start();
+    show();
+    texts.sort();
+    return texts;
+}
+
+// Message boxes speak the interface language: Serbian, which Qt has no
+// translation of, as much as the others.
+TEST(QtInteractorButtons, SayYesNoAndOkInTheInterfaceLanguage)
+{
+    const struct {
+        const char* language;
+        QStringList yes_no;
+        QStringList ok;
+    } cases[] = {
+        {"sr", {"Da", "Ne"}, {"U redu"}},
+        {"de", {"Ja", "Nein"}, {"OK"}},
+        {"es", {"No", "Sí"}, {"Aceptar"}},
+        {"zh", {"否", "是"}, {"确定"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Localization localization{QString::fromUtf8(c.language)};
+        MainWindow window;
+        window.set_localization(&localization);
+        window.show();
+        QtInteractor interactor;
+        EXPECT_EQ(button_texts_of_next_box([&] { interactor.ask_yes_no(&window, "?", "?"); }), c.yes_no);
+        EXPECT_EQ(button_texts_of_next_box([&] { interactor.show_info(&window, "i", "i"); }), c.ok);
+        EXPECT_EQ(button_texts_of_next_box([&] { interactor.show_error(&window, "e", "e"); }), c.ok);
+    }
+}
+
+// Qt's own texts (a file dialog's buttons and captions, the standard
+// menus) come from the translations Debian ships, where Qt has them.
+TEST(QtTranslations, LoadForGermanSpanishAndChineseButNotSerbian)
+{
+    for (const char* language : {"de", "es", "zh"}) {
+        SCOPED_TRACE(language);
+        const QtTranslations translations{QString::fromUtf8(language)};
+        ASSERT_TRUE(translations.loaded());
+        // Texts of Qt's own buttons and of its file dialog, translated.
+        EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+        EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    }
+    const QtTranslations serbian{QStringLiteral("sr")};
+    EXPECT_FALSE(serbian.loaded());
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
 }
 
 } // namespace

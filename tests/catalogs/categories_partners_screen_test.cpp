@@ -115,11 +115,19 @@ TEST_F(CategoriesPartnersScreenTest, AFreshFileShowsNoPartnersAndTheSeededCatego
 
     EXPECT_EQ(headings_of(w().partners_view), (QStringList{"Naziv", "Tip", "Telefon", "Email", "Napomena"}));
     EXPECT_EQ(headings_of(w().categories_view), (QStringList{"Naziv", "Tip"}));
+    // Each column as wide as its heading and longest entry, the last taking the rest.
     const QHeaderView* header = w().partners_view->header();
-    EXPECT_EQ((std::vector<int>{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2),
-                                header->sectionSize(3)}),
-              (std::vector<int>{150, 100, 120, 150}));
-    EXPECT_EQ(w().categories_view->header()->sectionSize(0), 200);
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::ResizeToContents) << column;
+    }
+    EXPECT_TRUE(header->stretchLastSection());
+    const QTreeView* category_list = w().categories_view;
+    ASSERT_GT(category_list->model()->rowCount(), 0);
+    for (int row = 0; row < category_list->model()->rowCount(); ++row) {
+        const QString name = category_list->model()->index(row, 0).data().toString();
+        EXPECT_GE(category_list->header()->sectionSize(0), category_list->fontMetrics().horizontalAdvance(name))
+            << name.toStdString();
+    }
     EXPECT_EQ(w().partners_view->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_FALSE(w().partners_view->rootIsDecorated());
 

@@ -2,6 +2,7 @@
 
 #include "app/screen.h"
 #include "store/errors.h"
+#include "support/list_widths.h"
 #include "theme/theme.h"
 
 #include <QAbstractItemModelTester>
@@ -84,23 +85,24 @@ TEST_F(DashboardScreenTest, BuildsTopBarKeyFiguresListsAndChart)
     EXPECT_EQ(column_ids(screen.urgent_tree()->model()), QStringList({"Datum", "Partner", "Tip", "Iznos", "Status"}));
     EXPECT_EQ(headings(screen.urgent_tree()->model()),
               QStringList({"Datum", "Partner/Opis", "Tip", "Iznos", "Status"}));
-    // The old fixed widths are the short columns' least widths now; the
+    // The short columns show their heading and every value whole and take no
+    // more than that (the widest digits and texts they can hold); the
     // partner and description columns share what is left.
     const QList<int> urgent_widths = widths(screen.urgent_tree());
-    EXPECT_GE(urgent_widths[0], 100);
-    EXPECT_GE(urgent_widths[2], 60);
-    EXPECT_GE(urgent_widths[3], 100);
-    EXPECT_GE(urgent_widths[4], 80);
+    for (const int column : {0, 2, 3, 4}) {
+        EXPECT_GE(urgent_widths[column], testing::column_need(screen.urgent_tree(), column)) << column;
+        EXPECT_LE(urgent_widths[column], testing::column_need(screen.urgent_tree(), column) + 24) << column;
+    }
     EXPECT_EQ(screen.urgent_tree()->header()->sectionResizeMode(1), QHeaderView::Stretch);
     EXPECT_EQ(column_ids(screen.transactions_tree()->model()),
               QStringList({"Datum", "Partner", "Opis", "Tip", "Iznos", "Status"}));
     EXPECT_EQ(headings(screen.transactions_tree()->model()),
               QStringList({"Datum", "Partner", "Opis", "Tip", "Iznos", "Status"}));
     const QList<int> due_widths = widths(screen.transactions_tree());
-    EXPECT_GE(due_widths[0], 100);
-    EXPECT_GE(due_widths[3], 60);
-    EXPECT_GE(due_widths[4], 100);
-    EXPECT_GE(due_widths[5], 80);
+    for (const int column : {0, 3, 4, 5}) {
+        EXPECT_GE(due_widths[column], testing::column_need(screen.transactions_tree(), column)) << column;
+        EXPECT_LE(due_widths[column], testing::column_need(screen.transactions_tree(), column) + 24) << column;
+    }
     EXPECT_EQ(screen.transactions_tree()->header()->sectionResizeMode(1), QHeaderView::Stretch);
     EXPECT_EQ(screen.transactions_tree()->header()->sectionResizeMode(2), QHeaderView::Stretch);
     for (QTreeView* tree : {screen.urgent_tree(), screen.transactions_tree()}) {

@@ -301,10 +301,13 @@ TEST_F(ForecastTest, KeyFiguresShowOtherCurrenciesUnconverted)
     add("2024-03-25", Direction::outgoing, 100);      // the default currency
     build();
     EXPECT_EQ(screen_->kpi_balance().value_label->text(), "500.00 din");
-    EXPECT_EQ(screen_->kpi_balance().other_currencies_label->text(), "+ 1,200.00 \u20AC \u00B7 -300.00 $");
-    EXPECT_EQ(screen_->kpi_net_7().other_currencies_label->text(), "+ 1,200.00 \u20AC \u00B7 -300.00 $");
+    // Each figure says what it is: another currency's, not part of the one above.
+    const QString realized = QStringLiteral("još 1,200.00 \u20AC u EUR, nije uračunato\njoš -300.00 $ u USD, nije uračunato");
+    EXPECT_EQ(screen_->kpi_balance().other_currencies_label->text(), realized);
+    EXPECT_EQ(screen_->kpi_net_7().other_currencies_label->text(), realized);
     EXPECT_EQ(screen_->kpi_projection().value_label->text(), "400.00 din");
-    EXPECT_EQ(screen_->kpi_projection().other_currencies_label->text(), "+ 1,154.50 \u20AC \u00B7 0.00 $");
+    EXPECT_EQ(screen_->kpi_projection().other_currencies_label->text(),
+              QStringLiteral("još 1,154.50 \u20AC u EUR, nije uračunato\njoš 0.00 $ u USD, nije uračunato"));
     EXPECT_TRUE(screen_->kpi_projection().other_currencies_label->isVisibleTo(screen_.get()));
     // Two open ones this month: the USD receipt and the EUR payment.
     EXPECT_TRUE(screen_->chart_note()->isVisibleTo(screen_.get()));

@@ -10,9 +10,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,34 @@ TEST_F(RepeatSectionTest, TheSeriesFormChangesTheSeriesAndItsOpenOccurrences)
         EXPECT_EQ(t.currency, QStringLiteral("EUR"));
     }
     EXPECT_EQ(db().get_transactions().size(), 3u);
+}
+
+// On a 1280 x 800 screen the new-entry form with its rule open keeps Save and
+// Cancel in sight and scrolls the rule's fields into view; the check box is
+// named by what it says.
+TEST_F(RepeatSectionTest, TickedTheRuleComesIntoViewAboveSaveAndCancel)
+{
+    auto dialog = open();
+    RepeatSection* section = dialog->repeat_section();
+    EXPECT_EQ(section->toggle()->accessibleName(), section->toggle()->text());
+    EXPECT_LE(dialog->frameGeometry().height(), 800);
+    EXPECT_LE(dialog->frameGeometry().width(), 1280);
+    tick(section);
+    QScrollArea* canvas = dialog->canvas();
+    const auto in_view = [&](const QWidget* field) {
+        const QRect viewport(QPoint(0, 0), canvas->viewport()->size());
+        return viewport.contains(QRect(field->mapTo(canvas->viewport(), QPoint(0, 0)), field->size()));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return in_view(section->end()); }, 2000));
+    const std::vector<const QWidget*> fields{section->every(), section->unit(), section->weekend(), section->end()};
+    for (const QWidget* field : fields) {
+        EXPECT_TRUE(in_view(field)) << field->objectName().toStdString();
+    }
+    for (const QPushButton* button : {dialog->save_button(), dialog->cancel_button()}) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(dialog->rect().contains(QRect(button->mapTo(dialog.get(), QPoint(0, 0)), button->size())));
+    }
+    EXPECT_LE(dialog->frameGeometry().height(), 800);
 }
 
 }  // namespace

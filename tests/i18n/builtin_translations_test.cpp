@@ -374,6 +374,14 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"stmt_parts_link", "plaćeno {0} od {1}"},
     {"statement_import_button", "🏦 Izvod…"},
     {"statement_import_hint", "Uvezi izvod iz banke i upari njegove stavke sa planiranim plaćanjima"},
+    {"kpi_also_in_currency", "još {0} u {1}, nije uračunato"},
+    {"button_ok", "U redu"},
+    {"button_yes", "Da"},
+    {"button_no", "Ne"},
+    {"button_open", "Otvori"},
+    {"file_dialog_look_in", "Fascikla"},
+    {"file_dialog_name", "Naziv datoteke"},
+    {"file_dialog_type", "Vrsta datoteke"},
 };
 
 // Keys whose Serbian built-in text differs from some default at their call
@@ -546,7 +554,7 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
             // Templates with more than one blank, and how many each fills.
             static const QMap<QString, int> kMultiTemplates{
                 {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_at_line", 2},
-                {"stmt_summary", 4}, {"stmt_done", 4}, {"stmt_parts_link", 2}};
+                {"stmt_summary", 4}, {"stmt_done", 4}, {"stmt_parts_link", 2}, {"kpi_also_in_currency", 2}};
             const int blanks = kTemplates.contains(it.key()) ? 1 : kMultiTemplates.value(it.key(), 0);
             QString rest = text;
             for (int blank = 0; blank < 4; ++blank) {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include "support/list_widths.h"
 #include "support/raw_sqlite.h"
 
 namespace tillwise::testing {
@@ -57,12 +58,12 @@ TEST_F(PaymentsLayoutTest, BuildsFiltersListActionsAndDetailsWithTheCatalogueTex
         widths.push_back(tree->header()->sectionSize(col));
     }
     EXPECT_EQ(headings, QStringList({"Datum dospeća", "Partner", "Opis", "Kategorija", "Tip", "Iznos", "Status"}));
-    // The old fixed widths are the short columns' least widths now; partner,
-    // description and category share what is left.
-    EXPECT_GE(widths[0], 100);
-    EXPECT_GE(widths[4], 60);
-    EXPECT_GE(widths[5], 100);
-    EXPECT_GE(widths[6], 80);
+    // The short columns show their heading and every value whole and take no
+    // more than that; partner, description and category share what is left.
+    for (const int column : {0, 4, 5, 6}) {
+        EXPECT_GE(widths[static_cast<std::size_t>(column)], testing::column_need(tree, column)) << column;
+        EXPECT_LE(widths[static_cast<std::size_t>(column)], testing::column_need(tree, column) + 24) << column;
+    }
     for (const int sharing : {1, 2, 3}) {
         EXPECT_EQ(tree->header()->sectionResizeMode(sharing), QHeaderView::Stretch);
     }

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/tillwise_app.h"
 #include "store/database.h"
+#include "support/list_widths.h"
 #include "support/real_screens.h"
 #include "support/scripted_dialog_opener.h"
 #include "support/scripted_interactor.h"
@@ -110,17 +111,6 @@ void expect_columns_readable(const QTreeView* tree, const std::vector<int>& colu
     }
 }
 
-// Rows whose whole height shows in the list.
-int rows_in_full_view(const QTreeView* tree)
-{
-    int rows = 0;
-    for (int row = 0; row < tree->model()->rowCount(); ++row) {
-        const QRect rect = tree->visualRect(tree->model()->index(row, 0));
-        rows += rect.isValid() && rect.top() >= 0 && rect.bottom() < tree->viewport()->height() ? 1 : 0;
-    }
-    return rows;
-}
-
 class DefaultWindowLists : public DefaultWindow, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DefaultWindowLists, ShortColumnsShowTheirWholeText)
@@ -149,21 +139,26 @@ TEST_P(DefaultWindowLists, TheUrgentListShowsFiveRowsAndTheDueListAtLeastEight)
     start(GetParam());
     auto& dashboard = show<DashboardScreen>(ScreenKey::dashboard);
     ASSERT_EQ(dashboard.urgent_tree()->model()->rowCount(), 5);
-    EXPECT_EQ(rows_in_full_view(dashboard.urgent_tree()), 5);
+    EXPECT_EQ(testing::rows_in_full_view(dashboard.urgent_tree()), 5);
     ASSERT_GE(dashboard.transactions_tree()->model()->rowCount(), 8);
-    EXPECT_GE(rows_in_full_view(dashboard.transactions_tree()), 8);
+    EXPECT_GE(testing::rows_in_full_view(dashboard.transactions_tree()), 8);
 }
 
 // The chart's title, the longest of its period titles, keeps its last letter
-// beside the view buttons and the export button.
+// above the view buttons and the export button.
 TEST_P(DefaultWindowLists, TheChartTitleShowsWholeBesideItsButtons)
 {
     start(GetParam());
     auto& dashboard = show<DashboardScreen>(ScreenKey::dashboard);
     const QLabel* title = dashboard.chart_label();
     ASSERT_FALSE(title->text().isEmpty());
-    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
-        << title->text().toStdString();
+    // A title too long for one line takes a second one: every line shows.
+    if (title->wordWrap()) {
+        EXPECT_LE(title->heightForWidth(title->width()), title->height()) << title->text().toStdString();
+    } else {
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+            << title->text().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DefaultWindowLists, ::testing::Values("sr", "en", "de", "es", "zh"));

@@ -49,6 +49,13 @@ QTreeView* make_list(QWidget* parent, CatalogListModel* model, std::initializer_
     view->header()->setSortIndicator(-1, Qt::AscendingOrder);
     view->setSortingEnabled(true);
     set_up_list_view(view, widths);
+    // Each column as wide as its heading and its longest entry, the last one
+    // taking the rest: a name is never cut while space stands empty beside it.
+    QHeaderView* header = view->header();
+    for (int column = 0; column + 1 < model->columnCount(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    header->setStretchLastSection(true);
     return view;
 }
 

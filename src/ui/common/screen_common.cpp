@@ -29,6 +29,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
@@ -152,6 +153,15 @@ TransactionTableModel::~TransactionTableModel() = default;
 void TransactionTableModel::set_rows(std::vector<Row> rows)
 {
     set_source(std::make_unique<MadeRows>(std::move(rows)));
+}
+
+double TransactionTableModel::largest_amount() const
+{
+    double largest = 0.0;
+    for (int row = 0; row < rows_->size(); ++row) {
+        largest = std::max(largest, std::abs(rows_->amount(row)));
+    }
+    return largest;
 }
 
 void TransactionTableModel::set_source(std::unique_ptr<RowSource> source)
@@ -343,7 +353,19 @@ QStringList widest_date_texts()
 
 QStringList widest_amount_texts()
 {
-    const QString nines = numbers::format_grouped(999999999.99);
+    return widest_amount_texts(999999999.99);
+}
+
+QStringList widest_amount_texts(double largest)
+{
+    // The largest amount with each of its digits in turn as every digit: one
+    // of them is the widest text of that many digits.
+    QString nines = numbers::format_grouped(std::abs(largest));
+    for (QChar& c : nines) {
+        if (c.isDigit()) {
+            c = u'9';
+        }
+    }
     QStringList texts;
     for (char digit = '0'; digit <= '9'; ++digit) {
         texts << QString(nines).replace(u'9', QChar::fromLatin1(digit));
@@ -375,18 +397,23 @@ void fit_columns(QTreeView* view, const std::vector<ShortColumn>& short_columns,
         header->resizeSection(fit.column, width);
         needed += width;
     }
+    // Names and descriptions share what is left equally, each at least its
+    // whole heading and a dozen average characters: a shorter name column
+    // shows only the first letters of every name.
+    int sharing_width = 0;
     for (const int column : sharing) {
         header->setSectionResizeMode(column, QHeaderView::Stretch);
+        const QString heading = view->model()->headerData(column, Qt::Horizontal).toString();
+        sharing_width = std::max({sharing_width, heading_metrics.horizontalAdvance(heading) + kHeadingPadding,
+                                  kNameCharacters * cell_metrics.averageCharWidth() + kCellPadding});
     }
-    // Names and descriptions may shrink to a few letters (they elide, and the
-    // details show them whole) before a short column is pushed out of sight.
     header->setMinimumSectionSize(std::min(header->minimumSectionSize(), kSharingMinimum));
     // The list asks its layout for the room its short columns need, so that a
     // narrow window squeezes the names, never a status.
     // The frame, and the borders and margins the style sheet adds around the
     // viewport (which the base style's metrics do not know).
     constexpr int kSheetBorders = 8;
-    needed += static_cast<int>(sharing.size()) * kSharingMinimum + 2 * view->frameWidth() + kSheetBorders;
+    needed += static_cast<int>(sharing.size()) * sharing_width + 2 * view->frameWidth() + kSheetBorders;
     if (view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
         // The style sheet draws the bar wider than the base style says.
         needed += std::max(view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view),
@@ -396,6 +423,16 @@ void fit_columns(QTreeView* view, const std::vector<ShortColumn>& short_columns,
     // With columns sharing the width the list is filled already; a stretched
     // last column would then take an equal share, less than its text needs.
     header->setStretchLastSection(sharing.empty());
+}
+
+void fit_columns_to_rows(QTreeView* view, ListColumns columns, const TransactionTableModel& model)
+{
+    for (ShortColumn& column : columns.short_columns) {
+        if (column.column == columns.amount_column) {
+            column.widest_values = widest_amount_texts(model.largest_amount());
+        }
+    }
+    fit_columns(view, columns.short_columns, columns.sharing);
 }
 
 // ---- keyboard ------------------------------------------------------------------------

@@ -111,6 +111,8 @@ public:
     void set_status_colours(std::map<Status, RowColours> colours);
 
     const QStringList& column_ids() const { return column_ids_; }
+    // The largest amount of any row (0 without rows), to size the amount column by.
+    double largest_amount() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -156,6 +158,8 @@ inline constexpr int kHeadingPadding = 32;
 inline constexpr int kCellPadding = 12;
 // The narrowest a name or description column gets when the list is short of room.
 inline constexpr int kSharingMinimum = 24;
+// A name or description column asks for at least this many average characters.
+inline constexpr int kNameCharacters = 12;
 
 // A column sized to what it must always show in full: its heading and the
 // widest of `widest_values` in the list's font, and never below `minimum`.
@@ -170,12 +174,23 @@ struct ShortColumn {
 // translated direction texts. Status texts differ by list and are passed by it.
 QStringList widest_date_texts();
 QStringList widest_amount_texts();
+// The same for amounts up to `largest`: what the rows listed need.
+QStringList widest_amount_texts(double largest);
 QStringList direction_texts(const Localization& localization);
 
 // Short columns at their fitted width; the `sharing` columns divide what is
 // left of the list's width, and the last column fills any rest, so that no
 // column is pushed out of sight.
 void fit_columns(QTreeView* view, const std::vector<ShortColumn>& short_columns, const std::vector<int>& sharing);
+
+// The columns of a transaction list, fitted again to its rows at each refresh:
+// the amount column (when there is one) as wide as the largest amount listed.
+struct ListColumns {
+    std::vector<ShortColumn> short_columns;
+    std::vector<int> sharing;
+    int amount_column = -1;
+};
+void fit_columns_to_rows(QTreeView* view, ListColumns columns, const TransactionTableModel& model);
 
 // ---- keyboard ------------------------------------------------------------------------
 // A shortcut that clicks `button` while its window is active; it lives as long

@@ -17,6 +17,7 @@ namespace tillwise {
 namespace {
 
 constexpr int kGap = 6; // between a label and what it labels
+constexpr int kMinimumPlotHeight = 190;
 constexpr int kRightMargin = 10;
 constexpr int kMarkRadius = 4;
 constexpr int kWeek = 7;
@@ -284,9 +285,10 @@ QSize BalancePlot::sizeHint() const
 QSize BalancePlot::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
-    // Room for the labels above and below and a plot two labels high: the
-    // card gives the urgent list its five rows first.
-    return {metrics.horizontalAdvance(QStringLiteral("-000,000.00 din 0000-00-00")), metrics.height() * 4 + 2 * kGap};
+    // Room for the labels above and below a plot tall enough to tell the
+    // days apart and to keep its value labels clear of each other.
+    return {metrics.horizontalAdvance(QStringLiteral("-000,000.00 din 0000-00-00")),
+            kMinimumPlotHeight + 2 * (metrics.height() + kGap)};
 }
 
 void BalancePlot::paintEvent(QPaintEvent*)
@@ -402,12 +404,28 @@ void BalancePlot::paint_lowest(QPainter& painter, const Layout& l) const
     painter.drawEllipse(point, kMarkRadius + 0.5, kMarkRadius + 0.5);
     painter.restore();
 
-    // The date and amount beside the mark, inside the plot whatever its size:
-    // below the point when there is room (the lowest point has only the
-    // line above it), else above it.
-    const QString text = row.date + QStringLiteral(" \u00B7 ") + amount(row.balance);
+    const QRect box = lowest_label_rect(l, *lowest);
+    const QString text = lowest_label(*lowest);
+    QColor veil = colours_.background;
+    veil.setAlpha(220);
+    painter.fillRect(box.adjusted(-2, 0, 2, 0), veil);
+    painter.setPen(mark);
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
+QString BalancePlot::lowest_label(std::size_t day) const
+{
+    return series_.rows[day].date + QStringLiteral(" \u00B7 ") + amount(series_.rows[day].balance);
+}
+
+QRect BalancePlot::lowest_label_rect(const Layout& l, std::size_t day) const
+{
+    // Beside the mark, inside the plot whatever its size: below the point
+    // when there is room (the lowest point has only the line above it), else
+    // above it.
+    const QPointF point = point_in(l, day);
     const QFontMetrics metrics(font());
-    const int width = metrics.horizontalAdvance(text);
+    const int width = metrics.horizontalAdvance(lowest_label(day));
     const int height = metrics.height();
     int top = static_cast<int>(point.y()) + kMarkRadius + 2;
     if (top + height > l.plot.bottom()) {
@@ -416,12 +434,13 @@ void BalancePlot::paint_lowest(QPainter& painter, const Layout& l) const
     top = std::clamp(top, 0, std::max(0, this->height() - height));
     const int left = std::clamp(static_cast<int>(point.x()) - width / 2, l.plot.left(),
                                 std::max(l.plot.left(), this->width() - width));
-    const QRect box(left, top, width, height);
-    QColor veil = colours_.background;
-    veil.setAlpha(220);
-    painter.fillRect(box.adjusted(-2, 0, 2, 0), veil);
-    painter.setPen(mark);
-    painter.drawText(box, Qt::AlignCenter, text);
+    return QRect(left, top, width, height);
+}
+
+QRect BalancePlot::lowest_label_rect() const
+{
+    const std::optional<std::size_t> lowest = lowest_row(series_.rows);
+    return lowest ? lowest_label_rect(layout(), *lowest) : QRect();
 }
 
 void BalancePlot::paint_current(QPainter& painter, const Layout& l) const

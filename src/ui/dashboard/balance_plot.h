@@ -64,6 +64,8 @@ public:
     int y_of(double value) const;            // the pixel row of a value
     std::vector<QRect> date_label_rects() const;
     std::vector<QRect> amount_label_rects() const;
+    // The date and amount written beside the lowest point; null without rows.
+    QRect lowest_label_rect() const;
     std::optional<std::size_t> day_at(int x) const;
 
     QSize sizeHint() const override;
@@ -90,6 +92,8 @@ private:
     double day_width(const Layout& layout) const;
     QRect date_label_rect(const Layout& layout, std::size_t day) const;
     QRect amount_label_rect(const Layout& layout, double value) const;
+    QString lowest_label(std::size_t day) const;
+    QRect lowest_label_rect(const Layout& layout, std::size_t day) const;
     QString amount(double value) const;
 
     void paint_grid(QPainter& painter, const Layout& layout) const;

@@ -21,6 +21,8 @@
 #include "util/numbers.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
+#include <QScrollArea>
 #include <QButtonGroup>
 #include <QStackedWidget>
 #include <QStyle>
@@ -48,6 +50,8 @@ constexpr int kUrgentLimit = 5;
 constexpr int kUrgentRowsHigh = 5;
 constexpr int kDueRowsHigh = 8;
 constexpr int kChartLinesHigh = 20;
+// Eight days under the chart's heading lines.
+constexpr int kChartMinimumLines = 8 + 4;
 constexpr int kRowHeight = 32; // the theme's list row height
 constexpr int kOverdueLookBackDays = 90;
 
@@ -89,25 +93,74 @@ private:
     int lines_;
 };
 
+// A key figure in the theme's large type, in a smaller one when a very large
+// amount would not fit its card: the figure is never cut, and never takes
+// the lists' width.
+class FigureLabel : public QLabel {
+public:
+    explicit FigureLabel(QWidget* parent) : QLabel(parent) {}
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        size.setWidth(std::min(size.width(), fontMetrics().averageCharWidth() * kNameCharacters));
+        return size;
+    }
+
+    void show_figure(const QString& text)
+    {
+        setText(text);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        ensurePolished();
+        if (role_points_ <= 0) {
+            role_points_ = font().pointSize();
+        }
+        QFont trial = font();
+        int points = role_points_;
+        trial.setPointSize(points);
+        while (points > kSmallestPoints && QFontMetrics(trial).horizontalAdvance(text()) > contentsRect().width()) {
+            trial.setPointSize(--points);
+        }
+        if (points != font().pointSize()) {
+            setStyleSheet(points == role_points_ ? QString() : QStringLiteral("font-size: %1pt;").arg(points));
+        }
+    }
+
+    static constexpr int kSmallestPoints = 11;
+    int role_points_ = 0;
+};
+
 struct Column {
     const char* id;
     const char* key;
-    int width;
 };
 
 constexpr Column kUrgentColumns[] = {
-    {"Datum", "date", 100}, {"Partner", "partner_desc", 150}, {"Tip", "type", 60},
-    {"Iznos", "amount", 100}, {"Status", "status", 80},
+    {"Datum", "date"}, {"Partner", "partner_desc"}, {"Tip", "type"}, {"Iznos", "amount"}, {"Status", "status"},
 };
 
 constexpr Column kDueColumns[] = {
-    {"Datum", "date", 100}, {"Partner", "partner", 120}, {"Opis", "description", 150},
-    {"Tip", "type", 60},    {"Iznos", "amount", 100},    {"Status", "status", 80},
+    {"Datum", "date"}, {"Partner", "partner"}, {"Opis", "description"},
+    {"Tip", "type"},   {"Iznos", "amount"},    {"Status", "status"},
 };
 
+// The short columns always show their whole text and take no more than it
+// needs; the partner and description columns take what is left.
 template <std::size_t N>
 QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localization& localization,
-                      const QStringList& status_values, TransactionTableModel*& model_out)
+                      const QStringList& status_values, TransactionTableModel*& model_out, ListColumns& fitted)
 {
     QStringList ids;
     QStringList headings;
@@ -118,26 +171,24 @@ QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localiz
     auto* model = new TransactionTableModel(ids, headings, tree);
     show_sortable(tree, model);
     set_up_list_view(tree, {});
-    // The short columns always show their whole text; the partner and
-    // description columns take what is left.
-    std::vector<ShortColumn> short_columns;
-    std::vector<int> sharing;
+    fitted = {};
     for (std::size_t i = 0; i < N; ++i) {
         const int column = static_cast<int>(i);
         const QString key = QString::fromUtf8(columns[i].key);
         if (key == QLatin1String("date")) {
-            short_columns.push_back({column, widest_date_texts(), columns[i].width});
+            fitted.short_columns.push_back({column, widest_date_texts(), 0});
         } else if (key == QLatin1String("type")) {
-            short_columns.push_back({column, direction_texts(localization), columns[i].width});
+            fitted.short_columns.push_back({column, direction_texts(localization), 0});
         } else if (key == QLatin1String("amount")) {
-            short_columns.push_back({column, widest_amount_texts(), columns[i].width});
+            fitted.short_columns.push_back({column, {}, 0});
+            fitted.amount_column = column;
         } else if (key == QLatin1String("status")) {
-            short_columns.push_back({column, status_values, columns[i].width});
+            fitted.short_columns.push_back({column, status_values, 0});
         } else {
-            sharing.push_back(column);
+            fitted.sharing.push_back(column);
         }
     }
-    fit_columns(tree, short_columns, sharing);
+    fit_columns_to_rows(tree, fitted, *model);
     model_out = model;
     return tree;
 }
@@ -242,14 +293,16 @@ QString filled(QString text, std::initializer_list<QString> values)
     return text;
 }
 
-// "+ 1,200.00 € · 300.00 $": one figure per currency, nothing converted.
-QString other_currencies_line(const std::vector<std::pair<QString, double>>& figures)
+// One line per other currency, saying what the figure is: nothing is
+// converted, so the figure is not part of the one above it.
+QString other_currencies_line(const std::vector<std::pair<QString, double>>& figures, const Localization& localization)
 {
-    QStringList parts;
+    QStringList lines;
     for (const auto& [currency, value] : figures) {
-        parts << CurrencyManager::format_amount(value, currency);
+        lines << filled(localization.t(QStringLiteral("kpi_also_in_currency")),
+                        {CurrencyManager::format_amount(value, currency), currency});
     }
-    return parts.isEmpty() ? QString() : QStringLiteral("+ ") + parts.join(QStringLiteral(" \u00B7 "));
+    return lines.join(u'\n');
 }
 
 QFrame* card_frame(QWidget* parent, int padding)
@@ -317,7 +370,8 @@ DashboardScreen::KpiCard DashboardScreen::create_kpi_card(QWidget* parent, const
     kpi.card = card_frame(parent, 14);
     kpi.title_label = new QLabel(title, kpi.card);
     set_style_role(kpi.title_label, QStringLiteral("Subtle"));
-    kpi.value_label = new QLabel(value, kpi.card);
+    kpi.value_label = new FigureLabel(kpi.card);
+    kpi.value_label->setText(value);
     set_style_role(kpi.value_label, QStringLiteral("KPI"));
     kpi.other_currencies_label = new QLabel(kpi.card);
     set_style_role(kpi.other_currencies_label, QStringLiteral("Subtle"));
@@ -326,13 +380,13 @@ DashboardScreen::KpiCard DashboardScreen::create_kpi_card(QWidget* parent, const
     auto* layout = static_cast<QBoxLayout*>(kpi.card->layout());
     layout->addWidget(kpi.title_label, 0, Qt::AlignLeft);
     layout->addSpacing(6);
-    layout->addWidget(kpi.value_label, 0, Qt::AlignLeft);
+    layout->addWidget(kpi.value_label);
     layout->addWidget(kpi.other_currencies_label);
     layout->addStretch(1);
 
-    if (auto* row = qobject_cast<QBoxLayout*>(parent->layout())) {
-        row->addWidget(kpi.card, 1);
-        row->addSpacing(10);
+    if (auto* stack = qobject_cast<QBoxLayout*>(parent->layout())) {
+        stack->addWidget(kpi.card);
+        stack->addSpacing(10);
     }
     return kpi;
 }
@@ -340,32 +394,41 @@ DashboardScreen::KpiCard DashboardScreen::create_kpi_card(QWidget* parent, const
 void DashboardScreen::create_dashboard()
 {
     body_ = new QWidget(parent_area());
-    auto* column = new QVBoxLayout(body_);
+    auto* outer = new QVBoxLayout(body_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The lists, the figures and a readable chart do not all fit the first
+    // window size whole: rather than squeeze any of them, the page scrolls.
+    auto* scroll = new QScrollArea(body_);
+    scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#dashboardScroll, QWidget#dashboardPage { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboardPage"));
+    auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addSpacing(10);
-    column->addWidget(create_shortfall_banner(body_));
-    column->addWidget(create_key_figures(body_));
-    column->addSpacing(10);
+    column->addWidget(create_shortfall_banner(page));
 
-    // The due list, the one the user comes for, takes the whole height of the
-    // left side; the urgent list keeps its five rows above the chart.
-    auto* content = new QWidget(body_);
-    auto* content_layout = new QHBoxLayout(content);
-    content_layout->setContentsMargins(0, 0, 0, 0);
-    content_layout->setSpacing(0);
-    column->addWidget(content, 1);
-    content_layout->addWidget(create_due_card(content), 1);
-    content_layout->addSpacing(5 + 12);
-
-    auto* right = new QWidget(content);
-    auto* right_layout = new QVBoxLayout(right);
-    right_layout->setContentsMargins(0, 0, 0, 0);
-    right_layout->setSpacing(0);
-    right_layout->addWidget(create_urgent_card(right));
-    right_layout->addSpacing(12);
-    right_layout->addWidget(create_chart_card(right), 1);
-    content_layout->addWidget(right, 1);
+    // The two lists, which need the width, on the left; the key figures
+    // beside the urgent list and the chart beside the due list.
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(5 + 12);
+    grid->setVerticalSpacing(12);
+    grid->addWidget(create_urgent_card(page), 0, 0);
+    grid->addWidget(create_key_figures(page), 0, 1);
+    grid->addWidget(create_due_card(page), 1, 0);
+    grid->addWidget(create_chart_card(page), 1, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setRowStretch(1, 1);
+    column->addLayout(grid, 1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
 
     // Zebra colours follow the theme the screen was built under.
     urgent_model_->set_zebra_colours(zebra_colours_for(parent_area()));
@@ -378,14 +441,14 @@ void DashboardScreen::create_dashboard()
 
 QWidget* DashboardScreen::create_key_figures(QWidget* parent)
 {
-    auto* kpi_row = new QWidget(parent);
-    auto* kpi_layout = new QHBoxLayout(kpi_row);
+    auto* kpi_column = new QWidget(parent);
+    auto* kpi_layout = new QVBoxLayout(kpi_column);
     kpi_layout->setContentsMargins(0, 0, 0, 0);
     kpi_layout->setSpacing(0);
-    kpi_balance_ = create_kpi_card(kpi_row, t(QStringLiteral("balance_today")), QStringLiteral("0"));
-    kpi_net_7_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
-    kpi_projection_ = create_kpi_card(kpi_row, QString(), QStringLiteral("0"));
-    return kpi_row;
+    kpi_balance_ = create_kpi_card(kpi_column, t(QStringLiteral("balance_today")), QStringLiteral("0"));
+    kpi_net_7_ = create_kpi_card(kpi_column, QString(), QStringLiteral("0"));
+    kpi_projection_ = create_kpi_card(kpi_column, QString(), QStringLiteral("0"));
+    return kpi_column;
 }
 
 QWidget* DashboardScreen::create_urgent_card(QWidget* parent)
@@ -397,11 +460,13 @@ QWidget* DashboardScreen::create_urgent_card(QWidget* parent)
     urgent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     urgent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     urgent_tree_ = build_list(urgent, kUrgentColumns, localization(),
-                              {t(QStringLiteral("overdue")), t(QStringLiteral("soon"))}, urgent_model_);
+                              {t(QStringLiteral("overdue")), t(QStringLiteral("soon"))}, urgent_model_, urgent_columns_);
     // Exactly its five rows: never squeezed by the chart below it.
     urgent_tree_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     urgent_tree_->setAccessibleName(urgent_title);
     urgent_card->layout()->addWidget(urgent_tree_);
+    // Beside a taller column of key figures the card keeps its list at the top.
+    static_cast<QBoxLayout*>(urgent_card->layout())->addStretch(1);
     return urgent_card;
 }
 
@@ -416,8 +481,10 @@ QWidget* DashboardScreen::create_due_card(QWidget* parent)
     transactions_tree_ = build_list(due, kDueColumns, localization(),
                                     {t(QStringLiteral("planned")), t(QStringLiteral("paid")),
                                      t(QStringLiteral("received")), t(QStringLiteral("overdue"))},
-                                    transactions_model_);
+                                    transactions_model_, due_columns_);
     transactions_tree_->setAccessibleName(due_title);
+    // At least its eight rows: the page scrolls rather than squeeze the list.
+    transactions_tree_->setMinimumHeight(transactions_tree_->sizeHint().height());
     auto* due_layout = static_cast<QBoxLayout*>(due_card->layout());
     due_layout->addWidget(transactions_tree_, 1);
     due_layout->addSpacing(10);
@@ -452,14 +519,18 @@ QWidget* DashboardScreen::create_status_buttons(QWidget* parent)
 QWidget* DashboardScreen::create_chart_card(QWidget* parent)
 {
     QFrame* chart_card = card_frame(parent, 16);
+    // The title on a line of its own, the view buttons under it: side by
+    // side they would ask the lists for width.
+    chart_label_ = new QLabel(chart_card);
+    set_style_role(chart_label_, QStringLiteral("CardTitle"));
+    chart_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    chart_label_->setWordWrap(true);
+    chart_card->layout()->addWidget(chart_label_);
+    static_cast<QBoxLayout*>(chart_card->layout())->addSpacing(6);
     auto* title_row = new QWidget(chart_card);
     auto* title_layout = new QHBoxLayout(title_row);
     title_layout->setContentsMargins(0, 0, 0, 0);
     title_layout->setSpacing(4);
-    chart_label_ = new QLabel(title_row);
-    set_style_role(chart_label_, QStringLiteral("CardTitle"));
-    chart_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    title_layout->addWidget(chart_label_, 1);
     chart_view_button_ = new QPushButton(t(QStringLiteral("chart_view_chart")), title_row);
     table_view_button_ = new QPushButton(t(QStringLiteral("chart_view_table")), title_row);
     auto* views = new QButtonGroup(title_row);
@@ -469,14 +540,14 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
         title_layout->addWidget(button);
     }
     views->setExclusive(true);
-    // An icon only: a third worded button would cut the title short in the
-    // longer languages, and a row of its own would take the urgent list's
-    // rows. The words are in the tool tip and for screen readers.
+    // An icon only, the words in the tool tip and for screen readers: the
+    // row stays as narrow as the chart.
     chart_export_button_ = new QPushButton(title_row);
     chart_export_button_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     chart_export_button_->setToolTip(t(QStringLiteral("export_csv")));
     chart_export_button_->setAccessibleName(t(QStringLiteral("export_csv")));
     title_layout->addWidget(chart_export_button_);
+    title_layout->addStretch(1);
     connect(chart_export_button_, &QPushButton::clicked, this, &DashboardScreen::export_projection);
     // Both as high as a plain button, whichever is drawn as the chosen one.
     const int button_height = chart_view_button_->sizeHint().height();
@@ -493,7 +564,11 @@ QWidget* DashboardScreen::create_chart_card(QWidget* parent)
     chart_text_ = new LinesHighTextEdit(kChartLinesHigh, chart_frame);
     chart_text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     chart_text_->setReadOnly(true);
-    chart_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The days of a long period scroll; at least eight show with the headings.
+    chart_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chart_text_->setMinimumHeight(kChartMinimumLines * chart_text_->fontMetrics().lineSpacing() +
+                                  2 * static_cast<int>(chart_text_->document()->documentMargin()) +
+                                  2 * chart_text_->frameWidth());
     chart_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chart_text_->setAccessibleName(t(QStringLiteral("projection")));
     chart_layout->addWidget(chart_text_);
@@ -767,9 +842,9 @@ void DashboardScreen::update_other_currencies(const std::vector<CurrencyFigures>
         label->setText(text);
         label->setVisible(!text.isEmpty());
     };
-    show(kpi_balance_.other_currencies_label, other_currencies_line(balance));
-    show(kpi_net_7_.other_currencies_label, other_currencies_line(net));
-    show(kpi_projection_.other_currencies_label, other_currencies_line(projected));
+    show(kpi_balance_.other_currencies_label, other_currencies_line(balance, localization()));
+    show(kpi_net_7_.other_currencies_label, other_currencies_line(net, localization()));
+    show(kpi_projection_.other_currencies_label, other_currencies_line(projected, localization()));
 }
 
 void DashboardScreen::update_chart_note(const std::vector<CurrencyFigures>& figures, const QString& currency)
@@ -798,11 +873,11 @@ void DashboardScreen::update_key_figures(PeriodOption period, const DashboardPer
     const QString net_text = CurrencyManager::format_amount(net, currency);
     const QString projection_text = CurrencyManager::format_amount(projection, currency);
 
-    kpi_balance_.value_label->setText(balance_text);
+    static_cast<FigureLabel*>(kpi_balance_.value_label)->show_figure(balance_text);
     kpi_net_7_.title_label->setText(get_net_title_for_period(period, range.period_days));
-    kpi_net_7_.value_label->setText(net_text);
+    static_cast<FigureLabel*>(kpi_net_7_.value_label)->show_figure(net_text);
     kpi_projection_.title_label->setText(get_projection_title_for_period(period, range.period_days));
-    kpi_projection_.value_label->setText(projection_text);
+    static_cast<FigureLabel*>(kpi_projection_.value_label)->show_figure(projection_text);
     chart_label_->setText(get_chart_title_for_period(period, range.period_days));
     currency_label_->setText(currency);
 }
@@ -831,6 +906,7 @@ void DashboardScreen::update_urgent_list()
         });
     }
     urgent_model_->set_rows(std::move(rows));
+    fit_columns_to_rows(urgent_tree_, urgent_columns_, *urgent_model_);
 
     std::map<Status, RowColours> colours = status_colours_for(urgent_tree_);
     std::map<Status, RowColours> open_only;
@@ -898,6 +974,7 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
     auto listed = std::make_unique<DueRows>(localization());
     listed->take(std::move(period_rows), std::move(overdue_rows));
     transactions_model_->set_source(std::move(listed));
+    fit_columns_to_rows(transactions_tree_, due_columns_, *transactions_model_);
     transactions_model_->set_status_colours(status_colours_for(transactions_tree_));
 }
 

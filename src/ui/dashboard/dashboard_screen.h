@@ -152,6 +152,8 @@ private:
     QTreeView* transactions_tree_ = nullptr;
     TransactionTableModel* urgent_model_ = nullptr;
     TransactionTableModel* transactions_model_ = nullptr;
+    ListColumns urgent_columns_;
+    ListColumns due_columns_;
     QLabel* chart_label_ = nullptr;
     QPlainTextEdit* chart_text_ = nullptr;
     BalancePlot* chart_plot_ = nullptr;

@@ -289,7 +289,6 @@ void PaymentsScreen::create_payments_screen()
     left_layout->setContentsMargins(0, 0, 0, 0);
     left_layout->setSpacing(0);
     main_layout->addWidget(left, 1);
-    main_layout->addSpacing(5 + 10);
 
     left_layout->addWidget(create_filter_panel(left));
     left_layout->addSpacing(10);
@@ -297,7 +296,14 @@ void PaymentsScreen::create_payments_screen()
     left_layout->addSpacing(10);
     left_layout->addWidget(create_action_row(left));
     left_layout->addSpacing(10);
-    main_layout->addWidget(create_details_pane(body_));
+    // Until a row is chosen the pane has nothing to say: its width goes to
+    // the list, whose names then read whole.
+    details_holder_ = new QWidget(body_);
+    auto* holder_layout = new QHBoxLayout(details_holder_);
+    holder_layout->setContentsMargins(5 + 10, 0, 0, 0);
+    holder_layout->addWidget(create_details_pane(details_holder_));
+    main_layout->addWidget(details_holder_);
+    details_holder_->hide();
 }
 
 namespace {
@@ -479,18 +485,20 @@ QWidget* PaymentsScreen::create_list(QWidget* parent)
     transactions_tree_ = new QTreeView(list_frame);
     model_ = new TransactionTableModel(column_ids, headings, transactions_tree_);
     show_sortable(transactions_tree_, model_);
-    set_up_list_view(transactions_tree_, {100, 120, 150, 100, 60, 100, 80});
-    // The short columns always show their whole text; partner, description
-    // and category take what is left, so the status stays in sight.
-    fit_columns(transactions_tree_,
-                {{0, widest_date_texts(), 100},
-                 {4, direction_texts(localization()), 60},
-                 {5, widest_amount_texts(), 100},
-                 {6,
-                  {t(QStringLiteral("planned")), t(QStringLiteral("paid")), t(QStringLiteral("received")),
-                   t(QStringLiteral("overdue"))},
-                  80}},
-                {1, 2, 3});
+    set_up_list_view(transactions_tree_, {});
+    // The short columns always show their whole text and take no more than
+    // it needs; partner, description and category take what is left, so the
+    // status stays in sight.
+    list_columns_ = {{{0, widest_date_texts(), 0},
+                      {4, direction_texts(localization()), 0},
+                      {5, {}, 0},
+                      {6,
+                       {t(QStringLiteral("planned")), t(QStringLiteral("paid")), t(QStringLiteral("received")),
+                        t(QStringLiteral("overdue"))},
+                       0}},
+                     {1, 2, 3},
+                     5};
+    fit_columns_to_rows(transactions_tree_, list_columns_, *model_);
     transactions_tree_->setAllColumnsShowFocus(true);
     transactions_tree_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     transactions_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -515,7 +523,9 @@ QWidget* PaymentsScreen::create_action_row(QWidget* parent)
             set_style_role(button, QStringLiteral("Primary"));
         }
         if (actions_layout->count() > 0) {
-            actions_layout->addSpacing(5 + 5);
+            // Narrower than elsewhere: six buttons share the row with the
+            // details pane beside it.
+            actions_layout->addSpacing(6);
         }
         actions_layout->addWidget(button);
         connect(button, &QPushButton::clicked, this, action);
@@ -768,10 +778,12 @@ void PaymentsScreen::refresh()
     }
 
     model_->set_source(std::move(rows));
+    fit_columns_to_rows(transactions_tree_, list_columns_, *model_);
     model_->set_status_colours(status_colours_for(transactions_tree_));
 
     transactions_tree_->selectionModel()->clear();
     details_text_->clear();
+    details_holder_->hide();
     partial_button_->setEnabled(false);
 }
 
@@ -780,12 +792,15 @@ void PaymentsScreen::on_select()
     partial_button_->setEnabled(false);
     const std::optional<std::int64_t> id = selected_id();
     if (!id) {
+        details_holder_->hide();
         return;
     }
     const std::optional<TransactionRecord> transaction = db().get_transaction_by_id(*id);
     if (!transaction) {
+        details_holder_->hide();
         return;
     }
+    details_holder_->show();
     // A part is taken from one open payment at a time.
     partial_button_->setEnabled(!is_settled(transaction->status) &&
                                 transactions_tree_->selectionModel()->selectedRows().size() == 1);

@@ -2,6 +2,7 @@
 
 #include "app/screen.h"
 #include "store/records.h"
+#include "ui/common/screen_common.h"
 
 #include <cstdint>
 #include <memory>
@@ -153,6 +154,7 @@ private:
     std::optional<ScreenRequest> date_range_;
 
     QTreeView* transactions_tree_ = nullptr;
+    ListColumns list_columns_;
     TransactionTableModel* model_ = nullptr;
 
     QPushButton* paid_button_ = nullptr;
@@ -165,6 +167,7 @@ private:
     QPushButton* delete_button_ = nullptr;
 
     QFrame* details_pane_ = nullptr;
+    QWidget* details_holder_ = nullptr;
     QLabel* details_title_ = nullptr;
     QTextEdit* details_text_ = nullptr;
 };
