@@ -6,6 +6,7 @@
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "theme/theme.h"
+#include "util/numbers.h"
 
 #include <QBoxLayout>
 #include <QBrush>
@@ -106,7 +107,10 @@ QString StatementReviewModel::reason_text(const ReviewLine& line) const
     if (line_cents == open_cents) {
         parts << t("stmt_reason_exact");
     } else if (line_cents < open_cents) {
-        parts << t("stmt_reason_partial");
+        parts << t("stmt_reason_partial")
+              << fill(t("stmt_reason_partial_open"),
+                      {numbers::format_grouped(line.line.amount), numbers::format_grouped(c.amount),
+                       numbers::format_grouped(static_cast<double>(open_cents - line_cents) / 100.0)});
     } else {
         parts << t("stmt_reason_more");
     }
@@ -143,6 +147,10 @@ QVariant StatementReviewModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::TextAlignmentRole && index.column() == amount_column) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (role == Qt::ToolTipRole && index.column() >= text_column) {
+        // The whole text, where a narrow column cuts it short.
+        return data(index, Qt::DisplayRole);
     }
     if (role != Qt::DisplayRole) {
         return {};
@@ -257,13 +265,14 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
 
     const std::vector<QString> keys = bank::line_keys(statement.lines);
     const auto imported = database_.find_imported_line_keys(keys);
+    const auto imported_under_older_key = database_.find_legacy_imported_lines(bank::legacy_line_keys(statement.lines));
     std::vector<TransactionRecord> candidates;
     if (const auto window = bank::candidate_due_window(statement.lines, options)) {
         candidates = database_.get_open_transactions_due(window->first, window->second);
     }
     std::vector<bool> skip(statement.lines.size(), false);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        skip[i] = imported.count(keys[i]) > 0;
+        skip[i] = imported.count(keys[i]) > 0 || imported_under_older_key.count(i) > 0;
     }
     const auto proposals = bank::match_statement(statement.lines, candidates, options, &skip);
 
@@ -292,8 +301,13 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
-    // Fixed row heights: a statement of ten thousand lines is never measured line by line.
+    // Fixed row heights: a statement of ten thousand lines is never measured
+    // line by line. Two lines of text each, so that a reason or a payment
+    // wraps instead of being cut short.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(2 * table_->fontMetrics().lineSpacing() + 10);
+    table_->setWordWrap(true);
+    table_->setTextElideMode(Qt::ElideRight);
     // The tick, the date and the amount as wide as their headings and their
     // longest values; the three texts share the rest.
     QHeaderView* header = table_->horizontalHeader();
