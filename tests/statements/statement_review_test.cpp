@@ -276,6 +276,24 @@ TEST_F(StatementReviewTest, ReviewStatementTellsWhetherAnythingWasWritten)
     EXPECT_EQ(stored("Struja").status, Status::paid);
 }
 
+TEST_F(StatementReviewTest, TheColumnsFitTheDialogAndTheReasonHasTheMostRoom)
+{
+    auto dialog = open_review();
+    QTableView* table = dialog->table();
+    int total = 0;
+    for (int column = 0; column < StatementReviewModel::column_count; ++column) {
+        total += table->columnWidth(column);
+    }
+    EXPECT_LE(total, table->viewport()->width());
+    const int reason = table->columnWidth(StatementReviewModel::reason_column);
+    EXPECT_GT(reason, table->columnWidth(StatementReviewModel::payment_column));
+    EXPECT_GT(reason, table->columnWidth(StatementReviewModel::text_column));
+    // Three lines of text a row; what still does not fit is the tooltip.
+    EXPECT_GE(table->rowHeight(0), 3 * table->fontMetrics().lineSpacing());
+    const QModelIndex partial = dialog->model()->index(2, StatementReviewModel::reason_column);
+    EXPECT_EQ(partial.data(Qt::ToolTipRole).toString(), partial.data().toString());
+}
+
 TEST_F(StatementReviewTest, TheTableIsAModelEvenForTenThousandLines)
 {
     bank::ReadStatement big;

@@ -180,7 +180,8 @@ QVariant StatementReviewModel::data(const QModelIndex& index, int role) const
 
 QVariant StatementReviewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    // A heading cut short by a narrow column is whole in its tooltip.
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     static const char* const keys[] = {"stmt_col_settle", "stmt_col_date",    "amount",
@@ -302,10 +303,10 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
     // Fixed row heights: a statement of ten thousand lines is never measured
-    // line by line. Two lines of text each, so that a reason or a payment
+    // line by line. Three lines of text each, so that a reason or a payment
     // wraps instead of being cut short.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(2 * table_->fontMetrics().lineSpacing() + 10);
+    table_->verticalHeader()->setDefaultSectionSize(3 * table_->fontMetrics().lineSpacing() + 10);
     table_->setWordWrap(true);
     table_->setTextElideMode(Qt::ElideRight);
     // The tick, the date and the amount as wide as their headings and their
@@ -322,9 +323,15 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
         header->setSectionResizeMode(column, QHeaderView::Fixed);
         table_->setColumnWidth(column, widths[column]);
     }
-    for (int column = 3; column < model_->columnCount(); ++column) {
-        header->setSectionResizeMode(column, QHeaderView::Stretch);
+    // The line's text and the payment take a share each when the dialog
+    // first shows; the reason, the longest, the rest, and it follows the
+    // dialog's width.
+    for (int column = StatementReviewModel::text_column; column < StatementReviewModel::reason_column; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
     }
+    header->setStretchLastSection(true);
+    // Headings start where their column starts, so a long one shows its first words.
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setAccessibleName(loc_.t(QStringLiteral("stmt_review_title")));
     layout->addWidget(table_, 1);
 
@@ -367,6 +374,22 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
     // A statement whose every line came in before has nothing left to confirm.
     const auto& all = model_->lines();
     confirm_->setEnabled(std::any_of(all.begin(), all.end(), [](const ReviewLine& l) { return !l.imported_before; }));
+}
+
+void StatementReviewDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (shared_out_) {
+        return;
+    }
+    shared_out_ = true;
+    int fixed = 0;
+    for (int column = 0; column < StatementReviewModel::text_column; ++column) {
+        fixed += table_->columnWidth(column);
+    }
+    const int free = std::max(0, table_->viewport()->width() - fixed);
+    table_->setColumnWidth(StatementReviewModel::text_column, free * 28 / 100);
+    table_->setColumnWidth(StatementReviewModel::payment_column, free * 28 / 100);
 }
 
 void StatementReviewDialog::fill_choice()
