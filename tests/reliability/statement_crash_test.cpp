@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tillwise;
 using namespace tillwise::testing;
 
@@ -34,6 +36,31 @@ void seed(const QString& path)
              "'payment ' || i, 'PLANNED', CAST(1000 + i * 1.25 AS TEXT) FROM n");
 }
 
+using Note = std::function<void(const std::string& what, long long count)>;
+
+// What must hold of the payments whatever was killed: a sound file, every
+// payment in parts adding up to what it started with (its note), and the
+// kept totals as the rows give them.
+void check_payments(RawFile& raw, const Note& note)
+{
+    note("integrity", raw.rows("PRAGMA integrity_check") == std::vector<std::string>{"ok"} ? 0 : 1);
+    note("parts without their row", raw.number("SELECT count(*) FROM payment_parts WHERE part_id NOT IN "
+                                               "(SELECT id FROM transactions)"));
+    note("payments whose parts and rest do not add up",
+         raw.number("SELECT count(*) FROM transactions t WHERE t.note IS NOT NULL AND "
+                    "abs(t.amount + COALESCE((SELECT sum(p.amount) FROM payment_parts pp JOIN transactions p "
+                    "ON p.id = pp.part_id WHERE pp.open_id = t.id), 0) - CAST(t.note AS REAL)) > 0.001"));
+    note("links whose whole is not the payment's",
+         raw.number("SELECT count(*) FROM payment_parts pp JOIN transactions t ON t.id = pp.open_id "
+                    "WHERE abs(pp.original_amount - CAST(t.note AS REAL)) > 0.001"));
+    note("kept totals that differ from the rows",
+         raw.number("SELECT count(*) FROM (SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
+                    "sum(amount) AS outflows FROM transactions WHERE status = 'PAID' GROUP BY 1, 2) r "
+                    "FULL JOIN (SELECT * FROM settled_day_totals WHERE inflows != 0 OR outflows != 0) s ON s.currency "
+                    "= r.currency AND s.settled_on = r.day "
+                    "WHERE r.outflows IS NULL OR s.outflows IS NULL OR abs(r.outflows - s.outflows) > 0.001"));
+}
+
 // "ok", or what is half done in the file.
 std::string statement_faults(const QString& path)
 {
@@ -44,7 +71,7 @@ std::string statement_faults(const QString& path)
             faults += what + ": " + std::to_string(count) + "; ";
         }
     };
-    note("integrity", raw.rows("PRAGMA integrity_check") == std::vector<std::string>{"ok"} ? 0 : 1);
+    check_payments(raw, note);
     note("standing imports missing lines",
          raw.number("SELECT count(*) FROM statement_imports i WHERE undone_at IS NULL AND line_count != "
                     "(SELECT count(*) FROM statement_lines l WHERE l.import_id = i.id)"));
@@ -62,18 +89,40 @@ std::string statement_faults(const QString& path)
     note("settled rows no standing line accounts for",
          raw.number("SELECT count(*) FROM transactions WHERE status = 'PAID' AND id NOT IN "
                     "(SELECT transaction_id FROM statement_lines WHERE transaction_id IS NOT NULL)"));
-    note("parts without their row", raw.number("SELECT count(*) FROM payment_parts WHERE part_id NOT IN "
-                                               "(SELECT id FROM transactions)"));
-    note("payments whose parts and rest do not add up",
-         raw.number("SELECT count(*) FROM transactions t WHERE t.note IS NOT NULL AND "
-                    "abs(t.amount + COALESCE((SELECT sum(p.amount) FROM payment_parts pp JOIN transactions p "
-                    "ON p.id = pp.part_id WHERE pp.open_id = t.id), 0) - CAST(t.note AS REAL)) > 0.001"));
-    note("kept totals that differ from the rows",
-         raw.number("SELECT count(*) FROM (SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
-                    "sum(amount) AS outflows FROM transactions WHERE status = 'PAID' GROUP BY 1, 2) r "
-                    "FULL JOIN (SELECT * FROM settled_day_totals WHERE inflows != 0 OR outflows != 0) s ON s.currency = r.currency AND s.settled_on = r.day "
-                    "WHERE r.outflows IS NULL OR s.outflows IS NULL OR abs(r.outflows - s.outflows) > 0.001"));
     return faults.empty() ? std::string("ok") : faults;
+}
+
+// "ok", or what a killed partial payment left half done.
+std::string part_faults(const QString& path)
+{
+    RawFile raw(path);
+    std::string faults;
+    check_payments(raw, [&](const std::string& what, long long count) {
+        if (count != 0) {
+            faults += what + ": " + std::to_string(count) + "; ";
+        }
+    });
+    return faults.empty() ? std::string("ok") : faults;
+}
+
+// How long a fresh writer takes to report `word` `times` times; -1 when it
+// never does. Kills then land from its start to a little past that.
+qint64 ms_until_reported(const QStringList& arguments, const char* word, int times)
+{
+    QProcess writer;
+    QElapsedTimer took;
+    took.start();
+    writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), arguments);
+    bool stepped = writer.waitForStarted(10000);
+    QByteArray said;
+    while (stepped && said.count(word) < times) {
+        stepped = writer.waitForReadyRead(60000);
+        said += writer.readAllStandardOutput();
+    }
+    const qint64 ms = took.elapsed();
+    writer.kill();
+    writer.waitForFinished(10000);
+    return stepped ? ms : qint64(-1);
 }
 
 class StatementCrashSafety : public TempDirTest {};
@@ -89,20 +138,7 @@ TEST_F(StatementCrashSafety, AKilledConfirmationOrUndoLeavesTheStatementWholeOrA
 
     // Kills land anywhere from the writer's start to a little past its first
     // finished step, however fast this build runs.
-    const qint64 first_step_ms = [&] {
-        QProcess writer;
-        QElapsedTimer took;
-        took.start();
-        writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), arguments);
-        bool stepped = writer.waitForStarted(10000);
-        while (stepped && !writer.readAllStandardOutput().contains("confirmed")) {
-            stepped = writer.waitForReadyRead(60000);
-        }
-        const qint64 ms = took.elapsed();
-        writer.kill();
-        writer.waitForFinished(10000);
-        return stepped ? ms : qint64(-1);
-    }();
+    const qint64 first_step_ms = ms_until_reported(arguments, "confirmed", 1);
     ASSERT_GT(first_step_ms, 0) << "the writer never confirmed a statement";
     const auto kill_window_ms = static_cast<quint32>(first_step_ms * 3 / 2 + 1);
     ASSERT_EQ(statement_faults(path), "ok");
@@ -144,4 +180,39 @@ TEST_F(StatementCrashSafety, AKilledConfirmationOrUndoLeavesTheStatementWholeOrA
     RecordProperty("kills", kills);
     RecordProperty("confirmed", confirmed);
     RecordProperty("undone", undone);
+}
+
+TEST_F(StatementCrashSafety, AKilledPartialPaymentLeavesEachPaymentWhole)
+{
+    const QString path = this->path(QStringLiteral("parts.db"));
+    seed(path);
+    constexpr int kPayments = 50;
+    const QStringList arguments = {QStringLiteral("part"), path, QString::number(kPayments)};
+
+    // Kills land from the writer's start to well past its first parts.
+    const qint64 first_parts_ms = ms_until_reported(arguments, "part", 5);
+    ASSERT_GT(first_parts_ms, 0) << "the writer never settled a part";
+    ASSERT_EQ(part_faults(path), "ok");
+
+    QRandomGenerator random(20261217);
+    int parts = 0;
+    constexpr int kKills = 30;
+    for (int kill = 1; kill <= kKills; ++kill) {
+        QProcess writer;
+        writer.start(QStringLiteral(TILLWISE_CRASH_WRITER), arguments);
+        ASSERT_TRUE(writer.waitForStarted(10000));
+        QThread::msleep(random.bounded(static_cast<quint32>(first_parts_ms * 2 + 1)));
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        ASSERT_FALSE(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 3)
+            << "writer failed on its own: " << writer.readAllStandardError().toStdString();
+        parts += static_cast<int>(writer.readAllStandardOutput().count("part"));
+        ASSERT_EQ(part_faults(path), "ok") << "after kill " << kill;
+    }
+    EXPECT_GT(parts, 0) << "no part was ever settled between kills";
+    // Every part the writer reported is in the file (and perhaps one more it
+    // committed just before the kill).
+    RawFile raw(path);
+    EXPECT_GE(raw.number("SELECT count(*) FROM payment_parts"), parts);
+    RecordProperty("parts", parts);
 }
