@@ -210,10 +210,13 @@ void RecurringScreen::skip_next()
         return;
     }
     // Asked first, as a delete is: a skipped occurrence never comes back.
+    // A finished series has nothing to skip.
     std::optional<QString> due;
     run_data_action([&] {
         const auto next = db().upcoming_occurrences(*id, 1);
-        due = next.empty() ? QString() : dates::to_text(next.front().due);
+        if (!next.empty()) {
+            due = dates::to_text(next.front().due);
+        }
     });
     if (!due ||
         !interactor_for(this).ask_yes_no(this, t(QStringLiteral("confirm")),
