@@ -158,6 +158,7 @@ StatementLine to_line(const Entry& entry, int number)
         description.push_back(entry.additional.simplified());
     }
     line.description = description.join(QLatin1Char(' '));
+    line.bank_id = entry.servicer_reference;
     for (const QString* reference : {&entry.servicer_reference, &entry.entry_reference, &entry.end_to_end}) {
         if (line.reference.isEmpty()) {
             line.reference = *reference;

@@ -22,7 +22,10 @@ struct StatementLine {
     QString currency;      // ISO code; empty when the file names none
     QString description;
     QString counterparty;
-    QString reference;     // the bank's own id of the line; empty when it gives none
+    QString reference;     // the payment's reference ("Poziv na broj", an end-to-end id); may repeat
+    // The bank's own id of the booking (camt.053 AcctSvcrRef, OFX FITID), unique
+    // for the account; empty when the format has none.
+    QString bank_id;
 };
 
 // A statement as read, with the name of the file it came from.
@@ -31,11 +34,18 @@ struct ReadStatement {
     std::vector<StatementLine> lines;
 };
 
-// What recognises a line imported before: the bank's reference when it gives
-// one, else a fingerprint of its date, amount, direction and texts together
-// with its place among the identical lines of the same statement (two equal
-// coffees on one day are two lines, and stay two on the next import). One key
-// per line, in the lines' order.
+// What recognises a line imported before: the bank's own id of the booking
+// when the format has one, else a fingerprint of its date, amount, direction
+// and texts, the reference among them, together with its place among the
+// identical lines of the same statement (two equal coffees on one day are two
+// lines, and stay two on the next import). A reference alone is no identity:
+// a contract's or a tax account's reference repeats on every bill. One key per
+// line, in the lines' order.
 std::vector<QString> line_keys(const std::vector<StatementLine>& lines);
+
+// The keys older files hold for lines with a reference (the reference alone),
+// empty for the others: what still recognises a line confirmed under such a
+// key, together with its date, direction and amount.
+std::vector<LegacyLineKey> legacy_line_keys(const std::vector<StatementLine>& lines);
 
 }  // namespace tillwise::bank

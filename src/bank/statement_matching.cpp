@@ -280,6 +280,10 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
     // candidate at its exact amount: what decides a preselection.
     std::vector<int> exact_for_line(lines.size(), 0);
     std::vector<int> exact_lines_for_candidate(candidates.size(), 0);
+    // The same, counting only the exact candidates the line names by partner
+    // or number: two equal bills due the same day are told apart by that.
+    std::vector<int> named_exact_for_line(lines.size(), 0);
+    std::vector<int> named_exact_lines_for_candidate(candidates.size(), 0);
 
     for (std::size_t l = 0; l < lines.size(); ++l) {
         if (skip && l < skip->size() && (*skip)[l]) {
@@ -345,6 +349,10 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
                 ++exact_for_line[l];
                 ++exact_lines_for_candidate[*it];
                 propose(*it, true);
+                if (pairs.back().partner_named || pairs.back().invoice_named) {
+                    ++named_exact_for_line[l];
+                    ++named_exact_lines_for_candidate[*it];
+                }
             }
         }
         for (const auto& [i, why] : named) {
@@ -374,7 +382,10 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
         if (result[p.line] || taken[p.candidate]) {
             continue;
         }
-        p.preselected = p.exact_amount && exact_for_line[p.line] == 1 && exact_lines_for_candidate[p.candidate] == 1;
+        const bool alone = exact_for_line[p.line] == 1 && exact_lines_for_candidate[p.candidate] == 1;
+        const bool told_apart = (p.partner_named || p.invoice_named) && named_exact_for_line[p.line] == 1 &&
+                                named_exact_lines_for_candidate[p.candidate] == 1;
+        p.preselected = p.exact_amount && (alone || told_apart);
         taken[p.candidate] = true;
         result[p.line] = p;
     }

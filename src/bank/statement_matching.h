@@ -30,7 +30,9 @@ struct Proposal {
     bool partner_named = false; // the payment's partner is named in the line
     bool invoice_named = false; // a number of the payment's text is in the line
     // Only a unique exact match: the one candidate with that amount in the
-    // line's window, wanted by no other line at that amount.
+    // line's window, wanted by no other line at that amount; or, among several
+    // at that amount, the only one the line names by partner or number, named
+    // so by no other line.
     bool preselected = false;
     int score = 0;
 };

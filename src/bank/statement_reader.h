@@ -37,6 +37,7 @@ enum class ReadFailure {
     malformed_xml,
     document_type,   // XML with a DTD or entity declarations: refused
     not_a_statement, // XML, but not a camt.053 statement
+    not_ofx,         // looked like OFX, but holds no statement libofx can read
     cancelled,
 };
 

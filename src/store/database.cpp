@@ -59,6 +59,25 @@ bool table_exists(SQLite::Database& connection, const std::string& name)
     return query.executeStep();
 }
 
+bool column_exists(SQLite::Database& connection, const char* table, const char* column)
+{
+    SQLite::Statement query(connection, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    query.bind(1, table);
+    query.bind(2, column);
+    return query.executeStep();
+}
+
+// Columns a newer program added to tables an older file already has.
+void add_missing_columns(SQLite::Database& connection)
+{
+    for (const auto& added : store_sql::kAddedColumns) {
+        if (!column_exists(connection, added.table, added.column)) {
+            connection.exec(std::string("ALTER TABLE ") + added.table + " ADD COLUMN " + added.column + " " +
+                            added.declaration);
+        }
+    }
+}
+
 void create_triggers_of(SQLite::Database& connection, const store_sql::KeptTotals& totals)
 {
     for (const char* trigger : totals.create_triggers) {
@@ -184,6 +203,7 @@ void Database::init_database()
             for (const auto& table : store_sql::kTables) {
                 connection->exec(table.create);
             }
+            add_missing_columns(*connection);
         });
         if (migrate_transactions_table(*connection)) {
             perform_migration(*connection);
@@ -195,6 +215,7 @@ void Database::init_database()
             for (const char* trigger : store_sql::kCreateTriggers) {
                 connection->exec(trigger);
             }
+            connection->exec(store_sql::kDropDanglingPaymentLinks);
             for (const char* index : store_sql::kCreateReadIndexes) {
                 connection->exec(index);
             }
@@ -356,6 +377,11 @@ void Database::clear_all_user_data()
             connection->exec("DELETE FROM statement_lines");
             connection->exec("DELETE FROM statement_imports");
             connection->exec("DELETE FROM payment_parts");
+            connection->exec("DELETE FROM transaction_versions");
+            // Nothing left for the delete triggers of these two to do, and
+            // any delete trigger stops SQLite from emptying the table at once.
+            connection->exec("DROP TRIGGER IF EXISTS transaction_version_delete");
+            connection->exec("DROP TRIGGER IF EXISTS payment_parts_delete");
             connection->exec("DELETE FROM recurring_occurrences");
             connection->exec("DELETE FROM recurring_series");
             // With the triggers in place every deleted row would recount its
@@ -372,6 +398,8 @@ void Database::clear_all_user_data()
                 }
                 create_triggers_of(*connection, *totals);
             }
+            connection->exec(store_sql::kForgetTransactionVersion);
+            connection->exec(store_sql::kDeletePaymentLinks);
             connection->exec("DELETE FROM partners");
             connection->exec("DELETE FROM categories");
             connection->exec("DELETE FROM balance_snapshots");

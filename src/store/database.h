@@ -224,7 +224,14 @@ public:
     std::vector<TransactionRecord> get_open_transactions_due(const QString& due_from, const QString& due_to) const;
     // Of `keys`, those a confirmed statement holds already, each with the id of
     // that statement's import.
+    // Lines recorded as skipped are not imported: a later statement may bring them.
     std::unordered_map<QString, std::int64_t> find_imported_line_keys(const std::vector<QString>& keys) const;
+    // Of `lines` (as older files keyed them), the indexes of those a confirmed
+    // statement holds under that key with the same date, direction and
+    // amount, each with that statement's import id. Each recorded line is
+    // claimed by the first of `lines` that fits it.
+    std::unordered_map<std::size_t, std::int64_t>
+    find_legacy_imported_lines(const std::vector<LegacyLineKey>& lines) const;
     // Writes a whole statement in one unit of work: matched payments settled
     // with the line's booking date, partial ones split, the ticked lines
     // added as settled rows, the batch, all its lines and the state before of

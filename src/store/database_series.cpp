@@ -193,41 +193,64 @@ public:
         const QString today_text = dates::to_text(today);
         int created = 0;
         for (const auto& occurrence : recurrence::occurrences_between(s.rule, from, horizon)) {
-            const QString nominal = dates::to_text(occurrence.nominal);
-            exists_.bind(1, static_cast<int64_t>(s.id));
-            bind_text(exists_, 2, nominal);
-            const bool known = exists_.executeStep();
-            exists_.reset();
-            if (known) {
-                continue;
-            }
-            const QString due = dates::to_text(occurrence.due);
-            bind_text(insert_transaction_, 1, due);
-            insert_transaction_.bind(2, direction_code(s.direction));
-            insert_transaction_.bind(3, s.amount);
-            bind_text(insert_transaction_, 4, s.currency);
-            bind_id(insert_transaction_, 5, s.partner_id);
-            bind_id(insert_transaction_, 6, s.category_id);
-            bind_text(insert_transaction_, 7, s.description);
-            // Missed while the program was closed: owed, so overdue at once.
-            insert_transaction_.bind(8, status_code(due < today_text ? Status::overdue : Status::planned));
-            bind_text(insert_transaction_, 9, s.note);
-            insert_transaction_.exec();
-            insert_transaction_.reset();
-            insert_occurrence_.bind(1, static_cast<int64_t>(s.id));
-            bind_text(insert_occurrence_, 2, nominal);
-            insert_occurrence_.bind(3, static_cast<int64_t>(connection_.getLastInsertRowid()));
-            insert_occurrence_.exec();
-            insert_occurrence_.reset();
-            ++created;
+            created += create(s, occurrence, today_text) ? 1 : 0;
         }
         return created;
+    }
+
+    // Creates the occurrence unless the series has dealt with it before.
+    bool create(const SeriesRecord& s, const recurrence::Occurrence& occurrence, const QString& today_text)
+    {
+        const QString nominal = dates::to_text(occurrence.nominal);
+        exists_.bind(1, static_cast<int64_t>(s.id));
+        bind_text(exists_, 2, nominal);
+        const bool known = exists_.executeStep();
+        exists_.reset();
+        if (known) {
+            return false;
+        }
+        const QString due = dates::to_text(occurrence.due);
+        bind_text(insert_transaction_, 1, due);
+        insert_transaction_.bind(2, direction_code(s.direction));
+        insert_transaction_.bind(3, s.amount);
+        bind_text(insert_transaction_, 4, s.currency);
+        bind_id(insert_transaction_, 5, s.partner_id);
+        bind_id(insert_transaction_, 6, s.category_id);
+        bind_text(insert_transaction_, 7, s.description);
+        // Missed while the program was closed: owed, so overdue at once.
+        insert_transaction_.bind(8, status_code(due < today_text ? Status::overdue : Status::planned));
+        bind_text(insert_transaction_, 9, s.note);
+        insert_transaction_.exec();
+        insert_transaction_.reset();
+        insert_occurrence_.bind(1, static_cast<int64_t>(s.id));
+        bind_text(insert_occurrence_, 2, nominal);
+        insert_occurrence_.bind(3, static_cast<int64_t>(connection_.getLastInsertRowid()));
+        insert_occurrence_.exec();
+        insert_occurrence_.reset();
+        return true;
     }
 
 private:
     SQLite::Statement exists_, insert_transaction_, insert_occurrence_;
     SQLite::Database& connection_;
 };
+
+// The first occurrence is the entry the user typed. It exists whatever its
+// date: "nothing before the day the series was made" keeps a new series from
+// filling the past with dates it computes, not from storing the one typed
+// (a Sunday moved back to Friday, a bill entered late), overdue when it has
+// passed.
+void create_typed_occurrence(SQLite::Database& connection, std::int64_t series_id)
+{
+    for (const StoredSeries& stored : load_series(connection, series_id)) {
+        const auto first =
+            recurrence::occurrence_at(stored.record.rule, recurrence::nominal_date(stored.record.rule, 0));
+        // One due from today on is the runs' to create, when the horizon reaches it.
+        if (first && first->due < clock::today()) {
+            OccurrenceWriter(connection).create(stored.record, *first, clock::today_text());
+        }
+    }
+}
 
 int create_occurrences(SQLite::Database& connection, std::optional<std::int64_t> only = std::nullopt)
 {
@@ -357,6 +380,7 @@ std::int64_t Database::add_series(const SeriesRecord& series)
             insert.exec();
             const auto id = static_cast<std::int64_t>(connection->getLastInsertRowid());
             create_occurrences(*connection, id);
+            create_typed_occurrence(*connection, id);
             return id;
         });
     });

@@ -124,6 +124,14 @@ std::optional<std::string> row_state(SQLite::Database& connection, std::int64_t 
     return state.getColumn(0).getString();
 }
 
+// How often the row has been changed (see transaction_versions).
+std::int64_t row_version(SQLite::Database& connection, std::int64_t id)
+{
+    SQLite::Statement read(connection, "SELECT version FROM transaction_versions WHERE transaction_id = ?");
+    read.bind(1, static_cast<int64_t>(id));
+    return read.executeStep() ? read.getColumn(0).getInt64() : 0;
+}
+
 std::optional<int> edited_mark(SQLite::Database& connection, std::int64_t id)
 {
     SQLite::Statement read(connection, "SELECT edited FROM recurring_occurrences WHERE transaction_id = ?");
@@ -183,8 +191,8 @@ public:
     TouchLog(SQLite::Database& connection, std::int64_t import_id)
         : connection_(connection), import_id_(import_id),
           insert_(connection, "INSERT INTO statement_touched (import_id, transaction_id, action, old_status, "
-                              "old_paid_date, old_amount, old_updated_at, old_edited, after_state, label) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                              "old_paid_date, old_amount, old_updated_at, old_edited, after_state, label, "
+                              "after_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
     {
     }
 
@@ -211,6 +219,7 @@ public:
         }
         insert_.bind(9, *row_state(connection_, id));
         bind_text(insert_, 10, label);
+        insert_.bind(11, static_cast<int64_t>(row_version(connection_, id)));
         insert_.exec();
         insert_.reset();
     }
@@ -229,6 +238,7 @@ struct Touched {
     double old_amount = 0.0;
     std::optional<int> old_edited;
     std::string after_state;
+    std::optional<std::int64_t> after_version; // none: recorded by an older program
     QString label;
     bool unchanged = false;
     bool deleted = false;
@@ -238,7 +248,8 @@ std::map<std::int64_t, Touched> read_touched(SQLite::Database& connection, std::
 {
     std::map<std::int64_t, Touched> touched;
     SQLite::Statement read(connection, "SELECT transaction_id, action, old_status, old_paid_date, old_amount, "
-                                       "old_updated_at, old_edited, after_state, label FROM statement_touched "
+                                       "old_updated_at, old_edited, after_state, label, after_version "
+                                       "FROM statement_touched "
                                        "WHERE import_id = ?");
     read.bind(1, static_cast<int64_t>(import_id));
     while (read.executeStep()) {
@@ -254,9 +265,15 @@ std::map<std::int64_t, Touched> read_touched(SQLite::Database& connection, std::
         }
         row.after_state = read.getColumn(7).getString();
         row.label = QString::fromUtf8(read.getColumn(8).getText());
+        if (!read.getColumn(9).isNull()) {
+            row.after_version = read.getColumn(9).getInt64();
+        }
         const std::optional<std::string> now = row_state(connection, row.id);
         row.deleted = !now;
-        row.unchanged = now && *now == row.after_state;
+        // The state alone cannot tell a row settled again on the same day
+        // from one left alone; the count of changes can.
+        row.unchanged = now && (row.after_version ? row_version(connection, row.id) == *row.after_version
+                                                  : *now == row.after_state);
         touched.emplace(row.id, std::move(row));
     }
     return touched;
@@ -358,11 +375,44 @@ std::unordered_map<QString, std::int64_t> Database::find_imported_line_keys(cons
     return translating([&] {
         std::unordered_map<QString, std::int64_t> found;
         store_detail::read_unit(*connection, [&] {
-            SQLite::Statement query(*connection, "SELECT import_id FROM statement_lines WHERE line_key = ?");
+            SQLite::Statement query(*connection, "SELECT import_id FROM statement_lines WHERE line_key = ? "
+                                                 "AND outcome <> 'SKIPPED'");
             for (const QString& key : keys) {
                 bind_text(query, 1, key);
                 if (query.executeStep()) {
                     found.emplace(key, query.getColumn(0).getInt64());
+                }
+                query.reset();
+            }
+        });
+        return found;
+    });
+}
+
+std::unordered_map<std::size_t, std::int64_t>
+Database::find_legacy_imported_lines(const std::vector<LegacyLineKey>& lines) const
+{
+    auto connection = get_connection();
+    return translating([&] {
+        std::unordered_map<std::size_t, std::int64_t> found;
+        std::set<QString> claimed;
+        store_detail::read_unit(*connection, [&] {
+            SQLite::Statement query(*connection,
+                                    "SELECT import_id FROM statement_lines WHERE line_key = ? AND booking_date = ? "
+                                    "AND direction = ? AND round(amount * 100) = round(? * 100) "
+                                    "AND outcome <> 'SKIPPED'");
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const LegacyLineKey& line = lines[i];
+                if (line.key.isEmpty() || claimed.count(line.key) > 0) {
+                    continue;
+                }
+                bind_text(query, 1, line.key);
+                bind_text(query, 2, line.booking_date);
+                query.bind(3, direction_code(line.direction));
+                query.bind(4, line.amount);
+                if (query.executeStep()) {
+                    found.emplace(i, query.getColumn(0).getInt64());
+                    claimed.insert(line.key);
                 }
                 query.reset();
             }
@@ -428,6 +478,10 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                 *connection, "INSERT INTO statement_lines (import_id, line_key, source_line, booking_date, direction, "
                              "amount, currency, description, counterparty, reference, outcome, transaction_id) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            // A line skipped in an earlier statement was never imported; this
+            // one takes its key.
+            SQLite::Statement forget_skipped(*connection,
+                                             "DELETE FROM statement_lines WHERE line_key = ? AND outcome = 'SKIPPED'");
 
             for (const StatementLineEntry& line : lines) {
                 std::optional<std::int64_t> row_id;
@@ -479,6 +533,9 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                     log.record("CREATED", *row_id, nullptr, std::nullopt, label);
                 }
 
+                bind_text(forget_skipped, 1, line.line_key);
+                forget_skipped.exec();
+                forget_skipped.reset();
                 record_line.bind(1, static_cast<int64_t>(result.import_id));
                 bind_text(record_line, 2, line.line_key);
                 record_line.bind(3, line.source_line);
@@ -575,10 +632,12 @@ std::optional<PaymentParts> Database::get_payment_parts(std::int64_t transaction
                 open_id = owner.getColumn(0).getInt64();
             }
         }
+        // Once the rest is settled too, the whole is paid.
         SQLite::Statement sum(*connection,
-                              "SELECT COUNT(t.id), COALESCE(SUM(t.amount), 0.0), MAX(pp.original_amount), "
-                              "MAX(t.currency) FROM payment_parts pp JOIN transactions t ON t.id = pp.part_id "
-                              "WHERE pp.open_id = ?");
+                              "SELECT COUNT(t.id), COALESCE(SUM(t.amount), 0.0) + COALESCE((SELECT amount FROM "
+                              "transactions WHERE id = ?1 AND status IN ('PAID', 'RECEIVED')), 0.0), "
+                              "MAX(pp.original_amount), MAX(t.currency) FROM payment_parts pp JOIN transactions t "
+                              "ON t.id = pp.part_id WHERE pp.open_id = ?1");
         sum.bind(1, static_cast<int64_t>(open_id));
         if (!sum.executeStep() || sum.getColumn(0).getInt() == 0) {
             return std::nullopt;

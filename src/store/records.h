@@ -159,7 +159,7 @@ struct CurrencyFigures {
 
 // What a confirmation does with one line of a statement.
 enum class LineOutcome {
-    skipped,  // recorded, so that the next statement recognises it, and nothing else
+    skipped,  // recorded for the history only: a later statement may still bring it
     matched,  // settles the open payment transaction_id in full
     partial,  // settles part of the open payment transaction_id; the rest stays open
     created,  // becomes a new settled transaction
@@ -178,6 +178,15 @@ struct StatementLineEntry {
     QString reference;
     LineOutcome outcome = LineOutcome::skipped;
     std::optional<std::int64_t> transaction_id;  // matched and partial only
+};
+
+// A line as older files keyed it, by the bank's reference alone, with what
+// must still agree for an earlier line under that key to be this line.
+struct LegacyLineKey {
+    QString key;
+    QString booking_date;
+    Direction direction = Direction::outgoing;
+    double amount = 0.0;
 };
 
 struct StatementConfirmation {

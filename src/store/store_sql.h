@@ -182,6 +182,77 @@ inline constexpr const char* kCreatePaymentParts = R"(CREATE TABLE IF NOT EXISTS
     original_amount REAL NOT NULL
 ))";
 
+// How often a person (or a program) has changed each transaction: an undo of
+// a statement import compares the count with the one the import left, so a
+// payment reopened and settled again since, whose columns read the same as
+// before, is still known as changed. A row that was never changed has none.
+// The overdue sweep (planned to overdue) and a new stamp alone count as no
+// change, as they are nobody's doing. Kept beside the transactions, whose
+// columns stay as other programs know them.
+inline constexpr const char* kCreateTransactionVersions = R"(CREATE TABLE IF NOT EXISTS transaction_versions (
+    transaction_id INTEGER PRIMARY KEY,
+    version INTEGER NOT NULL
+))";
+
+inline constexpr const char* kCountTransactionChanges =
+    R"(CREATE TRIGGER IF NOT EXISTS transaction_version_update AFTER UPDATE ON transactions
+WHEN OLD.id IS NOT NEW.id OR OLD.due_date IS NOT NEW.due_date OR OLD.direction IS NOT NEW.direction
+  OR OLD.amount IS NOT NEW.amount OR OLD.currency IS NOT NEW.currency OR OLD.partner_id IS NOT NEW.partner_id
+  OR OLD.category_id IS NOT NEW.category_id OR OLD.description IS NOT NEW.description OR OLD.note IS NOT NEW.note
+  OR OLD.paid_date IS NOT NEW.paid_date
+  OR (OLD.status IN ('PAID', 'RECEIVED') OR NEW.status IN ('PAID', 'RECEIVED')) AND OLD.status IS NOT NEW.status
+BEGIN
+  INSERT INTO transaction_versions (transaction_id, version) VALUES (NEW.id, 1)
+    ON CONFLICT (transaction_id) DO UPDATE SET version = version + 1;
+END)";
+
+inline constexpr const char* kForgetTransactionVersion =
+    R"(CREATE TRIGGER IF NOT EXISTS transaction_version_delete AFTER DELETE ON transactions
+BEGIN
+  DELETE FROM transaction_versions WHERE transaction_id = OLD.id;
+END)";
+
+// A payment and its settled parts stay one whole whichever program edits or
+// deletes them: a deleted part or remainder takes its link rows with it, and
+// the whole amount is always the parts plus the remainder, so the money of a
+// deleted part leaves the whole rather than going missing from it.
+#define TILLWISE_RECOUNT_WHOLE(open_id)                                                                                \
+    "UPDATE payment_parts SET original_amount = "                                                                      \
+    "(SELECT COALESCE(SUM(t.amount), 0) FROM payment_parts pp JOIN transactions t ON t.id = pp.part_id "               \
+    "WHERE pp.open_id = " open_id ") + COALESCE((SELECT amount FROM transactions WHERE id = " open_id "), 0) "         \
+    "WHERE open_id = " open_id ";"
+
+inline constexpr const char* kDeletePaymentLinks =
+    "CREATE TRIGGER IF NOT EXISTS payment_parts_delete AFTER DELETE ON transactions "
+    "WHEN EXISTS (SELECT 1 FROM payment_parts WHERE part_id = OLD.id OR open_id = OLD.id) BEGIN "
+    "DELETE FROM payment_parts WHERE open_id = OLD.id; "
+    "UPDATE payment_parts SET original_amount = original_amount - OLD.amount "
+    "WHERE open_id = (SELECT open_id FROM payment_parts WHERE part_id = OLD.id); "
+    "DELETE FROM payment_parts WHERE part_id = OLD.id; END";
+
+inline constexpr const char* kRecountPaymentWhole =
+    "CREATE TRIGGER IF NOT EXISTS payment_parts_amount AFTER UPDATE OF amount ON transactions "
+    "WHEN OLD.amount IS NOT NEW.amount AND EXISTS (SELECT 1 FROM payment_parts WHERE part_id = NEW.id "
+    "OR open_id = NEW.id) BEGIN " TILLWISE_RECOUNT_WHOLE("NEW.id")
+        TILLWISE_RECOUNT_WHOLE("(SELECT open_id FROM payment_parts WHERE part_id = NEW.id)") " END";
+
+// Links an older program left behind when it deleted a part or a payment.
+inline constexpr const char* kDropDanglingPaymentLinks =
+    "DELETE FROM payment_parts WHERE part_id NOT IN (SELECT id FROM transactions) "
+    "OR open_id NOT IN (SELECT id FROM transactions)";
+
+// Columns added to tables that older files already hold: nullable, so the
+// rows written before read as they are.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* declaration;
+};
+inline constexpr AddedColumn kAddedColumns[] = {
+    // The touched row's transaction_versions count as the import left it.
+    {"statement_touched", "after_version", "INTEGER"},
+};
+
 // Our tables, each with the statement that creates it, in the order they are
 // created. The import check and foreign-key check go by these names too, so a
 // table added here is known to both.
@@ -202,6 +273,7 @@ inline constexpr TableDefinition kTables[] = {
     {"statement_lines", kCreateStatementLines},
     {"statement_touched", kCreateStatementTouched},
     {"payment_parts", kCreatePaymentParts},
+    {"transaction_versions", kCreateTransactionVersions},
 };
 
 inline constexpr const char* kCreateIndexes[] = {
@@ -218,7 +290,8 @@ inline constexpr const char* kCreateIndexes[] = {
 };
 
 // After the indexes: a rebuilt transactions table loses its triggers with it.
-inline constexpr const char* kCreateTriggers[] = {kCreateEditedTrigger};
+inline constexpr const char* kCreateTriggers[] = {kCreateEditedTrigger, kCountTransactionChanges,
+                                                  kForgetTransactionVersion, kDeletePaymentLinks, kRecountPaymentWhole};
 
 // The settlement day of a row: paid_date, or due_date where paid_date is
 // empty (NULL or empty text). Written the same everywhere, so that SQLite

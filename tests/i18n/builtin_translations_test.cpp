@@ -196,8 +196,10 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"data_file_unavailable", "Datoteka sa podacima trenutno ne može da se pročita ni da se upiše."},
     {"cannot_open_data_file", "Tillwise ne može da otvori ovu datoteku sa podacima."},
     {"safety_copy_at", "Sigurnosna kopija se nalazi ovde: {0}"},
-    {"setting_unreadable", "Sačuvano podešavanje {0} ne može da se pročita. Unesite ispravnu vrednost u Podešavanjima."},
-    {"import_file_damaged", "Izabrana datoteka je oštećena ili sadrži vrednosti koje Tillwise ne može da pročita, pa ništa nije uvezeno."},
+    {"setting_unreadable",
+     "Sačuvano podešavanje {0} ne može da se pročita. Unesite ispravnu vrednost u Podešavanjima."},
+    {"import_file_damaged",
+     "Izabrana datoteka je oštećena ili sadrži vrednosti koje Tillwise ne može da pročita, pa ništa nije uvezeno."},
     // dashboard forecast: drawn chart, shortfall warning, minimum balance
     {"chart_view_chart", "Grafikon"},
     {"chart_view_table", "Tabela"},
@@ -217,7 +219,7 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"minimum_balance_saved", "Minimalno stanje je sačuvano"},
     // bank statements: reading a file with a preview
     {"statement_open_title", "Uvoz izvoda iz banke"},
-    {"statement_file_filter", "Izvodi iz banke (*.csv *.txt *.xml);;Svi fajlovi (*)"},
+    {"statement_file_filter", "Izvodi iz banke (*.csv *.txt *.xml *.ofx *.qfx);;Svi fajlovi (*)"},
     {"statement_file_unreadable", "Fajl ne može da se otvori"},
     {"statement_unreadable", "Izvod ne može da se pročita"},
     {"statement_at_line", "Red {0}: {1}"},
@@ -237,6 +239,7 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"statement_decimal_point", "tačka (1,234.56)"},
     {"statement_preview", "Pregled prvih redova izvoda"},
     {"statement_column_role", "Sadržaj kolone {0}"},
+    {"statement_column_role_named", "Sadržaj kolone {0} ({1})"},
     {"statement_role_ignore", "ne uvozi se"},
     {"statement_role_date", "Datum knjiženja"},
     {"statement_role_amount", "Iznos (+ uplata, − isplata)"},
@@ -262,6 +265,7 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"statement_error_xml", "XML nije ispravan: {0}"},
     {"statement_error_doctype", "XML sa deklaracijom DOCTYPE se ne prihvata"},
     {"statement_error_not_camt", "ovo nije izvod u formatu camt.053"},
+    {"statement_error_not_ofx", "ovo nije izvod u formatu OFX ili QFX"},
     // recurring payments
     {"recurring", "Ponavljanja"},
     {"repeat", "Ponavljanje"},
@@ -310,7 +314,10 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"skip_next", "Preskoči sledeće"},
     {"end_after", "Završi posle"},
     {"delete_series", "Obriši seriju"},
-    {"confirm_delete_series", "Obrisati ovu seriju? Njena otvorena plaćanja od danas nadalje biće obrisana, a plaćena i ona koja kasne ostaju."},
+    {"confirm_delete_series",
+     "Obrisati ovu seriju? Njena otvorena plaćanja od danas nadalje biće obrisana, a plaćena i ona koja kasne ostaju."},
+    {"confirm_skip_next",
+     "Preskočiti plaćanje sa dospećem {0}? Neće biti napravljeno, a serija se nastavlja posle njega."},
     {"select_series", "Izaberite seriju sa liste."},
     {"series_of", "Deo serije: {0}"},
     {"no_series", "Još nema ponavljajućih plaćanja. Dodajte ih kroz Novi unos, u odeljku Ponavljanje."},
@@ -338,6 +345,7 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"stmt_reason_by_hand", "izabrano ručno"},
     {"stmt_reason_exact", "tačan iznos"},
     {"stmt_reason_partial", "delimično plaćanje"},
+    {"stmt_reason_partial_open", "{0} od {1} sada, {2} ostaje otvoreno"},
     {"stmt_reason_more", "iznos veći od plaćanja"},
     {"stmt_days_late_one", "{0} dan kasnije"},
     {"stmt_days_late_other", "{0} dana kasnije"},
@@ -362,7 +370,8 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"stmt_col_undone", "Poništeno"},
     {"stmt_undo", "Poništi uvoz"},
     {"stmt_close", "Zatvori"},
-    {"stmt_undo_confirm", "Poništiti uvoz izvoda {0}? Svako plaćanje koje je izmirio vraća se u prethodno stanje, a plaćanja koja je dodao se brišu."},
+    {"stmt_undo_confirm", "Poništiti uvoz izvoda {0}? Svako plaćanje koje je izmirio vraća se u prethodno stanje, a "
+                          "plaćanja koja je dodao se brišu."},
     {"stmt_undo_done", "Uvoz je poništen."},
     {"stmt_payment_deleted", "{0} (obrisano)"},
     {"stmt_undo_left", "Uvoz je poništen, ali ova plaćanja su u međuvremenu menjana i ostala su kakva jesu: {0}"},
@@ -540,17 +549,18 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
             EXPECT_FALSE(text.endsWith(u':') || text.endsWith(u'\uFF1A'));
             EXPECT_FALSE(text.contains(u'\n') || text.contains(u'\r'));
             EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
-            static const QSet<QString> kTemplates{"note_restart_required", "negative_amount_detected", "days_count",
-                                                  "partner_in_use_one",    "partner_in_use_other",
-                                                  "category_in_use_one",   "category_in_use_other",
-                                                  "safety_copy_at",        "setting_unreadable",
-                                                  "chart_balance",         "chart_first_below_zero",
-                                                  "chart_other_currencies",
-                                                  // recurring payments
-                                                  "rule_every_days", "rule_every_weeks", "rule_every_months", "rule_every_years", "rule_on_day", "rule_until", "rule_times", "remaining_count", "series_of",
-                                                  // bank statements
-                                                  "statement_column_role", "statement_ready", "statement_ready_partial", "statement_error_encoding", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml",
-                                                  "stmt_days_late_one", "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_undo_confirm", "stmt_payment_deleted", "stmt_undo_left", "stmt_partial_invalid_amount"};
+            static const QSet<QString> kTemplates{
+                "note_restart_required", "negative_amount_detected", "days_count", "partner_in_use_one",
+                "partner_in_use_other", "category_in_use_one", "category_in_use_other", "safety_copy_at",
+                "setting_unreadable", "chart_balance", "chart_first_below_zero", "chart_other_currencies",
+                // recurring payments
+                "rule_every_days", "rule_every_weeks", "rule_every_months", "rule_every_years", "rule_on_day",
+                "rule_until", "rule_times", "remaining_count", "series_of", "confirm_skip_next",
+                // bank statements
+                "statement_column_role", "statement_ready", "statement_ready_partial", "statement_error_encoding",
+                "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml", "stmt_days_late_one",
+                "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_undo_confirm",
+                "stmt_payment_deleted", "stmt_undo_left", "stmt_partial_invalid_amount"};
             // Templates with more than one blank, and how many each fills.
             static const QMap<QString, int> kMultiTemplates{
                 {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_at_line", 2},

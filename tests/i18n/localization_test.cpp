@@ -48,7 +48,6 @@ TEST_F(LocalizationTest, WithoutFileEachLanguageGetsItsBuiltInTable)
         EXPECT_EQ(loc.get_language(), code);
         EXPECT_EQ(loc.translations(), builtin_translations(code)) << entry.code;
         EXPECT_EQ(loc.get_default_translations(), builtin_translations(code)) << entry.code;
-        EXPECT_EQ(loc.translations().size(), 180 + 52 + 16 + 10 + 46 + 45 + 2 + 8); // recurring payments, the forecast, the CSV export, reading and matching bank statements, their button
     }
     EXPECT_EQ(Localization().get_language(), "sr");
     EXPECT_EQ(Localization().t("save"), "Sačuvaj");

@@ -165,8 +165,21 @@ TEST_F(RecurringScreenTest, SkipNextSkipsTheMovedOccurrenceAndTheListMovesOn)
     add_courier();
     open_screen();
     click_row(0);
+    // Asked first, naming the day; no keeps it.
+    ui_.queue_answer(false);
     w().skip_button->click();
-    EXPECT_TRUE(ui_.calls().empty());
+    const auto call = ui_.single_call();
+    EXPECT_EQ(call.kind, Kind::question);
+    EXPECT_EQ(call.title, QStringLiteral("Potvrda"));
+    EXPECT_EQ(call.text, QStringLiteral("Preskočiti plaćanje sa dospećem 2026-03-23? Neće biti napravljeno, a serija "
+                                        "se nastavlja posle njega."));
+    EXPECT_EQ(rows().at(0).at(3), QStringLiteral("2026-03-23"));
+
+    ui_.clear();
+    ui_.queue_answer(true);
+    click_row(0);
+    w().skip_button->click();
+    EXPECT_EQ(ui_.calls().size(), 1u);
     EXPECT_EQ(rows().at(0).at(3), QStringLiteral("2026-04-06"));  // 4 April is a Saturday too
     EXPECT_EQ(db().create_due_occurrences(), 0) << "a skipped occurrence never comes back";
     for (const auto& t : db().get_transactions()) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tillwise;
 using namespace tillwise::testing;
 using namespace tillwise::testing::crash;
@@ -33,6 +35,31 @@ void seed(const QString& path)
              "'payment ' || i, 'PLANNED', CAST(1000 + i * 1.25 AS TEXT) FROM n");
 }
 
+using Note = std::function<void(const std::string& what, long long count)>;
+
+// What must hold of the payments whatever was killed: a sound file, every
+// payment in parts adding up to what it started with (its note), and the
+// kept totals as the rows give them.
+void check_payments(RawFile& raw, const Note& note)
+{
+    note("integrity", raw.rows("PRAGMA integrity_check") == std::vector<std::string>{"ok"} ? 0 : 1);
+    note("parts without their row", raw.number("SELECT count(*) FROM payment_parts WHERE part_id NOT IN "
+                                               "(SELECT id FROM transactions)"));
+    note("payments whose parts and rest do not add up",
+         raw.number("SELECT count(*) FROM transactions t WHERE t.note IS NOT NULL AND "
+                    "abs(t.amount + COALESCE((SELECT sum(p.amount) FROM payment_parts pp JOIN transactions p "
+                    "ON p.id = pp.part_id WHERE pp.open_id = t.id), 0) - CAST(t.note AS REAL)) > 0.001"));
+    note("links whose whole is not the payment's",
+         raw.number("SELECT count(*) FROM payment_parts pp JOIN transactions t ON t.id = pp.open_id "
+                    "WHERE abs(pp.original_amount - CAST(t.note AS REAL)) > 0.001"));
+    note("kept totals that differ from the rows",
+         raw.number("SELECT count(*) FROM (SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
+                    "sum(amount) AS outflows FROM transactions WHERE status = 'PAID' GROUP BY 1, 2) r "
+                    "FULL JOIN (SELECT * FROM settled_day_totals WHERE inflows != 0 OR outflows != 0) s ON s.currency "
+                    "= r.currency AND s.settled_on = r.day "
+                    "WHERE r.outflows IS NULL OR s.outflows IS NULL OR abs(r.outflows - s.outflows) > 0.001"));
+}
+
 // "ok", or what is half done in the file.
 std::string statement_faults(const QString& path)
 {
@@ -43,7 +70,7 @@ std::string statement_faults(const QString& path)
             faults += what + ": " + std::to_string(count) + "; ";
         }
     };
-    note("integrity", raw.rows("PRAGMA integrity_check") == std::vector<std::string>{"ok"} ? 0 : 1);
+    check_payments(raw, note);
     note("standing imports missing lines",
          raw.number("SELECT count(*) FROM statement_imports i WHERE undone_at IS NULL AND line_count != "
                     "(SELECT count(*) FROM statement_lines l WHERE l.import_id = i.id)"));
@@ -61,17 +88,19 @@ std::string statement_faults(const QString& path)
     note("settled rows no standing line accounts for",
          raw.number("SELECT count(*) FROM transactions WHERE status = 'PAID' AND id NOT IN "
                     "(SELECT transaction_id FROM statement_lines WHERE transaction_id IS NOT NULL)"));
-    note("parts without their row", raw.number("SELECT count(*) FROM payment_parts WHERE part_id NOT IN "
-                                               "(SELECT id FROM transactions)"));
-    note("payments whose parts and rest do not add up",
-         raw.number("SELECT count(*) FROM transactions t WHERE t.note IS NOT NULL AND "
-                    "abs(t.amount + COALESCE((SELECT sum(p.amount) FROM payment_parts pp JOIN transactions p "
-                    "ON p.id = pp.part_id WHERE pp.open_id = t.id), 0) - CAST(t.note AS REAL)) > 0.001"));
-    note("kept totals that differ from the rows",
-         raw.number("SELECT count(*) FROM (SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
-                    "sum(amount) AS outflows FROM transactions WHERE status = 'PAID' GROUP BY 1, 2) r "
-                    "FULL JOIN (SELECT * FROM settled_day_totals WHERE inflows != 0 OR outflows != 0) s ON s.currency = r.currency AND s.settled_on = r.day "
-                    "WHERE r.outflows IS NULL OR s.outflows IS NULL OR abs(r.outflows - s.outflows) > 0.001"));
+    return faults.empty() ? std::string("ok") : faults;
+}
+
+// "ok", or what a killed partial payment left half done.
+std::string part_faults(const QString& path)
+{
+    RawFile raw(path);
+    std::string faults;
+    check_payments(raw, [&](const std::string& what, long long count) {
+        if (count != 0) {
+            faults += what + ": " + std::to_string(count) + "; ";
+        }
+    });
     return faults.empty() ? std::string("ok") : faults;
 }
 
@@ -117,4 +146,36 @@ TEST_F(StatementCrashSafety, AKilledConfirmationOrUndoLeavesTheStatementWholeOrA
     }
     RecordProperty("confirmed", confirmed);
     RecordProperty("undone", undone);
+}
+
+TEST_F(StatementCrashSafety, AKilledPartialPaymentLeavesEachPaymentWhole)
+{
+    const QString path = this->path(QStringLiteral("parts.db"));
+    seed(path);
+    constexpr int kPayments = 50;
+    const QStringList arguments = {QStringLiteral("part"), path, QString::number(kPayments)};
+
+    // Kills land before any change the writer makes to the files, from its
+    // start to well past its first parts.
+    const auto changes = changes_at_reports(arguments, 6).changes;  // "ready", then five parts
+    ASSERT_EQ(changes.size(), 6u) << "the writer never settled a part";
+    const auto last_kill_point = static_cast<quint32>(changes[5] * 2 + 1);
+    ASSERT_EQ(part_faults(path), "ok");
+    const long long calibration_parts = RawFile(path).number("SELECT count(*) FROM payment_parts");
+
+    QRandomGenerator random(20261217);
+    int parts = 0;
+    constexpr int kKills = 30;
+    for (int kill = 1; kill <= kKills; ++kill) {
+        const QByteArray said = run_until_killed(arguments, 1 + random.bounded(last_kill_point));
+        ASSERT_FALSE(HasFailure()) << "at kill " << kill;
+        parts += static_cast<int>(said.count("part"));
+        ASSERT_EQ(part_faults(path), "ok") << "after kill " << kill;
+    }
+    EXPECT_GT(parts, 0) << "no part was ever settled between kills";
+    // Every part the writer reported is in the file (and perhaps one more it
+    // committed just before the kill).
+    RawFile raw(path);
+    EXPECT_GE(raw.number("SELECT count(*) FROM payment_parts"), calibration_parts + parts);
+    RecordProperty("parts", parts);
 }

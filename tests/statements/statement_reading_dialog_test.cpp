@@ -240,7 +240,7 @@ TEST_F(StatementReadingTest, EveryChoiceHasAnAccessibleName)
         for (const QComboBox* box : boxes_in_dialog) {
             EXPECT_FALSE(box->accessibleName().isEmpty()) << box->objectName().toStdString();
         }
-        EXPECT_EQ(dialog.role_box(2)->accessibleName(), "Sadržaj kolone 3");
+        EXPECT_EQ(dialog.role_box(2)->accessibleName(), "Sadržaj kolone 3 (Primalac)");
         EXPECT_EQ(dialog.header_box()->accessibleName(), t("statement_header_row"));
         EXPECT_FALSE(dialog.preview()->accessibleName().isEmpty());
     });

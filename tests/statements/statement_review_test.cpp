@@ -28,6 +28,7 @@ protected:
         earlier.line_key = bank::line_keys(statement_.lines)[4];
         earlier.booking_date = QStringLiteral("2025-03-14");
         earlier.amount = 9.99;
+        earlier.outcome = LineOutcome::created;
         db().confirm_statement(QStringLiteral("izvod-feb.csv"), {earlier}, QStringLiteral("RSD"));
     }
 
@@ -90,7 +91,7 @@ TEST_F(StatementReviewTest, EveryLineShowsItsProposalAndOnlyTheUniqueExactMatchI
     auto dialog = open_review();
     ASSERT_EQ(dialog->model()->rowCount(), 5);
     EXPECT_EQ(dialog->summary_label()->text(),
-              QStringLiteral("Redova: 5 · predloženo: 3 · štiklirano: 1 · već uvezeno: 1"));
+              QStringLiteral("Redova: 5 · predloženo: 3 · štiklirano: 2 · već uvezeno: 1"));
 
     struct Row {
         const char* payment;
@@ -99,8 +100,10 @@ TEST_F(StatementReviewTest, EveryLineShowsItsProposalAndOnlyTheUniqueExactMatchI
     };
     const Row rows[] = {
         {"2025-03-10 · Elektro d.o.o. · 120.50 RSD", "tačan iznos, 5 dana kasnije, naziv partnera", Qt::Checked},
-        {"2025-03-14 · Kupac · 500.00 RSD", "tačan iznos, 1 dan kasnije, naziv partnera", Qt::Unchecked},
-        {"2025-03-20 · Veliki Trgovac · 100,000.00 RSD", "delimično plaćanje, 5 dana ranije, naziv partnera",
+        // Two open 500.00 payments that day: the partner's name tells which.
+        {"2025-03-14 · Kupac · 500.00 RSD", "tačan iznos, 1 dan kasnije, naziv partnera", Qt::Checked},
+        {"2025-03-20 · Veliki Trgovac · 100,000.00 RSD",
+         "delimično plaćanje, 40,000.00 od 100,000.00 sada, 60,000.00 ostaje otvoreno, 5 dana ranije, naziv partnera",
          Qt::Unchecked},
         {"", "nema otvorenog plaćanja; štiklirajte da se doda kao izmireno", Qt::Unchecked},
         {"", "već uvezeno", QVariant()},
@@ -171,16 +174,65 @@ TEST_F(StatementReviewTest, TheSameStatementAgainIsRecognisedLineByLine)
     }
     interactor_.clear();
     auto again = open_review();
+    // The two lines left unticked were not imported: they can be added now.
     EXPECT_EQ(again->summary_label()->text(),
-              QStringLiteral("Redova: 5 · predloženo: 0 · štiklirano: 0 · već uvezeno: 5"));
-    for (int row = 0; row < 5; ++row) {
+              QStringLiteral("Redova: 5 · predloženo: 1 · štiklirano: 0 · već uvezeno: 3"));
+    for (int row : {0, 1, 4}) {
         EXPECT_EQ(cell(*again, row, StatementReviewModel::reason_column), QStringLiteral("već uvezeno")) << row;
     }
-    EXPECT_FALSE(again->confirm_button()->isEnabled());
+    EXPECT_EQ(cell(*again, 2, StatementReviewModel::payment_column),
+              QStringLiteral("2025-03-20 · Veliki Trgovac · 100,000.00 RSD"));
+    toggle(*again, 3);
+    ASSERT_TRUE(again->confirm_button()->isEnabled());
+    QTest::mouseClick(again->confirm_button(), Qt::LeftButton);
+    ASSERT_TRUE(again->written());
+    EXPECT_EQ(db().get_transactions({.search = QStringLiteral("Pekara")}).size(), 1u);
+
+    interactor_.clear();
+    auto third = open_review();
+    EXPECT_EQ(third->summary_label()->text(),
+              QStringLiteral("Redova: 5 · predloženo: 1 · štiklirano: 0 · već uvezeno: 4"));
     EXPECT_TRUE(interactor_.calls().empty());
 }
 
-TEST_F(StatementReviewTest, ADroppedMatchLeavesThePaymentOpenAndTheLineRecorded)
+TEST_F(StatementReviewTest, ANewBillUnderARecurringReferenceIsNoLineImportedBefore)
+{
+    // A contract's reference is on every bill; the older file keyed the
+    // December line by it alone.
+    const auto bill = [](const char* date, double amount, const char* number) {
+        bank::StatementLine l = line(date, Direction::outgoing, amount, "Elektro Čačak d.o.o.",
+                                     (std::string("Račun za struju, broj ") + number).c_str());
+        l.reference = QStringLiteral("97 11-0331-2027");
+        return l;
+    };
+    for (const bool older_file : {false, true}) {
+        SCOPED_TRACE(older_file ? "recorded by an older program" : "recorded now");
+        statement_.lines = {bill("2025-02-05", 12345.67, "0331")};
+        if (older_file) {
+            StatementLineEntry recorded;
+            recorded.line_key = QStringLiteral("ref::97 11-0331-2027");
+            recorded.booking_date = QStringLiteral("2025-02-05");
+            recorded.amount = 12345.67;
+            recorded.outcome = LineOutcome::created;
+            db().confirm_statement(QStringLiteral("izvod-feb.csv"), {recorded}, QStringLiteral("RSD"));
+        } else {
+            auto first = open_review();
+            toggle(*first, 0);
+            QTest::mouseClick(first->confirm_button(), Qt::LeftButton);
+            ASSERT_TRUE(first->written());
+        }
+        interactor_.clear();
+        EXPECT_EQ(cell(*open_review(), 0, StatementReviewModel::reason_column), QStringLiteral("već uvezeno"));
+
+        statement_.lines = {bill("2025-03-05", 11000.0, "0412")};
+        auto next = open_review();
+        EXPECT_NE(cell(*next, 0, StatementReviewModel::reason_column), QStringLiteral("već uvezeno"));
+        EXPECT_TRUE(next->confirm_button()->isEnabled());
+        db().clear_all_user_data();
+    }
+}
+
+TEST_F(StatementReviewTest, ADroppedMatchLeavesThePaymentAndTheLineOpen)
 {
     auto dialog = open_review();
     click_line(*dialog, 0);
@@ -191,8 +243,9 @@ TEST_F(StatementReviewTest, ADroppedMatchLeavesThePaymentOpenAndTheLineRecorded)
     QTest::mouseClick(dialog->confirm_button(), Qt::LeftButton);
     ASSERT_TRUE(dialog->written());
     EXPECT_EQ(stored("Struja").status, Status::overdue);
-    EXPECT_EQ(db().get_transactions().size(), 4u);
-    EXPECT_EQ(db().find_imported_line_keys(bank::line_keys(statement_.lines)).size(), 5u);
+    EXPECT_EQ(db().get_transactions().size(), 5u); // the four payments and the kiosk line
+    // Only the customer's payment and the kiosk line came in; the rest can come later.
+    EXPECT_EQ(db().find_imported_line_keys(bank::line_keys(statement_.lines)).size(), 2u);
 }
 
 TEST_F(StatementReviewTest, APaymentSettledMeanwhileStopsTheWholeConfirmation)
@@ -221,6 +274,24 @@ TEST_F(StatementReviewTest, ReviewStatementTellsWhetherAnythingWasWritten)
     when_open<StatementReviewDialog>([](StatementReviewDialog& dialog) { dialog.confirm_button()->click(); });
     EXPECT_TRUE(review_statement(window_.get(), interactor_, db(), localization(), statement_));
     EXPECT_EQ(stored("Struja").status, Status::paid);
+}
+
+TEST_F(StatementReviewTest, TheColumnsFitTheDialogAndTheReasonHasTheMostRoom)
+{
+    auto dialog = open_review();
+    QTableView* table = dialog->table();
+    int total = 0;
+    for (int column = 0; column < StatementReviewModel::column_count; ++column) {
+        total += table->columnWidth(column);
+    }
+    EXPECT_LE(total, table->viewport()->width());
+    const int reason = table->columnWidth(StatementReviewModel::reason_column);
+    EXPECT_GT(reason, table->columnWidth(StatementReviewModel::payment_column));
+    EXPECT_GT(reason, table->columnWidth(StatementReviewModel::text_column));
+    // Three lines of text a row; what still does not fit is the tooltip.
+    EXPECT_GE(table->rowHeight(0), 3 * table->fontMetrics().lineSpacing());
+    const QModelIndex partial = dialog->model()->index(2, StatementReviewModel::reason_column);
+    EXPECT_EQ(partial.data(Qt::ToolTipRole).toString(), partial.data().toString());
 }
 
 TEST_F(StatementReviewTest, TheTableIsAModelEvenForTenThousandLines)

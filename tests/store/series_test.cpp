@@ -90,13 +90,14 @@ protected:
 
 TEST_F(SeriesTest, OccurrencesReachTheHorizonFromTheDayTheSeriesWasMadeAndARerunAddsNothing)
 {
-    // Today is 2026-03-15: the January and February dates of a series that
-    // starts in January are before it was made and never appear.
+    // Today is 2026-03-15: the February date of a series that starts in
+    // January is before it was made and never appears. January's is the entry
+    // the user typed, which exists whatever its date.
     const auto id = db().add_series(monthly_rent("2026-01-31", 31));
-    EXPECT_EQ(due_dates(), (QStringList{"2026-03-31", "2026-04-30", "2026-05-31"}));  // horizon 2026-06-13
+    EXPECT_EQ(due_dates(), (QStringList{"2026-01-31", "2026-03-31", "2026-04-30", "2026-05-31"})); // horizon 2026-06-13
     EXPECT_EQ(db().create_due_occurrences(), 0);
     EXPECT_EQ(db().create_due_occurrences(), 0);
-    EXPECT_EQ(due_dates().size(), 3);
+    EXPECT_EQ(due_dates().size(), 4);
 
     const auto link = db().get_series_link(id_due("2026-04-30"));
     ASSERT_TRUE(link);
@@ -105,6 +106,26 @@ TEST_F(SeriesTest, OccurrencesReachTheHorizonFromTheDayTheSeriesWasMadeAndARerun
     const auto copied = db().get_transaction_by_id(id_due("2026-04-30"));
     EXPECT_EQ(copied->currency, "EUR");
     EXPECT_EQ(copied->description, QStringLiteral("Rent"));
+    expect_sound_file();
+}
+
+TEST_F(SeriesTest, TheTypedEntryExistsEvenWhenTheWeekendRuleMovesItBeforeTheSeriesWasMade)
+{
+    // Made on Saturday 2026-05-30, first due on Sunday the 31st, monthly on day 31.
+    const clock::FixedClock saturday(QDate(2026, 5, 30));
+    SeriesRecord s = monthly_rent("2026-05-31", 31);
+    s.rule.weekend = WeekendRule::previous_working_day;
+    const auto id = db().add_series(s);
+    const QStringList shown = transactions();
+    ASSERT_FALSE(shown.isEmpty());
+    // Moved to Friday, the day before the series was made: owed, so overdue.
+    EXPECT_EQ(shown.front(), QStringLiteral("2026-05-29 OVERDUE 500"));
+    EXPECT_EQ(due_dates().mid(1, 2), (QStringList{"2026-06-30", "2026-07-31"}));
+    const auto link = db().get_series_link(id_due("2026-05-29"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->series_id, id);
+    EXPECT_EQ(link->nominal_date, "2026-05-31");
+    EXPECT_EQ(db().create_due_occurrences(), 0);
     expect_sound_file();
 }
 
@@ -197,10 +218,11 @@ TEST_F(SeriesTest, EditingTheSeriesRewritesOnlyOpenFutureOccurrencesNobodyEdited
     changed.amount = 80.0;
     db().update_series(changed);
 
+    // 10 March is the entry typed when the series was made.
     const QStringList all = transactions();
-    EXPECT_EQ(all.mid(0, 4), (QStringList{"2026-03-17 OVERDUE 500", "2026-03-24 PAID 500",
+    EXPECT_EQ(all.mid(0, 5), (QStringList{"2026-03-10 OVERDUE 500", "2026-03-17 OVERDUE 500", "2026-03-24 PAID 500",
                                           "2026-03-31 PLANNED 42", "2026-04-07 PLANNED 80"}));
-    for (const QString& row : all.mid(3)) {
+    for (const QString& row : all.mid(4)) {
         EXPECT_TRUE(row.endsWith(" 80")) << row.toStdString();
     }
     EXPECT_EQ(db().get_transaction_by_id(edited)->description, QStringLiteral("Courier, double load"));

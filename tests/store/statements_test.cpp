@@ -3,6 +3,8 @@
 // settled in parts.
 #include "store/store_fixture.h"
 
+#include <QFile>
+
 #include <map>
 #include <stdexcept>
 
@@ -14,6 +16,20 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
+        seed();
+    }
+
+    // A new data file with the payments of every test.
+    void start_over()
+    {
+        db_.reset();
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("tillwise.db"))));
+        db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
+        seed();
+    }
+
+    void seed()
+    {
         partner_ = db().add_partner(QStringLiteral("Elektro d.o.o."));
         // Overdue since day -5; a planned income; a large invoice to be paid in part.
         bill_ = db().add_transaction(day(-5), Direction::outgoing, 120.50, QStringLiteral("RSD"), partner_, std::nullopt,
@@ -142,8 +158,9 @@ TEST_F(StatementStoreTest, EveryLineOfAConfirmedStatementIsRecognisedAfterwards)
 {
     const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
     const auto found = db().find_imported_line_keys({"k1", "k2", "k3", "k4", "k5"});
-    EXPECT_EQ(found.size(), 4u);
-    for (const char* key : {"k1", "k2", "k3", "k4"}) {
+    // The skipped line was never imported: a later statement may bring it.
+    EXPECT_EQ(found.size(), 3u);
+    for (const char* key : {"k1", "k2", "k3"}) {
         ASSERT_TRUE(found.count(QString::fromLatin1(key))) << key;
         EXPECT_EQ(found.at(QString::fromLatin1(key)), done.import_id);
     }
@@ -151,11 +168,167 @@ TEST_F(StatementStoreTest, EveryLineOfAConfirmedStatementIsRecognisedAfterwards)
     const auto before = snapshot();
     EXPECT_THROW(db().confirm_statement(QStringLiteral("b.csv"),
                                         {entry("k9", day(0), Direction::outgoing, 1.0, LineOutcome::created),
-                                         entry("k4", day(0), Direction::outgoing, 9.99, LineOutcome::skipped)},
+                                         entry("k3", day(0), Direction::outgoing, 15.0, LineOutcome::created)},
                                         QStringLiteral("RSD")),
                  DatabaseError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(db().get_statement_imports().size(), 1u);
+}
+
+TEST_F(StatementStoreTest, ALineLeftUntickedCanComeInWithALaterStatement)
+{
+    db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    // Skipped once more, then ticked: each time the line's record moves on.
+    const auto again = db().confirm_statement(QStringLiteral("b.csv"),
+                                              {entry("k4", day(0), Direction::outgoing, 9.99, LineOutcome::skipped)},
+                                              QStringLiteral("RSD"));
+    EXPECT_TRUE(db().find_imported_line_keys({"k4"}).empty());
+    const auto added = db().confirm_statement(QStringLiteral("b.csv"),
+                                              {entry("k4", day(0), Direction::outgoing, 9.99, LineOutcome::created)},
+                                              QStringLiteral("RSD"));
+    EXPECT_EQ(db().find_imported_line_keys({"k4"}).at(QStringLiteral("k4")), added.import_id);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM statement_lines WHERE line_key = 'k4'"), 1);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM statement_lines WHERE import_id = " + std::to_string(again.import_id)),
+              0);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM transactions WHERE amount = 9.99"), 1);
+}
+
+TEST_F(StatementStoreTest, ALineKeptUnderItsReferenceAloneIsKnownOnlyWithItsDateDirectionAndAmount)
+{
+    // How older files recorded a line with a reference.
+    StatementLineEntry older =
+        entry("ref:RSD:97 11-0331-2027", "2026-12-05", Direction::outgoing, 12345.67, LineOutcome::created);
+    const auto done = db().confirm_statement(QStringLiteral("dec.csv"), {older}, QStringLiteral("RSD"));
+    const auto query = [](const char* date, Direction direction, double amount) {
+        return LegacyLineKey{QStringLiteral("ref:RSD:97 11-0331-2027"), QString::fromLatin1(date), direction, amount};
+    };
+    const std::vector<LegacyLineKey> lines = {
+        query("2026-12-16", Direction::outgoing, 11000.0),  // the next bill of the contract
+        query("2026-12-05", Direction::incoming, 12345.67), // money back
+        query("2026-12-05", Direction::outgoing, 12345.67), // the line itself
+        query("2026-12-05", Direction::outgoing, 12345.67), // an identical second line
+        LegacyLineKey{},                                    // a line without a reference
+    };
+    const auto found = db().find_legacy_imported_lines(lines);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.at(2), done.import_id);
+}
+
+TEST_F(StatementStoreTest, UndoLeavesAPaymentSettledAgainSinceAloneAndNamesIt)
+{
+    struct Case {
+        const char* name;
+        bool by_statement; // else reopened and marked paid by hand
+    };
+    for (const Case c : {Case{"a later statement", true}, Case{"by hand", false}}) {
+        SCOPED_TRACE(c.name);
+        start_over();
+        const auto first = db().confirm_statement(
+            QStringLiteral("a.csv"), {entry("k1", day(-1), Direction::outgoing, 120.50, LineOutcome::matched, bill_)},
+            QStringLiteral("RSD"));
+        // Reopened, then settled again on the same day: every column as the
+        // first import left it.
+        db().update_transaction_status(bill_, Status::overdue);
+        if (c.by_statement) {
+            db().confirm_statement(QStringLiteral("b.csv"),
+                                   {entry("k7", day(-1), Direction::outgoing, 120.50, LineOutcome::matched, bill_)},
+                                   QStringLiteral("RSD"));
+        } else {
+            db().update_transaction_status(bill_, Status::paid, day(-1));
+        }
+        const auto settled = snapshot();
+
+        const auto left = db().undo_statement_import(first.import_id);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].transaction_id, bill_);
+        EXPECT_FALSE(left[0].deleted);
+        EXPECT_EQ(snapshot(), settled);
+        EXPECT_EQ(db().get_transaction_by_id(bill_)->status, Status::paid);
+        EXPECT_EQ(db().find_imported_line_keys({"k7"}).size(), c.by_statement ? 1u : 0u);
+    }
+}
+
+TEST_F(StatementStoreTest, AnImportRecordedByAnOlderProgramIsUndoneByTheRowsState)
+{
+    const auto before = snapshot();
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    // An older file: no change counts beside the touched rows, the column
+    // added back when the file is opened.
+    raw().exec("ALTER TABLE statement_touched DROP COLUMN after_version");
+    db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM statement_touched WHERE after_version IS NULL"), 4);
+    EXPECT_TRUE(db().undo_statement_import(done.import_id).empty());
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(StatementStoreTest, APaymentAndItsPartsStayOneWholeWhateverHappensToEither)
+{
+    struct Case {
+        const char* name;
+        void (*change)(Database&, std::int64_t open, std::int64_t part);
+        bool linked;        // still a payment in parts
+        double paid, whole; // as the details show it
+    };
+    const Case cases[] = {
+        {"part deleted", [](Database& db, std::int64_t, std::int64_t part) { db.delete_transaction(part); }, false, 0,
+         0},
+        {"remainder deleted", [](Database& db, std::int64_t open, std::int64_t) { db.delete_transaction(open); }, false,
+         0, 0},
+        {"remainder edited",
+         [](Database& db, std::int64_t open, std::int64_t) {
+             const auto row = db.get_transaction_by_id(open);
+             db.update_transaction(open, row->due_date, row->direction, 70000.0, row->partner_id, row->category_id,
+                                   row->description, row->note);
+         },
+         true, 40000.0, 110000.0},
+        {"part edited",
+         [](Database& db, std::int64_t, std::int64_t part) {
+             const auto row = db.get_transaction_by_id(part);
+             db.update_transaction(part, row->due_date, row->direction, 30000.0, row->partner_id, row->category_id,
+                                   row->description, row->note);
+         },
+         true, 30000.0, 90000.0},
+        {"remainder settled",
+         [](Database& db, std::int64_t open, std::int64_t) {
+             db.update_transaction_status(open, Status::received, QStringLiteral("2026-03-20"));
+         },
+         true, 100000.0, 100000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_over();
+        const std::int64_t part = db().add_partial_payment(invoice_, 40000.0, day(0));
+        c.change(db(), invoice_, part);
+        const std::int64_t survivor = db().get_transaction_by_id(invoice_) ? invoice_ : part;
+        const auto parts = db().get_payment_parts(survivor);
+        ASSERT_EQ(parts.has_value(), c.linked);
+        if (c.linked) {
+            EXPECT_DOUBLE_EQ(parts->paid, c.paid);
+            EXPECT_DOUBLE_EQ(parts->original_amount, c.whole);
+        }
+        EXPECT_EQ(raw().number("SELECT count(*) FROM payment_parts WHERE part_id NOT IN (SELECT id FROM "
+                               "transactions) OR open_id NOT IN (SELECT id FROM transactions)"),
+                  0);
+    }
+}
+
+TEST_F(StatementStoreTest, LinksAnOlderProgramLeftBehindAreDroppedOnOpen)
+{
+    const std::int64_t part = db().add_partial_payment(invoice_, 40000.0, day(0));
+    {
+        auto file = raw();
+        // As an older program deleted: without the triggers.
+        file.exec("DROP TRIGGER payment_parts_delete");
+        file.exec("DELETE FROM transactions WHERE id = " + std::to_string(part));
+        ASSERT_EQ(file.number("SELECT count(*) FROM payment_parts"), 1);
+    }
+    db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM payment_parts"), 0);
+    EXPECT_FALSE(db().get_payment_parts(invoice_));
+    // The trigger is back for the next delete.
+    const std::int64_t again = db().add_partial_payment(invoice_, 1000.0, day(0));
+    db().delete_transaction(again);
+    EXPECT_EQ(raw().number("SELECT count(*) FROM payment_parts"), 0);
 }
 
 TEST_F(StatementStoreTest, UndoPutsEveryRowBackExactly)

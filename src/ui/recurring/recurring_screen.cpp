@@ -209,6 +209,20 @@ void RecurringScreen::skip_next()
     if (!id) {
         return;
     }
+    // Asked first, as a delete is: a skipped occurrence never comes back.
+    // A finished series has nothing to skip.
+    std::optional<QString> due;
+    run_data_action([&] {
+        const auto next = db().upcoming_occurrences(*id, 1);
+        if (!next.empty()) {
+            due = dates::to_text(next.front().due);
+        }
+    });
+    if (!due ||
+        !interactor_for(this).ask_yes_no(this, t(QStringLiteral("confirm")),
+                                         t(QStringLiteral("confirm_skip_next")).replace(QStringLiteral("{0}"), *due))) {
+        return;
+    }
     run_data_action([&] {
         db().skip_next_occurrence(*id);
         db().data_file().announce_change();

@@ -3,6 +3,7 @@
 #include "app/busy_cursor.h"
 #include "app/interactor.h"
 #include "bank/camt_reader.h"
+#include "bank/ofx_reader.h"
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "store/errors.h"
@@ -72,6 +73,8 @@ QString failure_key(ReadFailure failure)
         return QStringLiteral("statement_error_doctype");
     case ReadFailure::not_a_statement:
         return QStringLiteral("statement_error_not_camt");
+    case ReadFailure::not_ofx:
+        return QStringLiteral("statement_error_not_ofx");
     case ReadFailure::cancelled:
         break;
     }
@@ -126,6 +129,18 @@ std::optional<bank::ReadStatement> read_camt_file(QWidget* parent, Interactor& i
     return std::nullopt;
 }
 
+std::optional<bank::ReadStatement> read_ofx_file(QWidget* parent, Interactor& interactor, const Localization& loc,
+                                                 const QByteArray& bytes, const QString& file_name)
+{
+    try {
+        const BusyCursor busy;
+        return bank::read_ofx(bytes, file_name);
+    } catch (const bank::StatementReadError& error) {
+        show_read_error(parent, interactor, loc, error);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString describe_read_failure(const bank::StatementReadError& error, const Localization& loc)
@@ -156,6 +171,10 @@ std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& i
     const QByteArray bytes = file.readAll();
     file.close();
     const QString file_name = QFileInfo(*path).fileName();
+    // Before the XML test: an OFX 2 file is XML too.
+    if (bank::looks_like_ofx(bytes)) {
+        return read_ofx_file(parent, interactor, loc, bytes, file_name);
+    }
     if (bank::looks_like_xml(bytes)) {
         return read_camt_file(parent, interactor, loc, bytes, file_name);
     }
@@ -324,6 +343,22 @@ void StatementReadingDialog::fill_from_layout()
     fill_preview();
 }
 
+QString StatementReadingDialog::role_box_name(int column) const
+{
+    const QString number = QString::number(column + 1);
+    const QStringList* header = layout_.header_row >= 0 && layout_.header_row < static_cast<int>(rows_.rows.size())
+                                    ? &rows_.rows[static_cast<std::size_t>(layout_.header_row)]
+                                    : nullptr;
+    // A screen reader names the column as a sighted user sees it: by its heading.
+    const QString heading = header && column < header->size() ? header->at(column).simplified() : QString();
+    if (heading.isEmpty()) {
+        return t(QStringLiteral("statement_column_role")).replace(QStringLiteral("{0}"), number);
+    }
+    return t(QStringLiteral("statement_column_role_named"))
+        .replace(QStringLiteral("{0}"), number)
+        .replace(QStringLiteral("{1}"), heading);
+}
+
 void StatementReadingDialog::fill_preview()
 {
     const int shown = std::min<int>(kPreviewRows, static_cast<int>(rows_.rows.size()));
@@ -340,8 +375,7 @@ void StatementReadingDialog::fill_preview()
     for (int column = 0; column < columns; ++column) {
         auto* box = new QComboBox;
         box->setObjectName(QStringLiteral("statementRole%1").arg(column + 1));
-        box->setAccessibleName(
-            t(QStringLiteral("statement_column_role")).replace(QStringLiteral("{0}"), QString::number(column + 1)));
+        box->setAccessibleName(role_box_name(column));
         for (const ColumnRole role : kRoles) {
             box->addItem(t(QStringLiteral("statement_role_") + bank::role_code(role)), bank::role_code(role));
         }
@@ -364,7 +398,10 @@ void StatementReadingDialog::fill_preview()
     }
     preview_->setVerticalHeaderLabels(line_numbers);
     shade_rows();
+    // Wide and tall enough for the role boxes too, whose texts are longer
+    // than most of a bank's values.
     preview_->resizeColumnsToContents();
+    preview_->resizeRowToContents(0);
 }
 
 void StatementReadingDialog::shade_rows()

@@ -67,6 +67,8 @@ private:
     QWidget* create_choices();
     void fill_from_layout();
     void fill_preview();
+    // What a screen reader says for the role box of `column`.
+    QString role_box_name(int column) const;
     // Greys the rows the reading skips: above the table and under it.
     void shade_rows();
     // The encoding or delimiter changed: split the file anew.

@@ -6,6 +6,7 @@
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "theme/theme.h"
+#include "util/numbers.h"
 
 #include <QBoxLayout>
 #include <QBrush>
@@ -106,7 +107,10 @@ QString StatementReviewModel::reason_text(const ReviewLine& line) const
     if (line_cents == open_cents) {
         parts << t("stmt_reason_exact");
     } else if (line_cents < open_cents) {
-        parts << t("stmt_reason_partial");
+        parts << t("stmt_reason_partial")
+              << fill(t("stmt_reason_partial_open"),
+                      {numbers::format_grouped(line.line.amount), numbers::format_grouped(c.amount),
+                       numbers::format_grouped(static_cast<double>(open_cents - line_cents) / 100.0)});
     } else {
         parts << t("stmt_reason_more");
     }
@@ -144,6 +148,10 @@ QVariant StatementReviewModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole && index.column() == amount_column) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }
+    if (role == Qt::ToolTipRole && index.column() >= text_column) {
+        // The whole text, where a narrow column cuts it short.
+        return data(index, Qt::DisplayRole);
+    }
     if (role != Qt::DisplayRole) {
         return {};
     }
@@ -172,7 +180,8 @@ QVariant StatementReviewModel::data(const QModelIndex& index, int role) const
 
 QVariant StatementReviewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    // A heading cut short by a narrow column is whole in its tooltip.
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     static const char* const keys[] = {"stmt_col_settle", "stmt_col_date",    "amount",
@@ -257,13 +266,14 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
 
     const std::vector<QString> keys = bank::line_keys(statement.lines);
     const auto imported = database_.find_imported_line_keys(keys);
+    const auto imported_under_older_key = database_.find_legacy_imported_lines(bank::legacy_line_keys(statement.lines));
     std::vector<TransactionRecord> candidates;
     if (const auto window = bank::candidate_due_window(statement.lines, options)) {
         candidates = database_.get_open_transactions_due(window->first, window->second);
     }
     std::vector<bool> skip(statement.lines.size(), false);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        skip[i] = imported.count(keys[i]) > 0;
+        skip[i] = imported.count(keys[i]) > 0 || imported_under_older_key.count(i) > 0;
     }
     const auto proposals = bank::match_statement(statement.lines, candidates, options, &skip);
 
@@ -292,8 +302,13 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
-    // Fixed row heights: a statement of ten thousand lines is never measured line by line.
+    // Fixed row heights: a statement of ten thousand lines is never measured
+    // line by line. Three lines of text each, so that a reason or a payment
+    // wraps instead of being cut short.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(3 * table_->fontMetrics().lineSpacing() + 10);
+    table_->setWordWrap(true);
+    table_->setTextElideMode(Qt::ElideRight);
     // The tick, the date and the amount as wide as their headings and their
     // longest values; the three texts share the rest.
     QHeaderView* header = table_->horizontalHeader();
@@ -308,9 +323,15 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
         header->setSectionResizeMode(column, QHeaderView::Fixed);
         table_->setColumnWidth(column, widths[column]);
     }
-    for (int column = 3; column < model_->columnCount(); ++column) {
-        header->setSectionResizeMode(column, QHeaderView::Stretch);
+    // The line's text and the payment take a share each when the dialog
+    // first shows; the reason, the longest, the rest, and it follows the
+    // dialog's width.
+    for (int column = StatementReviewModel::text_column; column < StatementReviewModel::reason_column; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
     }
+    header->setStretchLastSection(true);
+    // Headings start where their column starts, so a long one shows its first words.
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setAccessibleName(loc_.t(QStringLiteral("stmt_review_title")));
     layout->addWidget(table_, 1);
 
@@ -353,6 +374,22 @@ StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& intera
     // A statement whose every line came in before has nothing left to confirm.
     const auto& all = model_->lines();
     confirm_->setEnabled(std::any_of(all.begin(), all.end(), [](const ReviewLine& l) { return !l.imported_before; }));
+}
+
+void StatementReviewDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (shared_out_) {
+        return;
+    }
+    shared_out_ = true;
+    int fixed = 0;
+    for (int column = 0; column < StatementReviewModel::text_column; ++column) {
+        fixed += table_->columnWidth(column);
+    }
+    const int free = std::max(0, table_->viewport()->width() - fixed);
+    table_->setColumnWidth(StatementReviewModel::text_column, free * 28 / 100);
+    table_->setColumnWidth(StatementReviewModel::payment_column, free * 28 / 100);
 }
 
 void StatementReviewDialog::fill_choice()

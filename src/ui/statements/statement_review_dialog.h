@@ -89,6 +89,9 @@ public:
 
     void confirm();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fill_choice();
     void update_summary();
@@ -107,6 +110,7 @@ private:
     QPushButton* cancel_ = nullptr;
     bool written_ = false;
     bool filling_ = false;
+    bool shared_out_ = false; // the text columns' widths are set once, at the first show
 };
 
 // The past imports with "Undo import".

@@ -27,6 +27,9 @@
 //       <lines> lines against the file's open payments (a third settled
 //       in full, a third in part, a third added as new rows). Prints
 //       "confirmed" or "undone" after each one returns, until killed.
+//   crash_writer part <db> <payments>  over and over, settles a part of
+//       one of the first <payments> open payments in turn, printing "part"
+//       after each one returns, until killed.
 //
 // Every mode takes an optional last argument: the file change (see
 // io_kill_vfs.h) before which the writer kills itself; 0 only counts, and
@@ -45,6 +48,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -272,6 +276,23 @@ int statements_forever(const QString& path, int line_count)
     }
 }
 
+int parts_forever(const QString& path, int payments)
+{
+    Database db(path);
+    const auto open = db.get_open_transactions_due(QStringLiteral("2000-01-01"), QStringLiteral("2100-12-31"));
+    if (open.empty() || payments <= 0) {
+        fail("no open payments to settle in part");
+    }
+    const std::size_t count = std::min(open.size(), static_cast<std::size_t>(payments));
+    report("ready");
+    for (std::size_t i = 0;; ++i) {
+        // A remainder keeps its id, so the same rows take part after part.
+        db.add_partial_payment(open[i % count].id, 1.0 + static_cast<double>(i % 7) * 0.25,
+                               QStringLiteral("2026-03-10"));
+        report("part");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -305,6 +326,9 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[1], "statement") == 0) {
             return statements_forever(path, number);
+        }
+        if (std::strcmp(argv[1], "part") == 0) {
+            return parts_forever(path, number);
         }
         if (std::strcmp(argv[1], "swap") == 0) {
             return swap_forever(path, number);
