@@ -535,6 +535,8 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSerbianKeys)
             ADD_FAILURE() << "unexpected key " << key.toStdString();
         }
     }
+    EXPECT_TRUE(builtin_translations("fr").isEmpty());
+    EXPECT_TRUE(builtin_translations("SR").isEmpty());
 }
 
 TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
@@ -564,7 +566,8 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
             // Templates with more than one blank, and how many each fills.
             static const QMap<QString, int> kMultiTemplates{
                 {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_at_line", 2},
-                {"stmt_summary", 4}, {"stmt_done", 4}, {"stmt_parts_link", 2}, {"kpi_also_in_currency", 2}};
+                {"stmt_summary", 4}, {"stmt_done", 4}, {"stmt_parts_link", 2}, {"kpi_also_in_currency", 2},
+                {"stmt_reason_partial_open", 3}, {"statement_column_role_named", 2}};
             const int blanks = kTemplates.contains(it.key()) ? 1 : kMultiTemplates.value(it.key(), 0);
             QString rest = text;
             for (int blank = 0; blank < 4; ++blank) {
