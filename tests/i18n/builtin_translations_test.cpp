@@ -111,7 +111,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kKeyGroups{
      {"chart_view_chart", "chart_view_table", "chart_today", "chart_balance", "chart_lowest", "chart_first_below_zero", "chart_never_below_zero", "chart_other_currencies", "shortfall_title", "shortfall_warning", "shortfall_show_payments", "all_dates", "due_between", "minimum_balance", "minimum_balance_none", "minimum_balance_saved"}},
     {"CSV export", {"export_csv", "csv_title_payments", "csv_title_projection", "csv_filter_plain", "csv_filter_spreadsheet", "csv_exported", "csv_export_error", "csv_inflows", "csv_outflows", "csv_projected_balance"}},
     {"bank statements: reading a file with a preview",
-     {"statement_open_title", "statement_file_filter", "statement_file_unreadable", "statement_unreadable", "statement_at_line", "statement_reading_title", "statement_reading_progress", "statement_encoding", "statement_delimiter", "statement_tab", "statement_header_row", "statement_no_header", "statement_date_order", "statement_choose", "statement_day_first", "statement_month_first", "statement_decimal_mark", "statement_decimal_comma", "statement_decimal_point", "statement_preview", "statement_column_role", "statement_role_ignore", "statement_role_date", "statement_role_amount", "statement_role_debit", "statement_role_credit", "statement_role_description", "statement_role_counterparty", "statement_role_reference", "statement_role_currency", "statement_import", "statement_ready", "statement_ready_partial", "statement_choose_date_order", "statement_profile_used", "statement_error_encoding", "statement_error_unterminated_quote", "statement_error_malformed_quote", "statement_error_no_table", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_missing_amount", "statement_error_missing_roles", "statement_error_xml", "statement_error_doctype", "statement_error_not_camt"}},
+     {"statement_open_title", "statement_file_filter", "statement_file_unreadable", "statement_unreadable", "statement_at_line", "statement_reading_title", "statement_reading_progress", "statement_encoding", "statement_delimiter", "statement_tab", "statement_header_row", "statement_no_header", "statement_date_order", "statement_choose", "statement_day_first", "statement_month_first", "statement_decimal_mark", "statement_decimal_comma", "statement_decimal_point", "statement_preview", "statement_column_role", "statement_role_ignore", "statement_role_date", "statement_role_amount", "statement_role_debit", "statement_role_credit", "statement_role_description", "statement_role_counterparty", "statement_role_reference", "statement_role_currency", "statement_import", "statement_ready", "statement_ready_partial", "statement_choose_date_order", "statement_profile_used", "statement_error_encoding", "statement_error_unterminated_quote", "statement_error_malformed_quote", "statement_error_no_table", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_missing_amount", "statement_error_missing_roles", "statement_error_xml", "statement_error_doctype", "statement_error_not_camt", "statement_error_too_many_columns", "statement_error_field_too_long", "statement_error_nested_too_deep", "statement_error_file_too_large", "statement_error_empty_file"}},
     {"bank statements: review, import history, partial payments",
      {"stmt_review_title", "stmt_col_settle", "stmt_col_date", "stmt_col_text", "stmt_col_payment", "stmt_col_reason", "stmt_already_imported", "stmt_reason_none", "stmt_reason_by_hand", "stmt_reason_exact", "stmt_reason_partial", "stmt_reason_more", "stmt_days_late_one", "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_on_due_date", "stmt_reason_partner", "stmt_reason_invoice", "stmt_payment_for_line", "stmt_no_payment", "stmt_confirm", "stmt_summary", "stmt_import_failed", "stmt_done_title", "stmt_done", "stmt_history", "stmt_col_imported", "stmt_col_file", "stmt_col_lines", "stmt_col_matched", "stmt_col_created", "stmt_col_undone", "stmt_undo", "stmt_close", "stmt_undo_confirm", "stmt_undo_done", "stmt_payment_deleted", "stmt_undo_left", "stmt_partial", "stmt_partial_title", "stmt_partial_amount", "stmt_partial_invalid_amount", "stmt_partial_not_open", "stmt_parts_link", "statement_import_button", "statement_import_hint"}},
     {"held, looked up by no screen",
@@ -372,6 +372,11 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"statement_error_xml", "XML nije ispravan: {0}"},
     {"statement_error_doctype", "XML sa deklaracijom DOCTYPE se ne prihvata"},
     {"statement_error_not_camt", "ovo nije izvod u formatu camt.053"},
+    {"statement_error_too_many_columns", "red ima više od {0} kolona"},
+    {"statement_error_field_too_long", "polje je duže od {0} znakova"},
+    {"statement_error_nested_too_deep", "elementi su ugnježdeni dublje od {0} nivoa"},
+    {"statement_error_file_too_large", "fajl je veći od {0} MB"},
+    {"statement_error_empty_file", "fajl je prazan"},
     // recurring payments
     {"recurring", "Ponavljanja"},
     {"repeat", "Ponavljanje"},
@@ -618,7 +623,7 @@ TEST(BuiltinTables, EveryLanguageHoldsExactlyTheSameKeys)
     for (const char* code : kCodes) {
         SCOPED_TRACE(code);
         const TranslationTable& table = builtin_translations(QString::fromUtf8(code));
-        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10 + 46 + 45 + 2); // recurring payments, the forecast, the CSV export, reading and matching bank statements, their button
+        EXPECT_EQ(table.size(), 180 + 52 + 16 + 10 + 46 + 45 + 2 + 5); // recurring payments, the forecast, the CSV export, reading and matching bank statements, their button, the limits of a statement file
         const QStringList keys = table.keys();
         const QSet<QString> actual(keys.begin(), keys.end());
         for (const QString& key : expected - actual) {
@@ -653,7 +658,7 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
                                                   // recurring payments
                                                   "rule_every_days", "rule_every_weeks", "rule_every_months", "rule_every_years", "rule_on_day", "rule_until", "rule_times", "remaining_count", "series_of",
                                                   // bank statements
-                                                  "statement_column_role", "statement_ready", "statement_ready_partial", "statement_error_encoding", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml",
+                                                  "statement_column_role", "statement_ready", "statement_ready_partial", "statement_error_encoding", "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml", "statement_error_too_many_columns", "statement_error_field_too_long", "statement_error_nested_too_deep", "statement_error_file_too_large",
                                                   "stmt_days_late_one", "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_undo_confirm", "stmt_payment_deleted", "stmt_undo_left", "stmt_partial_invalid_amount"};
             // Templates with more than one blank, and how many each fills.
             static const QMap<QString, int> kMultiTemplates{

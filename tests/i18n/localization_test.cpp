@@ -48,7 +48,7 @@ TEST_F(LocalizationTest, WithoutFileEachLanguageGetsItsBuiltInTable)
         EXPECT_EQ(loc.get_language(), code);
         EXPECT_EQ(loc.translations(), builtin_translations(code)) << entry.code;
         EXPECT_EQ(loc.get_default_translations(), builtin_translations(code)) << entry.code;
-        EXPECT_EQ(loc.translations().size(), 180 + 52 + 16 + 10 + 46 + 45 + 2); // recurring payments, the forecast, the CSV export, reading and matching bank statements, their button
+        EXPECT_EQ(loc.translations().size(), 180 + 52 + 16 + 10 + 46 + 45 + 2 + 5); // recurring payments, the forecast, the CSV export, reading and matching bank statements, their button, the limits of a statement file
     }
     EXPECT_EQ(Localization().get_language(), "sr");
     EXPECT_EQ(Localization().t("save"), "Sačuvaj");
