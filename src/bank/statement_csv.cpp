@@ -19,9 +19,11 @@ StatementReadError::StatementReadError(ReadFailure failure, int line, QString de
 
 namespace {
 
-// Characters handed to libcsv at a time: a limit is noticed within one piece
-// of where it is passed, however long the text line.
-constexpr qsizetype kPieceChars = 4096;
+// Characters turned into UTF-8 at a time.
+constexpr qsizetype kBlockChars = 64 * 1024;
+// Bytes handed to libcsv at a time: a limit is noticed within one piece of
+// where it is passed, however long the text line.
+constexpr qsizetype kPieceBytes = 16 * 1024;
 // How often the progress hears of the characters done.
 constexpr qsizetype kProgressChars = 1024 * 1024;
 // A UTF-8 character takes at most four bytes.
@@ -96,17 +98,18 @@ private:
 // Where the text line starting at `start` ends, its line break included: a
 // line feed, a carriage return and line feed, or a lone carriage return (as
 // old spreadsheet exports write them, and as libcsv ends a row on it too).
-qsizetype line_end(QStringView text, qsizetype start)
+// The end of `bytes` when the line goes on past it.
+qsizetype line_end(const QByteArray& bytes, qsizetype start)
 {
-    for (qsizetype i = start; i < text.size(); ++i) {
-        if (text[i] == u'\n') {
+    for (qsizetype i = start; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
             return i + 1;
         }
-        if (text[i] == u'\r') {
-            return i + 1 < text.size() && text[i + 1] == u'\n' ? i + 2 : i + 1;
+        if (bytes[i] == '\r') {
+            return i + 1 < bytes.size() && bytes[i + 1] == '\n' ? i + 2 : i + 1;
         }
     }
-    return text.size();
+    return bytes.size();
 }
 
 [[noreturn]] void refuse_over_limit(ReadFailure failure, int line)
@@ -116,22 +119,15 @@ qsizetype line_end(QStringView text, qsizetype start)
     throw StatementReadError(failure, line, QString::number(limit));
 }
 
-// Hands one text line to libcsv piece by piece, each piece turned to UTF-8 on
-// its own (the text is never copied whole), stopping at the first limit
-// passed. A field still growing past the limit counts as soon as libcsv holds
-// it, not only once it ends.
-void parse_line(Parser& parser, Collector& collector, QStringView text, int line)
+// Hands (part of) one text line to libcsv piece by piece, stopping at the
+// first limit passed. A field still growing past the limit counts as soon as
+// libcsv holds it, not only once it ends.
+void parse_line(Parser& parser, Collector& collector, QByteArrayView line_bytes, int line)
 {
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype size = std::min(kPieceChars, text.size() - at);
-        if (at + size < text.size() && text[at + size - 1].isHighSurrogate()) {
-            ++size; // a character in two halves stays in one piece
-        }
-        const QByteArray piece = text.sliced(at, size).toUtf8();
-        at += size;
-        const std::size_t used = csv_parse(parser.get(), piece.constData(), static_cast<std::size_t>(piece.size()),
-                                           on_field, on_row, &collector);
+    for (qsizetype at = 0; at < line_bytes.size(); at += kPieceBytes) {
+        const QByteArrayView piece = line_bytes.sliced(at, std::min(kPieceBytes, line_bytes.size() - at));
+        const std::size_t used =
+            csv_parse(parser.get(), piece.data(), static_cast<std::size_t>(piece.size()), on_field, on_row, &collector);
         if (collector.over_limit) {
             refuse_over_limit(*collector.over_limit, line);
         }
@@ -139,10 +135,25 @@ void parse_line(Parser& parser, Collector& collector, QStringView text, int line
             refuse_over_limit(ReadFailure::field_too_long, line);
         }
         if (used != static_cast<std::size_t>(piece.size())) {
+            const QByteArrayView shown = line_bytes.first(std::min<qsizetype>(line_bytes.size(), 200));
             throw StatementReadError(ReadFailure::malformed_quote, line,
-                                     text.first(std::min<qsizetype>(text.size(), 200)).trimmed().toString());
+                                     QString::fromUtf8(shown.data(), shown.size()).trimmed());
         }
     }
+}
+
+// The next block of the text as UTF-8, never longer than kBlockChars unless
+// a character in two halves or a CR LF would be cut.
+QByteArray next_block(const QString& text, qsizetype* at)
+{
+    qsizetype size = std::min(kBlockChars, text.size() - *at);
+    const qsizetype end = *at + size;
+    if (end < text.size() && (text[end - 1].isHighSurrogate() || (text[end - 1] == u'\r' && text[end] == u'\n'))) {
+        ++size;
+    }
+    const QByteArray block = QStringView(text).sliced(*at, size).toUtf8();
+    *at += size;
+    return block;
 }
 
 CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, const ReadProgress& progress)
@@ -155,26 +166,36 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, co
         CSV_APPEND_NULL | (strict ? static_cast<unsigned char>(CSV_STRICT | CSV_STRICT_FINI) : 0);
     Parser parser(options, delimiter);
 
-    qsizetype start = 0;
+    // The text goes to UTF-8 a block at a time, never copied whole, and to
+    // libcsv one text line at a time so that each row learns the line it
+    // began on.
+    qsizetype at = 0;
     qsizetype reported = 0;
     int line = 0;
-    // Fed one text line at a time so that each row learns the line it began on.
-    while (start < text.size()) {
-        const qsizetype end = line_end(text, start);
-        ++line;
-        const QStringView piece = QStringView(text).sliced(start, end - start);
-        if (!collector.in_row && !piece.trimmed().isEmpty()) {
-            collector.row_line = line;
-            collector.in_row = true;
+    bool line_starts = true;
+    while (at < text.size()) {
+        const QByteArray block = next_block(text, &at);
+        qsizetype start = 0;
+        while (start < block.size()) {
+            const qsizetype end = line_end(block, start);
+            const QByteArrayView piece(block.constData() + start, end - start);
+            if (line_starts) {
+                ++line;
+                if (!collector.in_row && !piece.trimmed().isEmpty()) {
+                    collector.row_line = line;
+                    collector.in_row = true;
+                }
+            }
+            parse_line(parser, collector, piece, line);
+            line_starts = block[end - 1] == '\n' || block[end - 1] == '\r';
+            start = end;
+            if (max_rows > 0 && static_cast<int>(rows.rows.size()) >= max_rows) {
+                return rows;
+            }
         }
-        parse_line(parser, collector, piece, line);
-        start = end;
-        if (max_rows > 0 && static_cast<int>(rows.rows.size()) >= max_rows) {
-            return rows;
-        }
-        if (progress && start - reported >= kProgressChars) {
-            reported = start;
-            if (!progress(static_cast<int>(start), static_cast<int>(text.size()))) {
+        if (progress && at - reported >= kProgressChars) {
+            reported = at;
+            if (!progress(static_cast<int>(at), static_cast<int>(text.size()))) {
                 throw StatementReadError(ReadFailure::cancelled, line);
             }
         }

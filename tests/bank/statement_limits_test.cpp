@@ -208,6 +208,28 @@ TEST(StatementLimits, FilesJustWithinTheLimitsAreRead)
     EXPECT_EQ(statement.lines[0].description.size(), Limits::max_field_chars);
 }
 
+// The text reaches the parser a piece at a time; no piece boundary may split
+// a character, a CR LF or the count of lines. Rows of 28 UTF-16 units, after
+// a title that puts the first 64 Ki boundary right after the emoji's first
+// half, then right after a CR.
+TEST(StatementLimits, ALongFileIsSplitInPiecesWithoutLosingALineOrACharacter)
+{
+    for (const QByteArray& title : {QByteArray("Izvod 1\r\n"), QByteArray("Izvod za januar 2027 br 1\r\n")}) {
+        SCOPED_TRACE(title.toStdString());
+        QByteArray bytes = title + "Datum;Opis;Iznos\r\n";
+        const int rows = 5000;
+        for (int i = 0; i < rows; ++i) {
+            bytes += "15.01.2027;Kafa \xF0\x9F\x98\x80 \xC5\xA1;-1,00\r\n"; // an emoji and a š in every row
+        }
+        const ReadStatement statement = read_csv(bytes, prepare_csv_guessed(bytes).layout, QStringLiteral("s.csv"));
+        ASSERT_EQ(statement.lines.size(), static_cast<std::size_t>(rows));
+        for (const StatementLine& line : statement.lines) {
+            ASSERT_EQ(line.description, QString::fromUtf8("Kafa \xF0\x9F\x98\x80 \xC5\xA1")) << line.source_line;
+        }
+        EXPECT_EQ(statement.lines.back().source_line, rows + 2);
+    }
+}
+
 TEST(StatementLimits, TheFileIsRefusedWholeWhenTooLargeOrEmpty)
 {
     QTemporaryDir dir;
