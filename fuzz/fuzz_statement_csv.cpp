@@ -1,7 +1,9 @@
 // A bank's CSV file, arbitrary bytes: every step of the reading either
 // refuses the file with a line inside it or gives lines that hold what a
 // statement line promises (a positive finite amount, a real date, a line of
-// the file); a layout survives its trip through the saved profile.
+// the file, no row wider and no field longer than the limits); a layout
+// survives its trip through the saved profile.
+#include "bank/statement_limits.h"
 #include "bank/statement_profiles.h"
 #include "bank/statement_reader.h"
 
@@ -40,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char delimiter = guess_delimiter(text);
         const CsvRows rows = split_csv(text, delimiter);
         check(rows.rows.size() == rows.lines.size());
+        for (const QStringList& row : rows.rows) {
+            check(row.size() <= StatementLimits::max_columns);
+            for (const QString& field : row) {
+                check(field.size() <= StatementLimits::max_field_chars);
+            }
+        }
         CsvLayout layout = guess_layout(rows, encoding, delimiter);
 
         const QStringList header = layout.header_row >= 0 ? rows.rows[layout.header_row] : QStringList{QString()};
@@ -62,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(line_keys(statement.lines).size() == statement.lines.size());
     } catch (const StatementReadError& error) {
         check(error.line() >= 0 && error.line() <= lines);
+        if (error.failure() == ReadFailure::too_many_columns) {
+            check(error.detail() == QString::number(StatementLimits::max_columns));
+        }
+        if (error.failure() == ReadFailure::field_too_long) {
+            check(error.detail() == QString::number(StatementLimits::max_field_chars));
+        }
     }
     for (const QChar mark : {QLatin1Char(','), QLatin1Char('.')}) {
         const std::optional<double> amount = parse_bank_amount(QString::fromUtf8(bytes.left(64)), mark);

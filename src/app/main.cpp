@@ -16,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,9 +35,17 @@ tillwise::ScreenFactory factory()
     };
 }
 
-// Started from a menu, standard error goes nowhere anyone looks (a null
-// device, a closed descriptor, the session log's socket); a refusal then needs
-// a window of its own to be seen at all.
+// Started from a menu, standard error goes nowhere anyone looks: a null
+// device, a closed descriptor, the session log's socket, or a session log
+// file such as ~/.xsession-errors. So wherever a window can be seen, a
+// refusal is shown in one as well; only without a display (a headless run)
+// does the line on standard error have to do, unless even that goes nowhere.
+bool display_available()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 bool nobody_reads_stderr()
 {
     if (::isatty(STDERR_FILENO)) {
@@ -100,7 +109,7 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr, "tillwise: cannot start: %s\n", error.what());
         }
-        if (nobody_reads_stderr()) {
+        if (display_available() || nobody_reads_stderr()) {
             // The file could not be read, so neither could its language: the
             // default one speaks.
             const tillwise::Localization localization;

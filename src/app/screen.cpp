@@ -17,11 +17,19 @@
 
 namespace tillwise {
 
-QString data_file_failure_text(const std::exception& error, const Localization& localization)
+std::optional<QString> locked_text(const std::exception& error, const Localization& localization)
 {
     const auto* database_error = dynamic_cast<const DatabaseError*>(&error);
     if (database_error != nullptr && database_error->is_locked()) {
         return localization.t(QStringLiteral("database_locked"));
+    }
+    return std::nullopt;
+}
+
+QString data_file_failure_text(const std::exception& error, const Localization& localization)
+{
+    if (std::optional<QString> locked = locked_text(error, localization)) {
+        return *locked;
     }
     return localization.t(QStringLiteral("data_file_unavailable")) + QStringLiteral(" (") +
            QString::fromUtf8(error.what()) + QLatin1Char(')');

@@ -17,6 +17,12 @@ namespace tillwise {
 class Database;
 class Localization;
 
+// The program's one sentence for a data file another program holds locked
+// (the `database_locked` text), when that is what `error` says; nullopt for
+// any other failure. Every place that reports a failed write words a lock
+// through this, never with the engine's English.
+std::optional<QString> locked_text(const std::exception& error, const Localization& localization);
+
 // What a person is told when the data file could not be read or written:
 // the "locked" text when another program holds it, otherwise a sentence of
 // ours followed by the store's own message.

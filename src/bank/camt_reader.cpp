@@ -1,5 +1,6 @@
 #include "bank/camt_reader.h"
 
+#include "bank/statement_limits.h"
 #include "util/numbers.h"
 
 #include <QDate>
@@ -7,12 +8,19 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <vector>
 
 namespace tillwise::bank {
 
 namespace {
 
 constexpr int kProgressEvery = 500;
+// Bytes handed to the XML reader at a time.
+constexpr qsizetype kPieceBytes = 16 * 1024;
+// The XML reader holds a token (a text, a tag with its attributes, a comment)
+// until it ends; one that has not ended this far past the last one breaks the
+// field limit, whatever kind it is.
+constexpr qsizetype kMaxTokenBytes = 4 * static_cast<qsizetype>(StatementLimits::max_field_chars) + kPieceBytes;
 
 // What one Ntry says, gathered by the path of each element below it.
 struct Entry {
@@ -81,41 +89,120 @@ void take(Entry& entry, const QString& path, const QString& text)
     throw StatementReadError(ReadFailure::malformed_xml, static_cast<int>(xml.lineNumber()), xml.errorString());
 }
 
-// Reads the elements of one Ntry up to its end tag.
-Entry read_entry(QXmlStreamReader& xml)
+// The XML reader fed a piece at a time, so that no token, no nesting and no
+// text grows past the limits before the file is refused.
+class BoundedXml {
+public:
+    explicit BoundedXml(const QByteArray& bytes) : bytes_(bytes) {}
+
+    QXmlStreamReader& xml() { return xml_; }
+    int line() const { return static_cast<int>(xml_.lineNumber()); }
+    qsizetype bytes_read() const { return fed_; }
+
+    // The next token; throws for malformed XML, a DTD and any limit passed.
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if (token == QXmlStreamReader::Invalid) {
+                if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError || fed_ >= bytes_.size()) {
+                    fail_xml(xml_);
+                }
+                feed();
+                continue;
+            }
+            token_start_ = fed_;
+            count_depth(token);
+            return token;
+        }
+    }
+
+    // Text gathered over several tokens stays within the field limit too.
+    void check_text(const QString& text) const
+    {
+        if (text.size() > StatementLimits::max_field_chars) {
+            throw StatementReadError(ReadFailure::field_too_long, line(),
+                                     QString::number(StatementLimits::max_field_chars));
+        }
+    }
+
+private:
+    void feed()
+    {
+        if (fed_ - token_start_ > kMaxTokenBytes) {
+            throw StatementReadError(ReadFailure::field_too_long, line(),
+                                     QString::number(StatementLimits::max_field_chars));
+        }
+        const qsizetype size = std::min(kPieceBytes, bytes_.size() - fed_);
+        xml_.addData(bytes_.sliced(fed_, size));
+        fed_ += size;
+    }
+
+    void count_depth(QXmlStreamReader::TokenType token)
+    {
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+            // Nothing a statement needs comes from a DTD; refusing it keeps
+            // entity tricks (billion laughs, outside files) out altogether.
+            throw StatementReadError(ReadFailure::document_type, line());
+        }
+        if (token == QXmlStreamReader::StartElement && ++depth_ > StatementLimits::max_depth) {
+            throw StatementReadError(ReadFailure::nested_too_deep, line(), QString::number(StatementLimits::max_depth));
+        }
+        if (token == QXmlStreamReader::EndElement) {
+            --depth_;
+        }
+    }
+
+    const QByteArray& bytes_;
+    QXmlStreamReader xml_;
+    qsizetype fed_ = 0;
+    qsizetype token_start_ = 0;
+    int depth_ = 0;
+};
+
+// Reads the elements of one Ntry up to its end tag. The path of the element
+// being read (relative to the Ntry, "RmtInf/Ustrd") is kept as one text that
+// grows and shrinks at its end, so each element costs the same however deep.
+Entry read_entry(BoundedXml& reader)
 {
+    QXmlStreamReader& xml = reader.xml();
     Entry entry;
-    entry.line = static_cast<int>(xml.lineNumber());
-    QStringList path;
+    entry.line = reader.line();
+    QString path;
+    std::vector<qsizetype> parent_ends;
     QString text;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
+    for (;;) {
+        switch (reader.next()) {
         case QXmlStreamReader::StartElement:
-            path.push_back(xml.name().toString());
+            parent_ends.push_back(path.size());
+            if (!path.isEmpty()) {
+                path += QLatin1Char('/');
+            }
+            path += xml.name();
             text.clear();
-            if (path.size() == 1 && path.back() == QLatin1String("Amt")) {
+            if (parent_ends.size() == 1 && path == QLatin1String("Amt")) {
                 entry.currency = xml.attributes().value(QLatin1String("Ccy")).toString().trimmed();
             }
             break;
         case QXmlStreamReader::Characters:
             text += xml.text();
+            reader.check_text(text);
             break;
         case QXmlStreamReader::EndElement:
-            if (path.isEmpty()) {
+            if (parent_ends.empty()) {
                 return entry; // the Ntry's own end tag
             }
-            take(entry, path.join(QLatin1Char('/')), text);
+            take(entry, path, text);
             text.clear();
-            path.pop_back();
+            path.truncate(parent_ends.back());
+            parent_ends.pop_back();
             break;
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            throw StatementReadError(ReadFailure::document_type, static_cast<int>(xml.lineNumber()));
+        case QXmlStreamReader::EndDocument:
+            fail_xml(xml);
         default:
             break;
         }
     }
-    fail_xml(xml);
 }
 
 QString entry_date(const Entry& entry)
@@ -180,17 +267,16 @@ bool looks_like_xml(const QByteArray& bytes)
 
 ReadStatement read_camt(const QByteArray& bytes, const QString& file_name, const ReadProgress& progress)
 {
-    QXmlStreamReader xml(bytes);
+    BoundedXml reader(bytes);
+    QXmlStreamReader& xml = reader.xml();
     ReadStatement statement;
     statement.file_name = file_name;
     bool checked_root = false;
     int entries = 0;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
-            // Nothing a statement needs comes from a DTD; refusing it keeps
-            // entity tricks (billion laughs, outside files) out altogether.
-            throw StatementReadError(ReadFailure::document_type, static_cast<int>(xml.lineNumber()));
+    for (;;) {
+        const QXmlStreamReader::TokenType token = reader.next();
+        if (token == QXmlStreamReader::EndDocument) {
+            break;
         }
         if (token != QXmlStreamReader::StartElement) {
             continue;
@@ -198,19 +284,17 @@ ReadStatement read_camt(const QByteArray& bytes, const QString& file_name, const
         if (!checked_root) {
             checked_root = true;
             if (!xml.namespaceUri().startsWith(QLatin1String("urn:iso:std:iso:20022:tech:xsd:camt.053."))) {
-                throw StatementReadError(ReadFailure::not_a_statement, static_cast<int>(xml.lineNumber()),
-                                         xml.namespaceUri().toString());
+                throw StatementReadError(ReadFailure::not_a_statement, reader.line(), xml.namespaceUri().toString());
             }
             continue;
         }
         if (xml.name() != QLatin1String("Ntry")) {
             continue;
         }
-        const Entry entry = read_entry(xml);
+        const Entry entry = read_entry(reader);
         ++entries;
         if (progress && entries % kProgressEvery == 0 &&
-            !progress(static_cast<int>(std::min<qint64>(xml.characterOffset(), bytes.size())),
-                      static_cast<int>(bytes.size()))) {
+            !progress(static_cast<int>(reader.bytes_read()), static_cast<int>(bytes.size()))) {
             throw StatementReadError(ReadFailure::cancelled, entry.line);
         }
         const QString status = entry.status.trimmed();
@@ -219,11 +303,8 @@ ReadStatement read_camt(const QByteArray& bytes, const QString& file_name, const
         }
         statement.lines.push_back(to_line(entry, entries));
     }
-    if (xml.hasError()) {
-        fail_xml(xml);
-    }
     if (!checked_root) {
-        throw StatementReadError(ReadFailure::malformed_xml, static_cast<int>(xml.lineNumber()), xml.errorString());
+        throw StatementReadError(ReadFailure::malformed_xml, reader.line(), xml.errorString());
     }
     return statement;
 }

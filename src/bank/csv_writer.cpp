@@ -101,7 +101,7 @@ QByteArray CsvWriter::field_bytes(const CsvCell& cell, CsvForm form)
     QString text;
     if (cell.is_number) {
         text = number_text(cell.number_value, cell.decimals, form);
-    } else if (form == CsvForm::spreadsheet && could_run_as_formula(cell.value)) {
+    } else if (could_run_as_formula(cell.value)) {
         text = QLatin1Char('\'') + cell.value;
     } else {
         text = cell.value;

@@ -18,7 +18,9 @@ namespace tillwise::bank {
 // spreadsheet: what a spreadsheet in a decimal-comma locale opens without an
 //   import wizard: a UTF-8 byte order mark (without it the texts are read in
 //   the system's code page), ";" between fields and "," before the decimals.
-//   Text cells that a spreadsheet would run as a formula are defused.
+// In both, text cells that a spreadsheet would run as a formula are defused
+// with an apostrophe in front: a .csv opens in a spreadsheet on a double
+// click whatever form it has, and bank texts reach the descriptions.
 enum class CsvForm { plain, spreadsheet };
 
 // One field. A number is written with a fixed count of decimals and no group

@@ -1,10 +1,13 @@
 // Splitting a bank's CSV text into rows through libcsv.
 #include "bank/statement_reader.h"
 
+#include "bank/statement_limits.h"
+
 #include <csv.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace tillwise::bank {
 
@@ -16,24 +19,53 @@ StatementReadError::StatementReadError(ReadFailure failure, int line, QString de
 
 namespace {
 
-// What libcsv's callbacks fill.
+// Characters turned into UTF-8 at a time.
+constexpr qsizetype kBlockChars = 64 * 1024;
+// Bytes handed to libcsv at a time: a limit is noticed within one piece of
+// where it is passed, however long the text line.
+constexpr qsizetype kPieceBytes = 16 * 1024;
+// How often the progress hears of the characters done.
+constexpr qsizetype kProgressChars = 1024 * 1024;
+// A UTF-8 character takes at most four bytes.
+constexpr std::size_t kMaxFieldBytes = 4 * static_cast<std::size_t>(StatementLimits::max_field_chars);
+
+// What libcsv's callbacks fill. A row past a limit gets no further fields,
+// so that nothing grows with the offending line while libcsv ends its piece.
 struct Collector {
     CsvRows* out = nullptr;
     QStringList fields;
     int row_line = 0;
     bool in_row = false;
     int max_rows = 0;
+    std::optional<ReadFailure> over_limit;
 };
 
 void on_field(void* data, std::size_t length, void* collector)
 {
     auto* c = static_cast<Collector*>(collector);
-    c->fields.push_back(QString::fromUtf8(static_cast<const char*>(data), static_cast<qsizetype>(length)));
+    if (c->over_limit) {
+        return;
+    }
+    if (c->fields.size() >= StatementLimits::max_columns) {
+        c->over_limit = ReadFailure::too_many_columns;
+        return;
+    }
+    QString field = length > kMaxFieldBytes
+                        ? QString()
+                        : QString::fromUtf8(static_cast<const char*>(data), static_cast<qsizetype>(length));
+    if (length > kMaxFieldBytes || field.size() > StatementLimits::max_field_chars) {
+        c->over_limit = ReadFailure::field_too_long;
+        return;
+    }
+    c->fields.push_back(std::move(field));
 }
 
 void on_row(int, void* collector)
 {
     auto* c = static_cast<Collector*>(collector);
+    if (c->over_limit) {
+        return;
+    }
     const bool blank = std::all_of(c->fields.cbegin(), c->fields.cend(),
                                    [](const QString& field) { return field.trimmed().isEmpty(); });
     if (!blank && (c->max_rows <= 0 || static_cast<int>(c->out->rows.size()) < c->max_rows)) {
@@ -66,6 +98,7 @@ private:
 // Where the text line starting at `start` ends, its line break included: a
 // line feed, a carriage return and line feed, or a lone carriage return (as
 // old spreadsheet exports write them, and as libcsv ends a row on it too).
+// The end of `bytes` when the line goes on past it.
 qsizetype line_end(const QByteArray& bytes, qsizetype start)
 {
     for (qsizetype i = start; i < bytes.size(); ++i) {
@@ -79,7 +112,51 @@ qsizetype line_end(const QByteArray& bytes, qsizetype start)
     return bytes.size();
 }
 
-CsvRows split(const QString& text, char delimiter, int max_rows, bool strict)
+[[noreturn]] void refuse_over_limit(ReadFailure failure, int line)
+{
+    const int limit =
+        failure == ReadFailure::too_many_columns ? StatementLimits::max_columns : StatementLimits::max_field_chars;
+    throw StatementReadError(failure, line, QString::number(limit));
+}
+
+// Hands (part of) one text line to libcsv piece by piece, stopping at the
+// first limit passed. A field still growing past the limit counts as soon as
+// libcsv holds it, not only once it ends.
+void parse_line(Parser& parser, Collector& collector, QByteArrayView line_bytes, int line)
+{
+    for (qsizetype at = 0; at < line_bytes.size(); at += kPieceBytes) {
+        const QByteArrayView piece = line_bytes.sliced(at, std::min(kPieceBytes, line_bytes.size() - at));
+        const std::size_t used =
+            csv_parse(parser.get(), piece.data(), static_cast<std::size_t>(piece.size()), on_field, on_row, &collector);
+        if (collector.over_limit) {
+            refuse_over_limit(*collector.over_limit, line);
+        }
+        if (parser.get()->entry_pos > kMaxFieldBytes) {
+            refuse_over_limit(ReadFailure::field_too_long, line);
+        }
+        if (used != static_cast<std::size_t>(piece.size())) {
+            const QByteArrayView shown = line_bytes.first(std::min<qsizetype>(line_bytes.size(), 200));
+            throw StatementReadError(ReadFailure::malformed_quote, line,
+                                     QString::fromUtf8(shown.data(), shown.size()).trimmed());
+        }
+    }
+}
+
+// The next block of the text as UTF-8, never longer than kBlockChars unless
+// a character in two halves or a CR LF would be cut.
+QByteArray next_block(const QString& text, qsizetype* at)
+{
+    qsizetype size = std::min(kBlockChars, text.size() - *at);
+    const qsizetype end = *at + size;
+    if (end < text.size() && (text[end - 1].isHighSurrogate() || (text[end - 1] == u'\r' && text[end] == u'\n'))) {
+        ++size;
+    }
+    const QByteArray block = QStringView(text).sliced(*at, size).toUtf8();
+    *at += size;
+    return block;
+}
+
+CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, const ReadProgress& progress)
 {
     CsvRows rows;
     Collector collector;
@@ -89,40 +166,54 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict)
         CSV_APPEND_NULL | (strict ? static_cast<unsigned char>(CSV_STRICT | CSV_STRICT_FINI) : 0);
     Parser parser(options, delimiter);
 
-    const QByteArray bytes = text.toUtf8();
-    qsizetype start = 0;
+    // The text goes to UTF-8 a block at a time, never copied whole, and to
+    // libcsv one text line at a time so that each row learns the line it
+    // began on.
+    qsizetype at = 0;
+    qsizetype reported = 0;
     int line = 0;
-    // Fed one text line at a time so that each row learns the line it began on.
-    while (start < bytes.size()) {
-        const qsizetype end = line_end(bytes, start);
-        ++line;
-        const QByteArrayView piece(bytes.constData() + start, end - start);
-        if (!collector.in_row && !piece.trimmed().isEmpty()) {
-            collector.row_line = line;
-            collector.in_row = true;
+    bool line_starts = true;
+    while (at < text.size()) {
+        const QByteArray block = next_block(text, &at);
+        qsizetype start = 0;
+        while (start < block.size()) {
+            const qsizetype end = line_end(block, start);
+            const QByteArrayView piece(block.constData() + start, end - start);
+            if (line_starts) {
+                ++line;
+                if (!collector.in_row && !piece.trimmed().isEmpty()) {
+                    collector.row_line = line;
+                    collector.in_row = true;
+                }
+            }
+            parse_line(parser, collector, piece, line);
+            line_starts = block[end - 1] == '\n' || block[end - 1] == '\r';
+            start = end;
+            if (max_rows > 0 && static_cast<int>(rows.rows.size()) >= max_rows) {
+                return rows;
+            }
         }
-        const std::size_t used =
-            csv_parse(parser.get(), piece.data(), static_cast<std::size_t>(piece.size()), on_field, on_row, &collector);
-        if (used != static_cast<std::size_t>(piece.size())) {
-            throw StatementReadError(ReadFailure::malformed_quote, line,
-                                     QString::fromUtf8(piece.data(), piece.size()).trimmed());
-        }
-        start = end;
-        if (max_rows > 0 && static_cast<int>(rows.rows.size()) >= max_rows) {
-            return rows;
+        if (progress && at - reported >= kProgressChars) {
+            reported = at;
+            if (!progress(static_cast<int>(at), static_cast<int>(text.size()))) {
+                throw StatementReadError(ReadFailure::cancelled, line);
+            }
         }
     }
     if (csv_fini(parser.get(), on_field, on_row, &collector) != 0) {
         throw StatementReadError(ReadFailure::unterminated_quote, collector.row_line);
+    }
+    if (collector.over_limit) {
+        refuse_over_limit(*collector.over_limit, line);
     }
     return rows;
 }
 
 } // namespace
 
-CsvRows split_csv(const QString& text, char delimiter, int max_rows)
+CsvRows split_csv(const QString& text, char delimiter, int max_rows, const ReadProgress& progress)
 {
-    return split(text, delimiter, max_rows, true);
+    return split(text, delimiter, max_rows, true, progress);
 }
 
 char guess_delimiter(const QString& text)
@@ -137,18 +228,31 @@ char guess_delimiter(const QString& text)
         }
         cut = next;
     }
-    const QString head = cut < 0 ? text : text.left(cut);
+    // The cap keeps a giant first line from being copied whole.
+    constexpr qsizetype kHeadChars = 256 * 1024;
+    const QString head = text.left(std::min(cut < 0 ? text.size() : cut, kHeadChars));
 
     // Score: the rows that agree on a field count, weighted by that count. A
     // decimal comma in a semicolon file splits each row in two consistently,
     // but into fewer fields than the semicolons do.
+    // A separator that splits a row into more columns than allowed is the
+    // one the file is written with: the file is refused rather than split
+    // some other way. A field too long for one separator is only a wrong
+    // guess, unless it is too long for every one.
     char best = ';';
     long best_score = -1;
+    std::optional<StatementReadError> too_wide;
+    std::optional<StatementReadError> too_long;
     for (const char candidate : {';', ',', '\t', '|'}) {
         CsvRows rows;
         try {
-            rows = split(head, candidate, 0, false);
-        } catch (const StatementReadError&) {
+            rows = split(head, candidate, 0, false, {});
+        } catch (const StatementReadError& error) {
+            if (error.failure() == ReadFailure::too_many_columns && !too_wide) {
+                too_wide = error;
+            } else if (error.failure() == ReadFailure::field_too_long && !too_long) {
+                too_long = error;
+            }
             continue;
         }
         std::map<int, int> counts;
@@ -164,6 +268,13 @@ char guess_delimiter(const QString& text)
                 best_score = score;
             }
         }
+        best_score = std::max(best_score, 0L); // split, if into one column only
+    }
+    if (too_wide) {
+        throw *too_wide;
+    }
+    if (too_long && best_score < 0) {
+        throw *too_long;
     }
     return best;
 }

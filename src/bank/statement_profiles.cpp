@@ -25,12 +25,6 @@ QString order_code(DateOrder order)
     return QStringLiteral("unknown");
 }
 
-std::optional<SavedLayout> saved_layout(const Database& database, const QString& key)
-{
-    const QString json = database.get_setting(key);
-    return json.isEmpty() ? std::nullopt : layout_from_json(json);
-}
-
 QStringList normalized(const QStringList& cells)
 {
     QStringList out;
@@ -38,6 +32,15 @@ QStringList normalized(const QStringList& cells)
         out.push_back(text.simplified().toLower());
     }
     return out;
+}
+
+PreparedCsv prepare_split(const QString& text, Encoding encoding, char delimiter, const ReadProgress& progress)
+{
+    PreparedCsv prepared;
+    prepared.rows = split_csv(text, delimiter, 0, progress);
+    prepared.layout = guess_layout(prepared.rows, encoding, delimiter);
+    prepared.profile_key = profile_key_for(prepared.rows, prepared.layout);
+    return prepared;
 }
 
 // The row among the first ones whose cells are `header`; -1 when none is.
@@ -54,6 +57,12 @@ int find_saved_header(const CsvRows& rows, const QStringList& header)
 }
 
 } // namespace
+
+std::optional<SavedLayout> saved_layout(const Database& database, const QString& profile_key)
+{
+    const QString json = database.get_setting(profile_key);
+    return json.isEmpty() ? std::nullopt : layout_from_json(json);
+}
 
 QString layout_to_json(const CsvLayout& layout, const QStringList& header)
 {
@@ -121,25 +130,32 @@ QString profile_key_for(const CsvRows& rows, const CsvLayout& layout)
                        layout.delimiter);
 }
 
-PreparedCsv prepare_csv_with(const QByteArray& bytes, Encoding encoding, char delimiter)
+PreparedCsv prepare_csv_with(const QByteArray& bytes, Encoding encoding, char delimiter, const ReadProgress& progress)
 {
-    PreparedCsv prepared;
-    prepared.rows = split_csv(decode(bytes, encoding), delimiter);
-    prepared.layout = guess_layout(prepared.rows, encoding, delimiter);
-    prepared.profile_key = profile_key_for(prepared.rows, prepared.layout);
-    return prepared;
+    return prepare_split(decode(bytes, encoding), encoding, delimiter, progress);
+}
+
+PreparedCsv prepare_csv_guessed(const QByteArray& bytes, const ReadProgress& progress)
+{
+    const Encoding encoding = guess_encoding(bytes);
+    const QString text = decode(bytes, encoding);
+    return prepare_split(text, encoding, guess_delimiter(text), progress);
 }
 
 PreparedCsv prepare_csv(const QByteArray& bytes, const Database& database)
 {
-    const Encoding encoding = guess_encoding(bytes);
-    PreparedCsv prepared = prepare_csv_with(bytes, encoding, guess_delimiter(decode(bytes, encoding)));
+    PreparedCsv prepared = prepare_csv_guessed(bytes);
     const std::optional<SavedLayout> saved = saved_layout(database, prepared.profile_key);
+    return apply_saved_layout(bytes, std::move(prepared), saved);
+}
+
+PreparedCsv apply_saved_layout(const QByteArray& bytes, PreparedCsv prepared, const std::optional<SavedLayout>& saved)
+{
     if (!saved || saved->layout.roles.size() != prepared.layout.roles.size()) {
         return prepared;
     }
     PreparedCsv chosen = prepared;
-    if (saved->layout.encoding != encoding || saved->layout.delimiter != chosen.layout.delimiter) {
+    if (saved->layout.encoding != prepared.layout.encoding || saved->layout.delimiter != chosen.layout.delimiter) {
         try {
             chosen = prepare_csv_with(bytes, saved->layout.encoding, saved->layout.delimiter);
         } catch (const StatementReadError&) {
@@ -172,15 +188,28 @@ PreparedCsv prepare_csv(const QByteArray& bytes, const Database& database)
     return chosen;
 }
 
-void save_profile(Database& database, const CsvRows& rows, const CsvLayout& layout, const QString& guessed_key)
+PendingProfile pending_profile(const CsvRows& rows, const CsvLayout& layout, const QString& guessed_key)
 {
     const bool has_header = layout.header_row >= 0 && layout.header_row < static_cast<int>(rows.rows.size());
-    const QString json = layout_to_json(layout, has_header ? rows.rows[layout.header_row] : QStringList());
-    const QString key = profile_key_for(rows, layout);
-    database.set_setting(key, json);
-    if (!guessed_key.isEmpty() && guessed_key != key) {
-        database.set_setting(guessed_key, json);
+    PendingProfile profile;
+    profile.json = layout_to_json(layout, has_header ? rows.rows[layout.header_row] : QStringList());
+    profile.keys.push_back(profile_key_for(rows, layout));
+    if (!guessed_key.isEmpty() && guessed_key != profile.keys.front()) {
+        profile.keys.push_back(guessed_key);
     }
+    return profile;
+}
+
+void save_profile(Database& database, const PendingProfile& profile)
+{
+    for (const QString& key : profile.keys) {
+        database.set_setting(key, profile.json);
+    }
+}
+
+void save_profile(Database& database, const CsvRows& rows, const CsvLayout& layout, const QString& guessed_key)
+{
+    save_profile(database, pending_profile(rows, layout, guessed_key));
 }
 
 } // namespace tillwise::bank

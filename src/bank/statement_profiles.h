@@ -44,13 +44,28 @@ QString profile_key_for(const CsvRows& rows, const CsvLayout& layout);
 // StatementReadError when the file cannot be decoded or split.
 PreparedCsv prepare_csv(const QByteArray& bytes, const Database& database);
 
+// The same in its two halves, so that the reading can run away from the
+// data file: the guess alone (no data file needed; `progress` hears of the
+// splitting), then the saved layout of the guess's profile key, when there
+// is one, applied to the file.
+PreparedCsv prepare_csv_guessed(const QByteArray& bytes, const ReadProgress& progress = {});
+std::optional<SavedLayout> saved_layout(const Database& database, const QString& profile_key);
+PreparedCsv apply_saved_layout(const QByteArray& bytes, PreparedCsv guessed, const std::optional<SavedLayout>& saved);
+
 // Splits the file again after the user changed the encoding or delimiter, and
 // guesses the rest anew.
-PreparedCsv prepare_csv_with(const QByteArray& bytes, Encoding encoding, char delimiter);
+PreparedCsv prepare_csv_with(const QByteArray& bytes, Encoding encoding, char delimiter,
+                             const ReadProgress& progress = {});
 
-// Keeps the layout for the next statement with the same header, under the
-// key of the header as chosen and under `guessed_key` (PreparedCsv's), so that
-// a header the guess missed is found again next time.
+// A layout as it will be kept for the next statement with the same header:
+// under the key of the header as chosen and under `guessed_key`
+// (PreparedCsv's), so that a header the guess missed is found again next time.
+struct PendingProfile {
+    QString json;
+    QStringList keys;
+};
+PendingProfile pending_profile(const CsvRows& rows, const CsvLayout& layout, const QString& guessed_key = {});
+void save_profile(Database& database, const PendingProfile& profile);
 void save_profile(Database& database, const CsvRows& rows, const CsvLayout& layout, const QString& guessed_key = {});
 
 } // namespace tillwise::bank

@@ -39,6 +39,12 @@ enum class ReadFailure {
     not_a_statement, // XML, but not a camt.053 statement
     not_ofx,         // looked like OFX, but holds no statement libofx can read
     cancelled,
+    // Past a bound of StatementLimits; the error's detail is the limit broken.
+    too_many_columns,
+    field_too_long,
+    nested_too_deep,
+    file_too_large, // line 0: the whole file
+    empty_file,     // line 0: not one byte
 };
 
 // A file that cannot be read, with the 1-based line where reading stopped
@@ -97,9 +103,11 @@ QString decode(const QByteArray& bytes, Encoding encoding);
 // fields (rows that agree times their field count; the earlier one on a tie).
 char guess_delimiter(const QString& text);
 // Strict RFC 4180 reading through libcsv; blank lines are skipped. Throws
-// unterminated_quote / malformed_quote with the line where the row began.
-// `max_rows` > 0 stops early (for a preview).
-CsvRows split_csv(const QString& text, char delimiter, int max_rows = 0);
+// unterminated_quote / malformed_quote with the line where the row began,
+// too_many_columns / field_too_long (StatementLimits) with the line where the
+// limit was passed, having read no further. `max_rows` > 0 stops early (for a
+// preview). `progress` hears of the text's characters split so far.
+CsvRows split_csv(const QString& text, char delimiter, int max_rows = 0, const ReadProgress& progress = {});
 
 // Role of a column from its header text, in the five interface languages
 // and the wording banks use; ignore when nothing fits.

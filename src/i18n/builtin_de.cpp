@@ -329,6 +329,11 @@ constexpr Text kTexts[] = {
     {"statement_error_doctype", "XML mit DOCTYPE-Deklaration wird nicht angenommen"},
     {"statement_error_not_camt", "dies ist kein camt.053-Kontoauszug"},
     {"statement_error_not_ofx", "dies ist kein OFX- oder QFX-Kontoauszug"},
+    {"statement_error_too_many_columns", "die Zeile hat mehr als {0} Spalten"},
+    {"statement_error_field_too_long", "ein Feld ist länger als {0} Zeichen"},
+    {"statement_error_nested_too_deep", "Elemente sind tiefer als {0} Ebenen verschachtelt"},
+    {"statement_error_file_too_large", "die Datei ist größer als {0} MB"},
+    {"statement_error_empty_file", "die Datei ist leer"},
     // Bank statements: review, import history, partial payments
     {"stmt_review_title", "Kontoauszug prüfen"},
     {"stmt_col_settle", "Buchen"},

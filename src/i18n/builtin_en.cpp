@@ -329,6 +329,11 @@ constexpr Text kTexts[] = {
     {"statement_error_doctype", "XML with a DOCTYPE declaration is not accepted"},
     {"statement_error_not_camt", "this is not a camt.053 statement"},
     {"statement_error_not_ofx", "this is not an OFX or QFX statement"},
+    {"statement_error_too_many_columns", "the row has more than {0} columns"},
+    {"statement_error_field_too_long", "a field is longer than {0} characters"},
+    {"statement_error_nested_too_deep", "elements are nested more than {0} levels deep"},
+    {"statement_error_file_too_large", "the file is larger than {0} MB"},
+    {"statement_error_empty_file", "the file is empty"},
     // Bank statements: review, import history, partial payments
     {"stmt_review_title", "Bank statement review"},
     {"stmt_col_settle", "Settle"},

@@ -329,6 +329,11 @@ constexpr Text kTexts[] = {
     {"statement_error_doctype", "no se acepta XML con declaración DOCTYPE"},
     {"statement_error_not_camt", "esto no es un extracto camt.053"},
     {"statement_error_not_ofx", "esto no es un extracto OFX o QFX"},
+    {"statement_error_too_many_columns", "la fila tiene más de {0} columnas"},
+    {"statement_error_field_too_long", "un campo tiene más de {0} caracteres"},
+    {"statement_error_nested_too_deep", "los elementos están anidados a más de {0} niveles"},
+    {"statement_error_file_too_large", "el archivo ocupa más de {0} MB"},
+    {"statement_error_empty_file", "el archivo está vacío"},
     // Bank statements: review, import history, partial payments
     {"stmt_review_title", "Revisión del extracto bancario"},
     {"stmt_col_settle", "Liquidar"},

@@ -329,6 +329,11 @@ constexpr Text kTexts[] = {
     {"statement_error_doctype", "XML sa deklaracijom DOCTYPE se ne prihvata"},
     {"statement_error_not_camt", "ovo nije izvod u formatu camt.053"},
     {"statement_error_not_ofx", "ovo nije izvod u formatu OFX ili QFX"},
+    {"statement_error_too_many_columns", "red ima više od {0} kolona"},
+    {"statement_error_field_too_long", "polje je duže od {0} znakova"},
+    {"statement_error_nested_too_deep", "elementi su ugnježdeni dublje od {0} nivoa"},
+    {"statement_error_file_too_large", "fajl je veći od {0} MB"},
+    {"statement_error_empty_file", "fajl je prazan"},
     // Bank statements: review, import history, partial payments
     {"stmt_review_title", "Pregled izvoda"},
     {"stmt_col_settle", "Knjiži"},

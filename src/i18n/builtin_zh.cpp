@@ -329,6 +329,11 @@ constexpr Text kTexts[] = {
     {"statement_error_doctype", "不接受包含 DOCTYPE 声明的 XML"},
     {"statement_error_not_camt", "这不是 camt.053 格式的对账单"},
     {"statement_error_not_ofx", "这不是 OFX 或 QFX 格式的对账单"},
+    {"statement_error_too_many_columns", "该行超过 {0} 列"},
+    {"statement_error_field_too_long", "有字段超过 {0} 个字符"},
+    {"statement_error_nested_too_deep", "元素嵌套超过 {0} 层"},
+    {"statement_error_file_too_large", "文件大于 {0} MB"},
+    {"statement_error_empty_file", "文件为空"},
     // Bank statements: review, import history, partial payments
     {"stmt_review_title", "核对银行对账单"},
     {"stmt_col_settle", "结清"},

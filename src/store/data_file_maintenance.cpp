@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tillwise {
@@ -52,6 +53,28 @@ void grant_owner_read_write(const QString& path)
     const mode_t wanted = (info.st_mode & 07777) | S_IRUSR | S_IWUSR;
     if (wanted != (info.st_mode & 07777) && ::chmod(name.constData(), wanted) != 0) {
         throw FileOperationError(std::string(std::strerror(errno)) + ": " + path.toStdString(), errno);
+    }
+}
+
+// The data file keeps its own permission bits and owner across an import: the
+// chosen file's (world-readable in a shared folder, say) would otherwise pass
+// to the user's data. With no data file yet, the copy keeps its own. The
+// owner is set where the system lets us; only root may give a file away.
+void take_mode_and_owner(const QString& data, const QString& copy)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(data).constData(), &info) != 0) {
+        return;
+    }
+    const QByteArray name = QFile::encodeName(copy);
+    if (::chmod(name.constData(), info.st_mode & 07777) != 0) {
+        throw FileOperationError(std::string(std::strerror(errno)) + ": " + copy.toStdString(), errno);
+    }
+    struct stat mine {};
+    if (::stat(name.constData(), &mine) == 0 && (mine.st_uid != info.st_uid || mine.st_gid != info.st_gid) &&
+        ::chown(name.constData(), info.st_uid, info.st_gid) != 0) {
+        // Not ours to give: at least the group, which a member may set.
+        [[maybe_unused]] const int ignored = ::chown(name.constData(), static_cast<uid_t>(-1), info.st_gid);
     }
 }
 
@@ -293,6 +316,7 @@ bool DataFileMaintenance::import_from(const QString& source)
     for (const char* suffix : kAllCompanions) {
         safe_file::remove_if_exists(with_suffix(data, suffix));
     }
+    take_mode_and_owner(data, staged.path());
     safe_file::rename_into_place(staged.path(), data);
     staged.placed();
     return made_safety_copy;

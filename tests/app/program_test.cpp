@@ -279,6 +279,55 @@ TEST_F(Program, WithNoOneReadingStandardErrorTheRefusalIsAMessageBox)
     EXPECT_EQ(names_in(dir_path()), QStringList{QStringLiteral("notes.db")});
 }
 
+// Started from an X session, standard error goes to a session log file
+// (~/.xsession-errors) nobody watches: with a display there, the refusal is
+// a message box as well, and the line still reaches the log.
+TEST_F(Program, WithADisplayTheRefusalIsAMessageBoxEvenWhenStandardErrorIsAFile)
+{
+    QProcess display;
+    display.setProgram(QStringLiteral("Xvfb"));
+    display.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1280x800x24")});
+    display.start();
+    if (!display.waitForStarted(5000)) {
+        GTEST_SKIP() << "no Xvfb to give the program a display";
+    }
+    QByteArray number;
+    while (!number.contains('\n') && display.waitForReadyRead(10000)) {
+        number += display.readAllStandardOutput();
+    }
+    const auto stop_display = [&] {
+        display.kill();
+        display.waitForFinished(5000);
+    };
+    if (number.trimmed().isEmpty()) {
+        stop_display();
+        GTEST_SKIP() << "Xvfb did not start";
+    }
+    const QByteArray before = make_foreign_database(path("notes.db"));
+    QProcessEnvironment env = process_.processEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+    process_.setProcessEnvironment(env);
+    process_.setArguments({QStringLiteral("notes.db")});
+    process_.setStandardErrorFile(path("xsession-errors"));
+    process_.start();
+    ASSERT_TRUE(process_.waitForStarted(5000));
+    if (!current_system_call(process_.processId())) {
+        stop_display();
+        GTEST_SKIP() << "this kernel does not show a process's current system call in /proc";
+    }
+    EXPECT_TRUE(reaches_its_event_loop()) << "ended without a window";
+    EXPECT_EQ(process_.state(), QProcess::Running);
+    process_.kill();
+    ASSERT_TRUE(process_.waitForFinished(10000));
+    stop_display();
+    EXPECT_TRUE(
+        read_file(path("xsession-errors")).contains("tillwise: cannot start: notes.db: another program's database"));
+    EXPECT_EQ(read_file(path("notes.db")), before);
+}
+
 TEST_F(Program, TemporaryCopiesLeftByAKilledExportOrImportGoAtTheNextStart)
 {
     make_data_file(path("tillwise.db"));

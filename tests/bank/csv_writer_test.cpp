@@ -96,7 +96,8 @@ std::vector<FieldCase> field_cases()
          "epanovi\xC4\x87",
          QString::fromUtf8("Đorđe Šćepanović")},
         {"Chinese as UTF-8", sheet, text("北京"), "\xE5\x8C\x97\xE4\xBA\xAC", QString::fromUtf8("北京")},
-        // Formula guard: the spreadsheet form only, text cells only.
+        // Formula guard: both forms alike (a plain file opens in a spreadsheet
+        // on a double click too), text cells only.
         {"equals defused", sheet, text("=SUM(A1:A9)"), "'=SUM(A1:A9)", "'=SUM(A1:A9)"},
         {"plus defused", sheet, text("+381 11 123"), "'+381 11 123", "'+381 11 123"},
         {"minus defused", sheet, text("-5% discount"), "'-5% discount", "'-5% discount"},
@@ -106,7 +107,14 @@ std::vector<FieldCase> field_cases()
         {"formula defused and quoted", sheet, text("=HYPERLINK(\"x\";\"y\")"), "\"'=HYPERLINK(\"\"x\"\";\"\"y\"\")\"",
          "'=HYPERLINK(\"x\";\"y\")"},
         {"sign inside the text left alone", sheet, text("a=b"), "a=b", "a=b"},
-        {"formula left alone in plain", plain, text("=SUM(A1:A9)"), "=SUM(A1:A9)", "=SUM(A1:A9)"},
+        {"equals defused in plain", plain, text("=cmd|' /C calc'!A0"), "'=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"plus defused in plain", plain, text("+SUM(1+1)"), "'+SUM(1+1)", "'+SUM(1+1)"},
+        {"minus defused in plain", plain, text("-2+3+cmd"), "'-2+3+cmd", "'-2+3+cmd"},
+        {"at defused in plain", plain, text("@SUM(A1)"), "'@SUM(A1)", "'@SUM(A1)"},
+        {"tab defused in plain", plain, text("\t=1+1"), "'\t=1+1", "'\t=1+1"},
+        {"carriage return defused in plain", plain, text("\r=1+1"), "\"'\r=1+1\"", "'\r=1+1"},
+        {"formula with a comma defused and quoted in plain", plain, text("=SUM(1,2)"), "\"'=SUM(1,2)\"", "'=SUM(1,2)"},
+        {"negative number not defused in plain", plain, CsvCell::number(-5), "-5.00", "-5.00"},
         // Numbers: fixed decimals, no groups; never defused.
         {"number plain", plain, CsvCell::number(1234.5), "1234.50", "1234.50"},
         {"number decimal comma", sheet, CsvCell::number(1234.5), "1234,50", "1234,50"},

@@ -266,6 +266,11 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"statement_error_doctype", "XML sa deklaracijom DOCTYPE se ne prihvata"},
     {"statement_error_not_camt", "ovo nije izvod u formatu camt.053"},
     {"statement_error_not_ofx", "ovo nije izvod u formatu OFX ili QFX"},
+    {"statement_error_too_many_columns", "red ima više od {0} kolona"},
+    {"statement_error_field_too_long", "polje je duže od {0} znakova"},
+    {"statement_error_nested_too_deep", "elementi su ugnježdeni dublje od {0} nivoa"},
+    {"statement_error_file_too_large", "fajl je veći od {0} MB"},
+    {"statement_error_empty_file", "fajl je prazan"},
     // recurring payments
     {"recurring", "Ponavljanja"},
     {"repeat", "Ponavljanje"},
@@ -560,7 +565,9 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
                 "rule_until", "rule_times", "remaining_count", "series_of", "confirm_skip_next",
                 // bank statements
                 "statement_column_role", "statement_ready", "statement_ready_partial", "statement_error_encoding",
-                "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml", "stmt_days_late_one",
+                "statement_error_bad_date", "statement_error_bad_amount", "statement_error_xml",
+                "statement_error_too_many_columns", "statement_error_field_too_long", "statement_error_nested_too_deep",
+                "statement_error_file_too_large", "stmt_days_late_one",
                 "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_undo_confirm",
                 "stmt_payment_deleted", "stmt_undo_left", "stmt_partial_invalid_amount"};
             // Templates with more than one blank, and how many each fills.

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, PaymentsExportInLanguage,
     ::testing::Values(
         LanguageCase{"sr", lines({"Datum dospeća,Partner,Opis,Kategorija,Tip,Iznos,Status,currency,direction,status",
-                                  "2025-03-25,\"Ćirić, d.o.o.\",\"=2+3 \"\"quoted\"\", "
+                                  "2025-03-25,\"Ćirić, d.o.o.\",\"'=2+3 \"\"quoted\"\", "
                                   "two\nlines\",,IZLAZ,1234567.50,Planirano,EUR,OUT,PLANNED",
                                   "2025-03-05,Beta,Rent march,Kirija,IZLAZ,500.00,Kasni,RSD,OUT,OVERDUE",
                                   "2025-03-01,Beta,Supplies,Nabavka,IZLAZ,80.00,Plaćeno,RSD,OUT,PAID",
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "2025-03-22,,Week end,Ostalo,IZLAZ,45.00,Planirano,RSD,OUT,PLANNED",
                                   "2025-03-16,Acme,Tomorrow fee,,IZLAZ,20.00,Planirano,RSD,OUT,PLANNED"})},
         LanguageCase{"en", lines({"Due Date,Partner,Description,Category,Type,Amount,Status,currency,direction,status",
-                                  "2025-03-25,\"Ćirić, d.o.o.\",\"=2+3 \"\"quoted\"\", "
+                                  "2025-03-25,\"Ćirić, d.o.o.\",\"'=2+3 \"\"quoted\"\", "
                                   "two\nlines\",,OUT,1234567.50,Planned,EUR,OUT,PLANNED",
                                   "2025-03-05,Beta,Rent march,Kirija,OUT,500.00,Overdue,RSD,OUT,OVERDUE",
                                   "2025-03-01,Beta,Supplies,Nabavka,OUT,80.00,Paid,RSD,OUT,PAID",

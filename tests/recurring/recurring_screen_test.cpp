@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -185,6 +186,22 @@ TEST_F(RecurringScreenTest, SkipNextSkipsTheMovedOccurrenceAndTheListMovesOn)
     for (const auto& t : db().get_transactions()) {
         EXPECT_NE(t.due_date, QStringLiteral("2026-03-23"));
     }
+}
+
+TEST_F(RecurringScreenTest, ASeriesActionOnALockedDataFileSaysSoInTheProgramsOneSentence)
+{
+    db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), 200); // a short wait for the lock
+    add_courier();
+    open_screen();
+    click_row(0);
+    {
+        SQLite::Database other("tillwise.db", SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        w().skip_button->click();
+    }
+    ASSERT_EQ(ui_.calls().size(), 1u);
+    EXPECT_EQ(ui_.calls()[0].text, localization_->t(QStringLiteral("database_locked")));
+    EXPECT_EQ(rows().at(0).at(3), QStringLiteral("2026-03-23")) << "nothing skipped";
 }
 
 TEST_F(RecurringScreenTest, EndAfterOffersTheComingOccurrencesAndEndsTheSeriesThere)

@@ -247,7 +247,9 @@ TEST_F(DataFileFlowsTest, ImportPutsTheChosenFileInPlaceAfterASafetyCopy)
     db().add_partner("Mine");
     open_screen();
     make_data_file("other.db", "Theirs", "9");
-    age_file("other.db", 0640);
+    // A file from a shared folder, open to everyone; the data file is the user's alone.
+    age_file("other.db", 0666);
+    ASSERT_EQ(::chmod("tillwise.db", 0600), 0);
     const Stamp chosen = stamp_of("other.db");
     const QByteArray before = bytes_of("tillwise.db");
 
@@ -264,7 +266,8 @@ TEST_F(DataFileFlowsTest, ImportPutsTheChosenFileInPlaceAfterASafetyCopy)
     EXPECT_EQ(bytes_of("tillwise.db"), bytes_of("other.db"));
     EXPECT_EQ(db().get_partners().at(0).name, "Theirs");
     const Stamp placed = stamp_of("tillwise.db");
-    EXPECT_EQ(placed.mode, chosen.mode);
+    EXPECT_EQ(placed.mode, 0600u) << "the data file keeps its own permissions";
+    EXPECT_EQ(stamp_of("tillwise.db.backup").mode, 0600u);
     EXPECT_TRUE(same_time(placed.modified, chosen.modified));
     EXPECT_EQ(w().soon_days_entry->text(), "9") << "the settings are reloaded";
     EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(' ').toStdString();

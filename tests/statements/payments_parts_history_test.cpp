@@ -8,6 +8,10 @@
 
 #include <QTreeWidget>
 
+#include <SQLiteCpp/Database.h>
+
+#include <memory>
+
 namespace tillwise::testing {
 namespace {
 
@@ -26,6 +30,20 @@ protected:
             }
         }
         ADD_FAILURE() << "transaction " << id << " is not listed";
+    }
+
+    // Holds the data file as another program could, past the store's wait.
+    static std::unique_ptr<SQLite::Database> lock_data_file()
+    {
+        auto connection = std::make_unique<SQLite::Database>("tillwise.db", SQLite::OPEN_READWRITE);
+        connection->exec("BEGIN EXCLUSIVE");
+        return connection;
+    }
+
+    QString last_error() const
+    {
+        const auto errors = interactor_.calls_of(ScriptedInteractor::Kind::error);
+        return errors.empty() ? QString() : errors.back().text;
     }
 };
 
@@ -139,6 +157,60 @@ TEST_F(PaymentsPartsTest, UndoFromTheHistoryPutsThePaymentsBackAndNamesWhatChang
     EXPECT_FALSE(stored("Faktura 11").paid_date);
     EXPECT_EQ(stored("Faktura 12").status, Status::received);
     EXPECT_EQ(stored("Struja").status, Status::paid); // the first import stays
+}
+
+// Whatever the action, a lock held by another program is told in the
+// program's own words, never in the engine's English.
+TEST_F(PaymentsPartsTest, ALockedDataFileIsToldInTheProgramsOneSentenceEverywhere)
+{
+    const QString locked = localization().t(QStringLiteral("database_locked"));
+    add_open_payments();
+    StatementLineEntry settled;
+    settled.line_key = QStringLiteral("a");
+    settled.booking_date = QStringLiteral("2025-03-15");
+    settled.amount = 120.50;
+    settled.outcome = LineOutcome::matched;
+    settled.transaction_id = id_of("Struja");
+    db().confirm_statement(QStringLiteral("prvi.csv"), {settled}, QStringLiteral("RSD"));
+    PaymentsScreen& screen = build();
+
+    // A partial payment.
+    click_row("Faktura 13");
+    when_open<PartialPaymentDialog>([&](PartialPaymentDialog& dialog) {
+        dialog.amount_entry()->setText(QStringLiteral("40000"));
+        const auto lock = lock_data_file();
+        QTest::mouseClick(dialog.save_button(), Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+    });
+    QTest::mouseClick(screen.partial_button(), Qt::LeftButton);
+    EXPECT_EQ(last_error(), locked);
+
+    // The undo of an import.
+    interactor_.clear();
+    interactor_.queue_answer(true);
+    when_open<ImportHistoryDialog>([&](ImportHistoryDialog& dialog) {
+        dialog.list()->setCurrentItem(dialog.list()->topLevelItem(0));
+        const auto lock = lock_data_file();
+        QTest::mouseClick(dialog.undo_button(), Qt::LeftButton);
+    });
+    screen.import_history_action()->trigger();
+    EXPECT_EQ(last_error(), locked);
+    EXPECT_EQ(stored("Struja").status, Status::paid);
+
+    // The confirmation of a statement.
+    interactor_.clear();
+    bank::ReadStatement statement;
+    statement.file_name = QStringLiteral("drugi.csv");
+    statement.lines = {line("2025-03-15", Direction::outgoing, 15.0, "Pekara")};
+    StatementReviewDialog review(window_.get(), interactor_, db(), localization(), statement);
+    review.show();
+    {
+        const auto lock = lock_data_file();
+        QTest::mouseClick(review.confirm_button(), Qt::LeftButton);
+    }
+    EXPECT_EQ(last_error(), locked);
+    EXPECT_FALSE(review.written());
+    EXPECT_EQ(db().get_statement_imports().size(), 1u);
 }
 
 } // namespace

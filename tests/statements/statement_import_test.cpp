@@ -3,6 +3,7 @@
 
 #include "statements_fixture.h"
 
+#include "bank/statement_profiles.h"
 #include "ui/payments/payments_screen.h"
 #include "ui/statements/statement_reading_dialog.h"
 #include "ui/statements/statement_review_dialog.h"
@@ -80,6 +81,23 @@ TEST_F(StatementImportTest, TheButtonReadsReviewsAndSettlesThePaymentOnTheBanksD
         }
     }
     EXPECT_TRUE(listed_paid);
+}
+
+TEST_F(StatementImportTest, TheColumnsAreRememberedForTheBankOnlyOnceTheImportIsConfirmed)
+{
+    add_open_payments();
+    PaymentsScreen& screen = build();
+    const QByteArray bytes("Datum;Iznos;Opis;Platilac/Primalac\r\n"
+                           "13.03.2025;-120,50;Račun za struju;Elektro d.o.o.\r\n");
+    const QString file = write_statement(bytes);
+    const QString key = bank::prepare_csv(bytes, db()).profile_key;
+
+    import_through_the_button(screen, file, false);
+    EXPECT_TRUE(db().get_setting(key).isEmpty()) << "reviewed and left: nothing learnt";
+
+    import_through_the_button(screen, file, true);
+    EXPECT_FALSE(db().get_setting(key).isEmpty());
+    EXPECT_TRUE(bank::prepare_csv(bytes, db()).from_profile);
 }
 
 TEST_F(StatementImportTest, TheHistoryIsInTheButtonsMenu)

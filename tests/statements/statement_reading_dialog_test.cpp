@@ -61,21 +61,30 @@ protected:
     // the preview while it is open, as a person would, and whatever it leaves
     // open is cancelled.
     std::optional<ReadStatement> read(const QString& name, const QByteArray& bytes,
-                                      const std::function<void(StatementReadingDialog&)>& drive)
+                                      const std::function<void(StatementReadingDialog&)>& drive,
+                                      std::optional<bank::PendingProfile>* layout_to_keep = nullptr)
     {
         boxes().queue_file(write_file(name, bytes));
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        // The file is read in the background first: the preview comes after.
+        // Timers still pending when this returns die with `guard`.
+        QObject guard;
+        std::function<void(int)> when_open = [&](int tries) {
             auto* dialog = area()->findChild<StatementReadingDialog*>();
-            ASSERT_NE(dialog, nullptr);
-            ASSERT_TRUE(dialog->isVisible());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                if (tries > 0) {
+                    QTimer::singleShot(10, &guard, [&when_open, tries] { when_open(tries - 1); });
+                }
+                return;
+            }
             seen = true;
             drive(*dialog);
             if (dialog->isVisible()) {
                 dialog->reject();
             }
-        });
-        std::optional<ReadStatement> result = read_statement(area(), boxes(), db(), loc());
+        };
+        QTimer::singleShot(0, &guard, [&] { when_open(1000); });
+        std::optional<ReadStatement> result = read_statement(area(), boxes(), db(), loc(), layout_to_keep);
         EXPECT_TRUE(seen) << "the preview never opened";
         return result;
     }
@@ -106,25 +115,33 @@ private:
 
 TEST_F(StatementReadingTest, AmbiguousDatesAreAskedAndTheChoicesAreKeptForTheNextStatement)
 {
-    const std::optional<ReadStatement> january = read("jan.csv", kJanuary, [&](StatementReadingDialog& dialog) {
-        EXPECT_EQ(dialog.encoding_box()->currentText(), "Windows-1250");
-        EXPECT_EQ(dialog.delimiter_box()->currentText(), ";");
-        EXPECT_EQ(dialog.header_box()->currentData().toInt(), 0);
-        EXPECT_EQ(dialog.header_box()->currentText(), "Red 1: Datum | Vrsta | Primalac | Iznos");
-        EXPECT_EQ(dialog.preview()->item(2, 1)->text(), QString::fromUtf8("Ra\xC4\x8Dun br. 5"));
-        // Nothing is guessed: the order is empty and Import waits for it.
-        EXPECT_EQ(dialog.date_order_box()->currentText(), t("statement_choose"));
-        EXPECT_TRUE(dialog.date_order_box()->isEnabled());
-        EXPECT_FALSE(dialog.save_button()->isEnabled());
-        EXPECT_EQ(dialog.status_label()->text(), t("statement_choose_date_order"));
+    std::optional<bank::PendingProfile> layout_to_keep;
+    const std::optional<ReadStatement> january = read(
+        "jan.csv", kJanuary,
+        [&](StatementReadingDialog& dialog) {
+            EXPECT_EQ(dialog.encoding_box()->currentText(), "Windows-1250");
+            EXPECT_EQ(dialog.delimiter_box()->currentText(), ";");
+            EXPECT_EQ(dialog.header_box()->currentData().toInt(), 0);
+            EXPECT_EQ(dialog.header_box()->currentText(), "Red 1: Datum | Vrsta | Primalac | Iznos");
+            EXPECT_EQ(dialog.preview()->item(2, 1)->text(), QString::fromUtf8("Ra\xC4\x8Dun br. 5"));
+            // Nothing is guessed: the order is empty and Import waits for it.
+            EXPECT_EQ(dialog.date_order_box()->currentText(), t("statement_choose"));
+            EXPECT_TRUE(dialog.date_order_box()->isEnabled());
+            EXPECT_FALSE(dialog.save_button()->isEnabled());
+            EXPECT_EQ(dialog.status_label()->text(), t("statement_choose_date_order"));
 
-        choose(dialog.date_order_box(), static_cast<int>(DateOrder::day_first));
-        choose(dialog.role_box(1), QStringLiteral("description"));
-        EXPECT_TRUE(dialog.save_button()->isEnabled());
-        EXPECT_EQ(dialog.status_label()->text(), t("statement_ready").replace("{0}", "2"));
-        click_import(dialog);
-    });
+            choose(dialog.date_order_box(), static_cast<int>(DateOrder::day_first));
+            choose(dialog.role_box(1), QStringLiteral("description"));
+            EXPECT_TRUE(dialog.save_button()->isEnabled());
+            EXPECT_EQ(dialog.status_label()->text(), t("statement_ready").replace("{0}", "2"));
+            click_import(dialog);
+        },
+        &layout_to_keep);
     ASSERT_TRUE(january.has_value());
+    // Reading keeps nothing; the import, once confirmed, keeps what it hands over.
+    EXPECT_TRUE(db().get_setting(bank::prepare_csv(kJanuary, db()).profile_key).isEmpty());
+    ASSERT_TRUE(layout_to_keep.has_value());
+    bank::save_profile(db(), *layout_to_keep);
     EXPECT_EQ(january->file_name, "jan.csv");
     ASSERT_EQ(january->lines.size(), 2u);
     EXPECT_EQ(january->lines[0].booking_date, "2027-01-02");
@@ -210,26 +227,26 @@ TEST_F(StatementReadingTest, ChangingTheChoicesRereadsThePreviewAndNamesTheFirst
     });
 }
 
-TEST_F(StatementReadingTest, ALockedDataFileAtImportIsReportedAndTheImportCanBeRepeated)
+// Import in the preview writes nothing: another program holding the data
+// file does not stop it, and nothing is kept before the statement is in.
+TEST_F(StatementReadingTest, ImportInThePreviewWritesNothingSoALockDoesNotStopIt)
 {
     const QByteArray bytes("Datum;Opis;Iznos\n13.01.2027;Kafa;-1,00\n");
-    const std::optional<ReadStatement> result = read("jan.csv", bytes, [&](StatementReadingDialog& dialog) {
-        boxes().clear();
-        {
+    std::optional<bank::PendingProfile> layout_to_keep;
+    const std::optional<ReadStatement> result = read(
+        "jan.csv", bytes,
+        [&](StatementReadingDialog& dialog) {
+            boxes().clear();
             const auto lock = lock_data_file();
             click_import(dialog);
-        }
-        const auto call = boxes().single_call();
-        EXPECT_EQ(call.kind, Kind::error);
-        EXPECT_EQ(call.text, t("database_locked"));
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_FALSE(dialog.statement().has_value());
-        click_import(dialog);
-        EXPECT_FALSE(dialog.isVisible());
-    });
+            EXPECT_TRUE(boxes().calls().empty());
+            EXPECT_FALSE(dialog.isVisible());
+        },
+        &layout_to_keep);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->lines.size(), 1u);
-    EXPECT_FALSE(db().get_setting(bank::prepare_csv(bytes, db()).profile_key).isEmpty());
+    EXPECT_TRUE(layout_to_keep.has_value());
+    EXPECT_TRUE(db().get_setting(bank::prepare_csv(bytes, db()).profile_key).isEmpty());
 }
 
 TEST_F(StatementReadingTest, EveryChoiceHasAnAccessibleName)
@@ -326,6 +343,63 @@ TEST_F(StatementReadingTest, FilesThatCannotBeReadAreExplainedWithTheirLine)
     EXPECT_FALSE(read_statement(area(), boxes(), db(), loc()).has_value());
     ASSERT_EQ(boxes().calls_of(Kind::error).size(), 1u);
     EXPECT_EQ(boxes().calls_of(Kind::error)[0].text, t("statement_file_unreadable") + ":\n" + path("missing.csv"));
+}
+
+// Files no bank writes are refused before any preview: one message naming the
+// line and the limit, no widget built for their columns, and no progress
+// window left over the message.
+TEST_F(StatementReadingTest, HostileFilesAreRefusedBeforeAnyPreviewWithTheLimitTheyBreak)
+{
+    const QByteArray camt_head("<?xml version=\"1.0\"?>\n"
+                               "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.02\">"
+                               "<BkToCstmrStmt><Stmt>\n");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"columns.csv",
+         "Datum;Opis;Iznos" + QByteArray(";x").repeated(10000) + "\n14.12.2026;a;-1,00" +
+             QByteArray(";y").repeated(10000) + "\n",
+         "Red 1: red ima više od 200 kolona"},
+        {"field.csv", "Datum;Opis;Iznos\n14.12.2026;" + QByteArray(2 * 1024 * 1024, 'a') + ";-1,00\n",
+         "Red 2: polje je duže od 10000 znakova"},
+        {"nested.xml", camt_head + QByteArray("<Ntry>").repeated(30000) + QByteArray("</Ntry>").repeated(30000),
+         "Red 3: elementi su ugnježdeni dublje od 64 nivoa"},
+        {"text.xml", camt_head + "<Ntry><AddtlNtryInf>" + QByteArray(2 * 1024 * 1024, 'a') + "</AddtlNtryInf>",
+         "Red 3: polje je duže od 10000 znakova"},
+        {"empty.csv", QByteArray(), "fajl je prazan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes().clear();
+        boxes().queue_file(write_file(QString::fromUtf8(c.name), c.bytes));
+        qsizetype progress_windows_at_the_message = -1;
+        boxes().during_next_call([&] { // the file chooser; then the message
+            boxes().during_next_call(
+                [&] { progress_windows_at_the_message = area()->findChildren<QProgressDialog*>().size(); });
+        });
+        EXPECT_FALSE(read_statement(area(), boxes(), db(), loc()).has_value());
+        const auto errors = boxes().calls_of(Kind::error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].text, t("statement_unreadable") + ":\n" + QString::fromUtf8(c.message));
+        EXPECT_EQ(progress_windows_at_the_message, 0);
+        EXPECT_TRUE(area()->findChildren<StatementReadingDialog*>().isEmpty());
+        EXPECT_TRUE(area()->findChildren<QComboBox*>().isEmpty()) << "no widget per column";
+    }
+
+    // Past the size limit the file is not even read: a sparse file of 50 MB and one byte.
+    boxes().clear();
+    {
+        QFile big(path("big.csv"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(50LL * 1024 * 1024 + 1));
+    }
+    boxes().queue_file(path("big.csv"));
+    EXPECT_FALSE(read_statement(area(), boxes(), db(), loc()).has_value());
+    ASSERT_EQ(boxes().calls_of(Kind::error).size(), 1u);
+    EXPECT_EQ(boxes().calls_of(Kind::error)[0].text, t("statement_unreadable") + ":\nfajl je veći od 50 MB");
 }
 
 TEST_F(StatementReadingTest, ACamtStatementIsReadWithoutAPreviewAndTheChooserOffersStatements)

@@ -2,6 +2,7 @@
 
 #include "app/busy_cursor.h"
 #include "app/interactor.h"
+#include "app/screen.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -81,7 +82,7 @@ void PartialPaymentDialog::save()
         const BusyCursor busy;
         database_.add_partial_payment(payment_.id, *amount, date);
     } catch (const std::exception& error) {
-        interactor_.show_error(this, error_title, QString::fromUtf8(error.what()));
+        interactor_.show_error(this, error_title, locked_text(error, loc_).value_or(QString::fromUtf8(error.what())));
         return;
     }
     written_ = true;

@@ -1,9 +1,9 @@
 #include "ui/statements/statement_reading_dialog.h"
 
-#include "app/busy_cursor.h"
 #include "app/interactor.h"
 #include "bank/camt_reader.h"
 #include "bank/ofx_reader.h"
+#include "bank/statement_file.h"
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "store/errors.h"
@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -22,7 +23,14 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
 
 namespace tillwise {
 
@@ -75,37 +83,88 @@ QString failure_key(ReadFailure failure)
         return QStringLiteral("statement_error_not_camt");
     case ReadFailure::not_ofx:
         return QStringLiteral("statement_error_not_ofx");
+    case ReadFailure::too_many_columns:
+        return QStringLiteral("statement_error_too_many_columns");
+    case ReadFailure::field_too_long:
+        return QStringLiteral("statement_error_field_too_long");
+    case ReadFailure::nested_too_deep:
+        return QStringLiteral("statement_error_nested_too_deep");
+    case ReadFailure::file_too_large:
+        return QStringLiteral("statement_error_file_too_large");
+    case ReadFailure::empty_file:
+        return QStringLiteral("statement_error_empty_file");
     case ReadFailure::cancelled:
         break;
     }
     return QStringLiteral("statement_unreadable");
 }
 
-// Runs a long read under a progress window whose Cancel stops it.
-class ReadProgressWindow {
-public:
-    ReadProgressWindow(QWidget* parent, const Localization& loc)
-        : window_(loc.t(QStringLiteral("statement_reading_progress")), loc.t(QStringLiteral("cancel")), 0, 100, parent)
+// Runs `work` on a thread of its own under a progress window whose Cancel
+// stops it; the interface stays alive meanwhile. The window is gone before
+// this returns or throws, so a message shown next never has it on top. A
+// read the person cancelled ends in StatementReadError{cancelled}, even one
+// that finished before the worker heard of it.
+template <typename Result>
+Result run_with_progress(QWidget* parent, const Localization& loc,
+                         const std::function<Result(const bank::ReadProgress&)>& work)
+{
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+    std::atomic<bool> cancel{false};
+    std::optional<Result> result;
+    std::exception_ptr failure;
     {
-        window_.setObjectName(QStringLiteral("statementProgress"));
-        window_.setWindowModality(Qt::WindowModal);
-        window_.setMinimumDuration(500);
-        window_.setAutoReset(false);
-    }
-    bank::ReadProgress callback()
-    {
-        return [this](int done, int total) {
-            window_.setMaximum(std::max(total, 1));
-            window_.setValue(std::min(done, std::max(total, 1)));
-            // The events a person's click on Cancel arrives with.
-            QCoreApplication::processEvents();
-            return !window_.wasCanceled();
+        QProgressDialog window(loc.t(QStringLiteral("statement_reading_progress")), loc.t(QStringLiteral("cancel")), 0,
+                               100, parent);
+        window.setObjectName(QStringLiteral("statementProgress"));
+        window.setWindowModality(Qt::WindowModal);
+        window.setMinimumDuration(500);
+        window.setAutoReset(false);
+        window.setAutoClose(false);
+        QTimer tick;
+        tick.setInterval(50);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            window.setMaximum(std::max(total.load(), 1));
+            window.setValue(std::min(done.load(), std::max(total.load(), 1)));
+        });
+        const bank::ReadProgress progress = [&](int now, int of) {
+            done = now;
+            total = of;
+            return !cancel.load();
         };
+        bool finished = false;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            try {
+                result.emplace(work(progress));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }));
+        QObject::connect(thread.get(), &QThread::finished, &window, [&finished] { finished = true; });
+        thread->start();
+        tick.start();
+        while (!finished) {
+            // Until the window shows, a click elsewhere waits: nothing else
+            // may start while this reading runs.
+            QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
+            if (!window.isVisible()) {
+                flags |= QEventLoop::ExcludeUserInputEvents;
+            }
+            QCoreApplication::processEvents(flags);
+            if (window.wasCanceled()) {
+                cancel = true;
+            }
+        }
+        thread->wait();
     }
-
-private:
-    QProgressDialog window_;
-};
+    if (cancel) {
+        throw bank::StatementReadError(ReadFailure::cancelled, 0);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return std::move(*result);
+}
 
 void show_read_error(QWidget* parent, Interactor& interactor, const Localization& loc,
                      const bank::StatementReadError& error)
@@ -115,30 +174,32 @@ void show_read_error(QWidget* parent, Interactor& interactor, const Localization
                               describe_read_failure(error, loc));
 }
 
-std::optional<bank::ReadStatement> read_camt_file(QWidget* parent, Interactor& interactor, const Localization& loc,
-                                                  const QByteArray& bytes, const QString& file_name)
-{
-    ReadProgressWindow progress(parent, loc);
-    try {
-        return bank::read_camt(bytes, file_name, progress.callback());
-    } catch (const bank::StatementReadError& error) {
-        if (error.failure() != ReadFailure::cancelled) {
-            show_read_error(parent, interactor, loc, error);
-        }
-    }
-    return std::nullopt;
-}
+// The first look at a chosen file: its bytes, and an OFX or camt.053
+// statement read whole or a CSV file split with its layout guessed. nullopt bytes: the file
+// cannot be opened.
+struct FirstLook {
+    std::optional<QByteArray> bytes;
+    std::optional<bank::ReadStatement> statement;
+    bank::PreparedCsv csv;
+};
 
-std::optional<bank::ReadStatement> read_ofx_file(QWidget* parent, Interactor& interactor, const Localization& loc,
-                                                 const QByteArray& bytes, const QString& file_name)
+FirstLook first_look(const QString& path, const bank::ReadProgress& progress)
 {
-    try {
-        const BusyCursor busy;
-        return bank::read_ofx(bytes, file_name);
-    } catch (const bank::StatementReadError& error) {
-        show_read_error(parent, interactor, loc, error);
+    FirstLook look;
+    look.bytes = bank::read_statement_file(path);
+    if (!look.bytes) {
+        return look;
     }
-    return std::nullopt;
+    const QString file_name = QFileInfo(path).fileName();
+    // Before the XML test: an OFX 2 file is XML too.
+    if (bank::looks_like_ofx(*look.bytes)) {
+        look.statement = bank::read_ofx(*look.bytes, file_name);
+    } else if (bank::looks_like_xml(*look.bytes)) {
+        look.statement = bank::read_camt(*look.bytes, file_name, progress);
+    } else {
+        look.csv = bank::prepare_csv_guessed(*look.bytes, progress);
+    }
+    return look;
 }
 
 } // namespace
@@ -149,41 +210,47 @@ QString describe_read_failure(const bank::StatementReadError& error, const Local
     if (what.contains(QStringLiteral("{0}"))) {
         what.replace(QStringLiteral("{0}"), error.detail());
     }
+    if (error.line() <= 0) {
+        return what; // the file as a whole
+    }
     return loc.t(QStringLiteral("statement_at_line"))
         .replace(QStringLiteral("{0}"), QString::number(error.line()))
         .replace(QStringLiteral("{1}"), what);
 }
 
 std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& interactor, Database& database,
-                                                  const Localization& loc)
+                                                  const Localization& loc,
+                                                  std::optional<bank::PendingProfile>* layout_to_keep)
 {
     const std::optional<QString> path = interactor.get_open_file_name(
         parent, loc.t(QStringLiteral("statement_open_title")), loc.t(QStringLiteral("statement_file_filter")));
     if (!path) {
         return std::nullopt;
     }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        interactor.show_error(parent, loc.t(QStringLiteral("error")),
-                              loc.t(QStringLiteral("statement_file_unreadable")) + QStringLiteral(":\n") + *path);
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const QString file_name = QFileInfo(*path).fileName();
-    // Before the XML test: an OFX 2 file is XML too.
-    if (bank::looks_like_ofx(bytes)) {
-        return read_ofx_file(parent, interactor, loc, bytes, file_name);
-    }
-    if (bank::looks_like_xml(bytes)) {
-        return read_camt_file(parent, interactor, loc, bytes, file_name);
-    }
-    bank::PreparedCsv prepared;
+    FirstLook look;
+    std::optional<bank::SavedLayout> saved;
     try {
-        const BusyCursor busy;
-        prepared = bank::prepare_csv(bytes, database);
+        look = run_with_progress<FirstLook>(
+            parent, loc, [&path](const bank::ReadProgress& progress) { return first_look(*path, progress); });
+        if (!look.bytes) {
+            interactor.show_error(parent, loc.t(QStringLiteral("error")),
+                                  loc.t(QStringLiteral("statement_file_unreadable")) + QStringLiteral(":\n") + *path);
+            return std::nullopt;
+        }
+        if (look.statement) {
+            return look.statement;
+        }
+        // Read here, on the interface's thread, like every use of the data file.
+        saved = bank::saved_layout(database, look.csv.profile_key);
+        if (saved) {
+            look.csv = run_with_progress<bank::PreparedCsv>(parent, loc, [&](const bank::ReadProgress&) {
+                return bank::apply_saved_layout(*look.bytes, std::move(look.csv), saved);
+            });
+        }
     } catch (const bank::StatementReadError& error) {
-        show_read_error(parent, interactor, loc, error);
+        if (error.failure() != ReadFailure::cancelled) {
+            show_read_error(parent, interactor, loc, error);
+        }
         return std::nullopt;
     } catch (const DatabaseError& error) {
         // The saved layouts could not be looked up: another program holds the file.
@@ -193,8 +260,12 @@ std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& i
                                                       QString::fromUtf8(error.what()));
         return std::nullopt;
     }
-    StatementReadingDialog dialog(parent, interactor, database, loc, bytes, file_name, std::move(prepared));
+    StatementReadingDialog dialog(parent, interactor, database, loc, *look.bytes, QFileInfo(*path).fileName(),
+                                  std::move(look.csv));
     dialog.exec();
+    if (layout_to_keep != nullptr && dialog.statement()) {
+        *layout_to_keep = dialog.layout_to_keep();
+    }
     return dialog.statement();
 }
 
@@ -427,11 +498,17 @@ void StatementReadingDialog::resplit()
     const auto encoding = static_cast<bank::Encoding>(encoding_->currentData().toInt());
     const char delimiter = static_cast<char>(delimiter_->currentData().toInt());
     try {
-        const BusyCursor busy;
-        bank::PreparedCsv prepared = bank::prepare_csv_with(bytes_, encoding, delimiter);
+        bank::PreparedCsv prepared =
+            run_with_progress<bank::PreparedCsv>(this, localization(), [&](const bank::ReadProgress& progress) {
+                return bank::prepare_csv_with(bytes_, encoding, delimiter, progress);
+            });
         rows_ = std::move(prepared.rows);
         layout_ = std::move(prepared.layout);
     } catch (const bank::StatementReadError& error) {
+        if (error.failure() == ReadFailure::cancelled) {
+            fill_from_layout(); // the choices as they were before
+            return;
+        }
         rows_ = {};
         layout_.encoding = encoding;
         layout_.delimiter = delimiter;
@@ -530,10 +607,11 @@ void StatementReadingDialog::save_form()
         interactor_.show_error(this, t(QStringLiteral("error")), status_->text());
         return;
     }
-    ReadProgressWindow progress(this, localization());
     std::optional<bank::ReadStatement> read;
     try {
-        read = bank::read_csv_rows(rows_, layout_, file_name_, progress.callback());
+        read = run_with_progress<bank::ReadStatement>(this, localization(), [this](const bank::ReadProgress& progress) {
+            return bank::read_csv_rows(rows_, layout_, file_name_, progress);
+        });
     } catch (const bank::StatementReadError& error) {
         if (error.failure() == ReadFailure::cancelled) {
             cancelled_ = true;
@@ -545,13 +623,9 @@ void StatementReadingDialog::save_form()
                                    describe_read_failure(error, localization()));
         return;
     }
-    try {
-        bank::save_profile(db(), rows_, layout_, guessed_key_);
-    } catch (const std::exception& failure) {
-        // Nothing is returned either: the next Import tries both again.
-        interactor_.show_error(this, t(QStringLiteral("error")), failure_text(failure));
-        return;
-    }
+    // Kept only once the statement is imported: a reading left in the review
+    // teaches nothing about the bank.
+    layout_to_keep_ = bank::pending_profile(rows_, layout_, guessed_key_);
     statement_ = std::move(read);
     set_result(true);
     accept();

@@ -21,11 +21,15 @@ class Interactor;
 class Localization;
 
 // Asks for a bank statement file and reads it: a camt.053 file at once, a CSV
-// file after the preview below has been confirmed. nullopt when the user
-// cancels at any step, or after telling them why the file cannot be read.
-// Nothing is written but the CSV layout kept for the bank's next statement.
+// file after the preview below has been confirmed. The reading runs away from
+// the interface's thread, under a progress window whose Cancel stops it.
+// nullopt when the user cancels at any step, or after telling them why the
+// file cannot be read. Nothing is written: the CSV layout the user confirmed
+// goes to `layout_to_keep`, for the caller to keep once the statement is
+// imported.
 std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& interactor, Database& database,
-                                                  const Localization& loc);
+                                                  const Localization& loc,
+                                                  std::optional<bank::PendingProfile>* layout_to_keep = nullptr);
 
 // The sentence for a file that cannot be read: the line and what is wrong there.
 QString describe_read_failure(const bank::StatementReadError& error, const Localization& loc);
@@ -45,6 +49,8 @@ public:
     // Set by an Import that read the whole file.
     const std::optional<bank::ReadStatement>& statement() const { return statement_; }
     const bank::CsvLayout& layout() const { return layout_; }
+    // The layout to keep for the bank's next statement; set with statement().
+    const std::optional<bank::PendingProfile>& layout_to_keep() const { return layout_to_keep_; }
     // True when the reading was cancelled while in progress.
     bool cancelled() const { return cancelled_; }
 
@@ -87,6 +93,7 @@ private:
     bool ready_ = false;
     bool cancelled_ = false;
     std::optional<bank::ReadStatement> statement_;
+    std::optional<bank::PendingProfile> layout_to_keep_;
 
     QComboBox* encoding_ = nullptr;
     QComboBox* delimiter_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/busy_cursor.h"
 #include "app/interactor.h"
+#include "app/screen.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -467,8 +468,9 @@ void StatementReviewDialog::confirm()
         done = database_.confirm_statement(file_name_, lines, main_currency_);
     } catch (const std::exception& error) {
         interactor_.show_error(this, loc_.t(QStringLiteral("error")),
-                               loc_.t(QStringLiteral("stmt_import_failed")) + QStringLiteral("\n\n") +
-                                   QString::fromUtf8(error.what()));
+                               locked_text(error, loc_)
+                                   .value_or(loc_.t(QStringLiteral("stmt_import_failed")) + QStringLiteral("\n\n") +
+                                             QString::fromUtf8(error.what())));
         return;
     }
     written_ = true;
@@ -543,7 +545,8 @@ void ImportHistoryDialog::undo_selected()
         const BusyCursor busy;
         left = database_.undo_statement_import(id);
     } catch (const std::exception& error) {
-        interactor_.show_error(this, loc_.t(QStringLiteral("error")), QString::fromUtf8(error.what()));
+        interactor_.show_error(this, loc_.t(QStringLiteral("error")),
+                               locked_text(error, loc_).value_or(QString::fromUtf8(error.what())));
         refresh();
         return;
     }
