@@ -88,11 +88,11 @@ std::optional<QString> optional_text_of(const SQLite::Column& column)
     return text_of(column);
 }
 
-bool totals_kept(SQLite::Database& connection, const store_sql::KeptTotals& totals)
+bool totals_kept(SQLite::Database& connection)
 {
-    SQLite::Statement count(connection, totals.count_triggers);
+    SQLite::Statement count(connection, store_sql::kCountDayTotalsTriggers);
     count.executeStep();
-    return count.getColumn(0).getInt() == static_cast<int>(totals.trigger_names.size());
+    return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kDayTotalsTriggers));
 }
 
 void refuse_write_in_shared_read(SQLite::Database& connection)

@@ -70,9 +70,10 @@ std::string statement_faults(const QString& path)
                     "ON p.id = pp.part_id WHERE pp.open_id = t.id), 0) - CAST(t.note AS REAL)) > 0.001"));
     note("kept totals that differ from the rows",
          raw.number("SELECT count(*) FROM (SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
-                    "sum(amount) AS outflows FROM transactions WHERE status = 'PAID' GROUP BY 1, 2) r "
-                    "FULL JOIN (SELECT * FROM settled_day_totals WHERE inflows != 0 OR outflows != 0) s ON s.currency = r.currency AND s.settled_on = r.day "
-                    "WHERE r.outflows IS NULL OR s.outflows IS NULL OR abs(r.outflows - s.outflows) > 0.001"));
+                    "sum(CAST(round(amount * 100) AS INTEGER)) AS outflows FROM transactions WHERE status = 'PAID' "
+                    "GROUP BY 1, 2) r FULL JOIN (SELECT * FROM day_totals WHERE settled_rows != 0) s "
+                    "ON s.currency = r.currency AND s.day = r.day "
+                    "WHERE r.outflows IS NULL OR s.settled_out IS NULL OR r.outflows != s.settled_out"));
     return faults.empty() ? std::string("ok") : faults;
 }
 
