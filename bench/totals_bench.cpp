@@ -6,6 +6,7 @@
 // means and their ratio. Copies and opens are outside the timing.
 #include "common/data_generator.h"
 #include "store/database.h"
+#include "store/sqlite_support.h"
 #include "util/clock.h"
 #include "util/dates.h"
 
@@ -218,7 +219,22 @@ void settle_5000_today(benchmark::State& state)
     in_turns(state, normal_file(), raw_sql(settle_open(5000, 1)));
 }
 
+// One statement, as the sqlite3 shell would run a bulk insert.
 void insert_5000_settled_today(benchmark::State& state)
+{
+    in_turns(state, normal_file(),
+             raw_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                     "INSERT INTO transactions (due_date, direction, amount, currency, description, status, "
+                     "paid_date) SELECT '" +
+                     today_text() + "', CASE WHEN i % 3 = 0 THEN 'IN' ELSE 'OUT' END, 1 + (i % 1000) * 0.37, 'RSD', "
+                                    "'till', CASE WHEN i % 3 = 0 THEN 'RECEIVED' ELSE 'PAID' END, '" +
+                     today_text() + "' FROM n"));
+}
+
+// The same rows, one prepared statement run 5,000 times, as a program would
+// add them. With any insert trigger in the file, SQLite keeps a statement
+// journal for each of them (a copy of every page the statement changes).
+void insert_5000_settled_today_row_by_row(benchmark::State& state)
 {
     const std::string today = today_text();
     in_turns(state, normal_file(), [today](const QString& path, bool) -> Prepared {
@@ -319,12 +335,18 @@ BENCHMARK(settle_200_over_days)->Iterations(kRounds)->UseManualTime()->Unit(benc
 BENCHMARK(settle_1000_over_a_month)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(settle_5000_today)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(insert_5000_settled_today)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(insert_5000_settled_today_row_by_row)
+    ->Iterations(kRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(statement_confirm_5000)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(series_edit_year)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // As the program sets the library up; the generator opens the files first.
+    store_detail::configure_sqlite();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

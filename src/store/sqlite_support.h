@@ -43,6 +43,11 @@ void roll_back_quietly(SQLite::Database& connection) noexcept;
 QString text_of(const SQLite::Column& column);
 std::optional<QString> optional_text_of(const SQLite::Column& column);
 
+// Settings of the SQLite library for this process, before its first
+// connection (later calls, or calls after another part of the process opened
+// a connection first, change nothing).
+void configure_sqlite();
+
 // Whether every trigger that keeps the day totals is in place (see
 // store_sql::kCountDayTotalsTriggers).
 bool totals_kept(SQLite::Database& connection);

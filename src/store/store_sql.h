@@ -321,9 +321,10 @@ inline constexpr const char* kCreateDayTotals = R"(CREATE TABLE IF NOT EXISTS da
 // a delete trigger (unless recursive_triggers is on), so the trigger before
 // the write notes it here, under the id it leaves, and the trigger after the
 // write takes it off the totals. A write that is then ignored leaves its note
-// behind; it is never taken, because a note is taken only right after the
-// trigger before the same write has written it afresh (or removed it, when
-// the id holds no row), and a row deleted takes its note with it.
+// behind, but only while its id still holds a row: a row deleted or moved
+// takes its note with it. So a write that fills an id finds a note only when
+// it pushed that id's row out, and the trigger before it noted that row
+// afresh.
 inline constexpr const char* kReplacedRowsTable = "day_totals_replaced";
 inline constexpr const char* kCreateReplacedRows = R"(CREATE TABLE IF NOT EXISTS day_totals_replaced (
     id INTEGER PRIMARY KEY,
@@ -380,9 +381,21 @@ inline std::string add_due(const std::string& row, const std::string& sign, cons
                       cents_in(row) + ", " + sign + " * " + cents_out(row) + ", " + sign,
                   source, has_day(row), {"due_in", "due_out", "due_rows"});
 }
+// Both at once. A row settled on its due day (most are) counts on one row
+// of the table for both, which one upsert changes.
 inline std::string add_both(const std::string& row, const std::string& sign, const Source& source = {})
 {
-    return add_settled(row, sign, source) + add_due(row, sign, source);
+    const std::string same_day = "(" + settled(row) + " AND " + settled_day(row) + " = " + column(row, "due_date") + ")";
+    const std::string if_same_day = sign + " * " + same_day + " * ";
+    const std::string due_day = add_up(column(row, "currency") + ", " + column(row, "due_date") + ", " + if_same_day +
+                                           cents_in(row) + ", " + if_same_day + cents_out(row) + ", " + sign + " * " +
+                                           same_day + ", " + sign + " * " + cents_in(row) + ", " + sign + " * " +
+                                           cents_out(row) + ", " + sign,
+                                       source, has_day(row),
+                                       {"settled_in", "settled_out", "settled_rows", "due_in", "due_out", "due_rows"});
+    const Source elsewhere{source.from,
+                           (source.where.empty() ? "" : source.where + " AND ") + "NOT " + same_day};
+    return due_day + add_settled(row, sign, elsewhere);
 }
 
 // The row noted for the id a write has just filled.
@@ -390,12 +403,10 @@ inline const Source kNoted{"FROM day_totals_replaced noted", "noted.id = new.id"
 inline constexpr const char* kAnyNoted = "EXISTS (SELECT 1 FROM day_totals_replaced WHERE id = new.id)";
 inline constexpr const char* kForgetNoted = "DELETE FROM day_totals_replaced WHERE id = new.id; ";
 
-// Before a write onto new.id: the row it holds now, or nothing.
-inline const std::string kMayReplace =
-    std::string("(EXISTS (SELECT 1 FROM transactions WHERE id = new.id) OR ") + kAnyNoted + ")";
-inline const std::string kNoteReplaced =
-    std::string(kForgetNoted) +
-    "INSERT INTO day_totals_replaced (id, currency, direction, status, paid_date, due_date, amount) "
+// Before a write onto new.id that may push a row out: that row.
+inline constexpr const char* kMayReplace = "EXISTS (SELECT 1 FROM transactions WHERE id = new.id)";
+inline constexpr const char* kNoteReplaced =
+    "INSERT OR REPLACE INTO day_totals_replaced (id, currency, direction, status, paid_date, due_date, amount) "
     "SELECT id, currency, direction, status, paid_date, due_date, amount FROM transactions WHERE id = new.id; ";
 
 } // namespace day_totals
@@ -414,12 +425,12 @@ inline TriggerDefinition day_totals_trigger(const char* name, const std::string&
 // (the overdue sweep, a note edited) passes every WHEN test below and costs
 // nothing more; a status change touches the settled days only.
 inline const TriggerDefinition kDayTotalsTriggers[] = {
-    day_totals_trigger("day_totals_note_replaced", "BEFORE INSERT ON transactions WHEN " + day_totals::kMayReplace +
-                                                       " BEGIN " + day_totals::kNoteReplaced + "END"),
-    day_totals_trigger("day_totals_note_moved_onto", "BEFORE UPDATE OF id ON transactions WHEN new.id IS NOT old.id "
-                                                     "AND " +
-                                                         day_totals::kMayReplace + " BEGIN " +
-                                                         day_totals::kNoteReplaced + "END"),
+    day_totals_trigger("day_totals_note_replaced", std::string("BEFORE INSERT ON transactions WHEN ") +
+                                                       day_totals::kMayReplace + " BEGIN " + day_totals::kNoteReplaced +
+                                                       "END"),
+    day_totals_trigger("day_totals_note_moved_onto",
+                       std::string("BEFORE UPDATE OF id ON transactions WHEN new.id IS NOT old.id AND ") +
+                           day_totals::kMayReplace + " BEGIN " + day_totals::kNoteReplaced + "END"),
     day_totals_trigger("day_totals_insert",
                        "AFTER INSERT ON transactions BEGIN " + day_totals::add_both("new", "1") + "END"),
     day_totals_trigger("day_totals_insert_replacing",
@@ -439,9 +450,10 @@ inline const TriggerDefinition kDayTotalsTriggers[] = {
                        "OR old.due_date IS NOT new.due_date OR old.amount IS NOT new.amount BEGIN " +
                            day_totals::add_due("old", "-1") + day_totals::add_due("new", "1") + "END"),
     day_totals_trigger("day_totals_moved",
-                       std::string("AFTER UPDATE OF id ON transactions WHEN new.id IS NOT old.id AND ") +
-                           day_totals::kAnyNoted + " BEGIN " + day_totals::add_both("noted", "-1", day_totals::kNoted) +
-                           day_totals::kForgetNoted + "END"),
+                       "AFTER UPDATE OF id ON transactions WHEN new.id IS NOT old.id AND "
+                       "EXISTS (SELECT 1 FROM day_totals_replaced WHERE id IN (old.id, new.id)) BEGIN " +
+                           day_totals::add_both("noted", "-1", day_totals::kNoted) +
+                           "DELETE FROM day_totals_replaced WHERE id IN (old.id, new.id); END"),
 };
 
 // How many of the triggers above are in place: the totals are trusted only
