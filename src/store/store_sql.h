@@ -421,9 +421,9 @@ inline TriggerDefinition day_totals_trigger(const char* name, const std::string&
     return {name, std::string("CREATE TRIGGER IF NOT EXISTS ") + name + " " + rest};
 }
 
-// A write that changes no amount, day, currency, direction or settled status
-// (the overdue sweep, a note edited) passes every WHEN test below and costs
-// nothing more; a status change touches the settled days only.
+// An update that changes no amount, day, currency, direction or settled
+// status (the overdue sweep, a note edited) fails every WHEN test below and
+// costs nothing more; a status change touches the settled days only.
 inline const TriggerDefinition kDayTotalsTriggers[] = {
     day_totals_trigger("day_totals_note_replaced", std::string("BEFORE INSERT ON transactions WHEN ") +
                                                        day_totals::kMayReplace + " BEGIN " + day_totals::kNoteReplaced +
