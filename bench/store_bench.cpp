@@ -151,7 +151,7 @@ void bare_realized_balance(benchmark::State& state)
     for (auto _ : state) {
         Bare bare(path);
         double value = bare.run(store_sql::kSelectSetting, {"current_balance"});
-        value += bare.run(store_sql::kCountSettledTotalsTriggers, {});
+        value += bare.run(store_sql::kCountDayTotalsTriggers, {});
         value += bare.run(store_sql::kSumRealized, {"RSD", utf8(clock::today_text())});
         benchmark::DoNotOptimize(value);
     }

@@ -78,17 +78,17 @@ void add_missing_columns(SQLite::Database& connection)
     }
 }
 
-void create_triggers_of(SQLite::Database& connection, const store_sql::KeptTotals& totals)
+void create_day_totals_triggers(SQLite::Database& connection)
 {
-    for (const char* trigger : totals.create_triggers) {
-        connection.exec(trigger);
+    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+        connection.exec(trigger.create);
     }
 }
 
-void drop_triggers_of(SQLite::Database& connection, const store_sql::KeptTotals& totals)
+void drop_day_totals_triggers(SQLite::Database& connection)
 {
-    for (const char* name : totals.trigger_names) {
-        connection.exec(std::string("DROP TRIGGER IF EXISTS ") + name);
+    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+        connection.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger.name);
     }
 }
 
@@ -96,25 +96,27 @@ void drop_triggers_of(SQLite::Database& connection, const store_sql::KeptTotals&
 // kept them: a file without their tables (older or imported), or one whose
 // triggers went missing (a rebuilt transactions table drops them), gets them
 // counted again from its rows before the triggers take over again.
-void set_up_kept_totals(SQLite::Database& connection, const store_sql::KeptTotals& totals)
+void set_up_day_totals(SQLite::Database& connection)
 {
-    bool kept = store_detail::totals_kept(connection, totals);
-    for (const auto& table : totals.tables) {
+    for (const char* statement : store_sql::kRetiredTotals) {
+        connection.exec(statement);
+    }
+    bool kept = store_detail::totals_kept(connection);
+    for (const auto& table : store_sql::kDayTotalsTables) {
         kept = kept && table_exists(connection, table.name);
     }
     if (kept) {
         return;
     }
-    // Counted without them: the settled month and year triggers would
-    // recount a month for every day put back, and a year for every month.
-    drop_triggers_of(connection, totals);
-    for (const auto& table : totals.tables) {
+    // Counted in one statement, without the triggers adding each row again.
+    drop_day_totals_triggers(connection);
+    for (const auto& table : store_sql::kDayTotalsTables) {
         connection.exec(table.create);
     }
-    for (const char* statement : totals.rebuild) {
+    for (const std::string& statement : store_sql::kRebuildDayTotals) {
         connection.exec(statement);
     }
-    create_triggers_of(connection, totals);
+    create_day_totals_triggers(connection);
 }
 
 } // namespace
@@ -122,6 +124,7 @@ void set_up_kept_totals(SQLite::Database& connection, const store_sql::KeptTotal
 Database::Database(QString db_path, int busy_timeout_ms)
     : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms), data_file_(std::make_unique<DataFile>())
 {
+    store_detail::configure_sqlite();
     init_database();
 }
 
@@ -219,9 +222,7 @@ void Database::init_database()
             for (const char* index : store_sql::kCreateReadIndexes) {
                 connection->exec(index);
             }
-            for (const store_sql::KeptTotals* totals : store_sql::kAllKeptTotals) {
-                set_up_kept_totals(*connection, *totals);
-            }
+            set_up_day_totals(*connection);
             seed_categories(*connection);
             SQLite::Statement seed(*connection, store_sql::kSeedSetting);
             const QString today = clock::today_text();
@@ -384,20 +385,16 @@ void Database::clear_all_user_data()
             connection->exec("DROP TRIGGER IF EXISTS payment_parts_delete");
             connection->exec("DELETE FROM recurring_occurrences");
             connection->exec("DELETE FROM recurring_series");
-            // With the triggers in place every deleted row would recount its
-            // day; without them SQLite empties the table at once. They are
-            // back before the unit commits, so no other writer ever sees the
-            // file without them.
-            for (const store_sql::KeptTotals* totals : store_sql::kAllKeptTotals) {
-                drop_triggers_of(*connection, *totals);
-            }
+            // With the triggers in place every deleted row would take itself
+            // off its days; without them SQLite empties the table at once.
+            // They are back before the unit commits, so no other writer ever
+            // sees the file without them.
+            drop_day_totals_triggers(*connection);
             connection->exec("DELETE FROM transactions");
-            for (const store_sql::KeptTotals* totals : store_sql::kAllKeptTotals) {
-                for (const auto& table : totals->tables) {
-                    connection->exec(std::string("DELETE FROM ") + table.name);
-                }
-                create_triggers_of(*connection, *totals);
+            for (const auto& table : store_sql::kDayTotalsTables) {
+                connection->exec(std::string("DELETE FROM ") + table.name);
             }
+            create_day_totals_triggers(*connection);
             connection->exec(store_sql::kForgetTransactionVersion);
             connection->exec(store_sql::kDeletePaymentLinks);
             connection->exec("DELETE FROM partners");

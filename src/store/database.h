@@ -200,7 +200,7 @@ public:
                                                   const std::optional<QString>& currency = std::nullopt) const;
     // The days from `date_from` to `date_to` that have payments due in
     // `currency`, in date order, whatever their status: read from the day
-    // totals the file keeps (due_day_totals), so a chart costs its days
+    // totals the file keeps (day_totals), so a chart costs its days
     // rather than its rows; from an index over the rows while the triggers
     // that keep those totals are missing.
     std::vector<DayFlow> get_daily_flows(const QString& date_from, const QString& date_to,

@@ -45,7 +45,7 @@ struct Sums {
     double outflows = 0.0;
 };
 
-Sums run_sums(SQLite::Database& connection, const char* sql, const QString& currency, const QString& first,
+Sums run_sums(SQLite::Database& connection, const std::string& sql, const QString& currency, const QString& first,
               const std::optional<QString>& second = std::nullopt)
 {
     SQLite::Statement query(connection, sql);
@@ -75,12 +75,13 @@ double Database::get_realized_balance(const std::optional<QString>& as_of_date,
         return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const double start = start_balance(*connection);
-            const Sums sums = run_sums(*connection,
-                                       store_detail::totals_kept(*connection, store_sql::kSettledTotals)
-                                           ? store_sql::kSumRealized
-                                           : store_sql::kSumRealizedFromRows,
-                                       code, as_of);
-            return start + sums.inflows - sums.outflows;
+            SQLite::Statement realized(*connection, store_detail::totals_kept(*connection)
+                                                        ? store_sql::kSumRealized
+                                                        : store_sql::kSumRealizedFromRows.c_str());
+            bind_text(realized, 1, code);
+            bind_text(realized, 2, as_of);
+            realized.executeStep();
+            return start + realized.getColumn(0).getDouble();
         });
     });
 }
@@ -117,9 +118,9 @@ std::vector<DayFlow> Database::get_daily_flows(const QString& date_from, const Q
 {
     auto connection = get_connection();
     return translating([&] {
-        SQLite::Statement query(*connection, store_detail::totals_kept(*connection, store_sql::kDueTotals)
-                                                 ? store_sql::kDailyFlowsFromTotals
-                                                 : store_sql::kDailyFlows);
+        SQLite::Statement query(*connection, store_detail::totals_kept(*connection)
+                                                 ? store_sql::kDailyFlows
+                                                 : store_sql::kDailyFlowsFromRows.c_str());
         bind_text(query, 1, date_from);
         bind_text(query, 2, date_to);
         bind_text(query, 3, currency);
@@ -205,9 +206,9 @@ std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString&
     return translating([&] {
         return store_detail::read_unit(*connection, [&] {
             std::map<QString, CurrencyFigures> by_code;
-            SQLite::Statement realized(*connection, store_detail::totals_kept(*connection, store_sql::kSettledTotals)
+            SQLite::Statement realized(*connection, store_detail::totals_kept(*connection)
                                                         ? store_sql::kOtherCurrenciesRealized
-                                                        : store_sql::kOtherCurrenciesRealizedFromRows);
+                                                        : store_sql::kOtherCurrenciesRealizedFromRows.c_str());
             bind_text(realized, 1, except_currency);
             bind_text(realized, 2, today);
             while (realized.executeStep()) {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 namespace tillwise::store_detail {
@@ -88,11 +89,24 @@ std::optional<QString> optional_text_of(const SQLite::Column& column)
     return text_of(column);
 }
 
-bool totals_kept(SQLite::Database& connection, const store_sql::KeptTotals& totals)
+void configure_sqlite()
 {
-    SQLite::Statement count(connection, totals.count_triggers);
+    // Inside a unit of work, a statement that fires triggers keeps a copy of
+    // every page it changes, so that it alone can be undone; past 64 KiB
+    // SQLite moves that copy to a temporary file. One added row with its
+    // indexes and day totals comes close to that, so a unit that adds rows
+    // one statement at a time (a statement confirmed, a series written)
+    // wrote a file per row. A megabyte keeps those in memory; a statement
+    // over thousands of rows still goes to a file.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1024 * 1024); });
+}
+
+bool totals_kept(SQLite::Database& connection)
+{
+    SQLite::Statement count(connection, store_sql::kCountDayTotalsTriggers);
     count.executeStep();
-    return count.getColumn(0).getInt() == static_cast<int>(totals.trigger_names.size());
+    return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kDayTotalsTriggers));
 }
 
 void refuse_write_in_shared_read(SQLite::Database& connection)

@@ -20,10 +20,6 @@
 #include <utility>
 #include <vector>
 
-namespace tillwise::store_sql {
-struct KeptTotals;
-}
-
 namespace tillwise::store_detail {
 
 // Turns SQLite's exception into the store's own kinds, keeping SQLite's message.
@@ -47,9 +43,14 @@ void roll_back_quietly(SQLite::Database& connection) noexcept;
 QString text_of(const SQLite::Column& column);
 std::optional<QString> optional_text_of(const SQLite::Column& column);
 
-// Whether every trigger that keeps `totals` is in place (see
-// store_sql::KeptTotals::count_triggers).
-bool totals_kept(SQLite::Database& connection, const store_sql::KeptTotals& totals);
+// Settings of the SQLite library for this process, before its first
+// connection (later calls, or calls after another part of the process opened
+// a connection first, change nothing).
+void configure_sqlite();
+
+// Whether every trigger that keeps the day totals is in place (see
+// store_sql::kCountDayTotalsTriggers).
+bool totals_kept(SQLite::Database& connection);
 
 // A write on a shared read's connection would wait for that very reader's
 // lock; it is a mistake of the caller, refused at once (std::logic_error).

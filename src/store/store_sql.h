@@ -4,7 +4,7 @@
 // written down once and the benchmarks can run exactly what the store runs.
 // Every value is a bound parameter.
 
-#include <span>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -293,16 +293,66 @@ inline constexpr const char* kCreateIndexes[] = {
 inline constexpr const char* kCreateTriggers[] = {kCreateEditedTrigger, kCountTransactionChanges,
                                                   kForgetTransactionVersion, kDeletePaymentLinks, kRecountPaymentWhole};
 
-// The settlement day of a row: paid_date, or due_date where paid_date is
-// empty (NULL or empty text). Written the same everywhere, so that SQLite
-// matches the index on it.
-#define TILLWISE_SETTLED_ON "COALESCE(NULLIF(paid_date, ''), due_date)"
-#define TILLWISE_SETTLED_ROW "((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID'))"
+// What a row counts for, each rule written once. `row` names a trigger's row
+// ("new" or "old") or another table's alias; left empty, the rules read the
+// transactions table's own columns.
+namespace rules {
+
+inline std::string column(const std::string& row, const char* name)
+{
+    return row.empty() ? std::string(name) : row + "." + name;
+}
+
+// Settled: money in RECEIVED, money out PAID. The unary plus keeps the
+// planner off the status and direction indexes, which would pick most of
+// the table one jump at a time.
+inline std::string settled(const std::string& row = {})
+{
+    const std::string direction = "+" + column(row, "direction");
+    const std::string status = "+" + column(row, "status");
+    return "((" + direction + " = 'IN' AND " + status + " = 'RECEIVED') OR (" + direction + " = 'OUT' AND " + status +
+           " = 'PAID'))";
+}
+
+// The day a settled row counts on: paid_date, or due_date where paid_date
+// is empty (NULL or empty text).
+inline std::string settled_day(const std::string& row = {})
+{
+    return "COALESCE(NULLIF(" + column(row, "paid_date") + ", ''), " + column(row, "due_date") + ")";
+}
+
+// The amount in whole cents, as the kept totals add it.
+inline std::string cents(const std::string& row = {})
+{
+    return "CAST(round(" + column(row, "amount") + " * 100) AS INTEGER)";
+}
+
+// Money in is 'IN'; every other direction goes out, as the chart has always
+// counted it.
+inline std::string cents_in(const std::string& row = {})
+{
+    return "CASE WHEN " + column(row, "direction") + " = 'IN' THEN " + cents(row) + " ELSE 0 END";
+}
+inline std::string cents_out(const std::string& row = {})
+{
+    return "CASE WHEN " + column(row, "direction") + " = 'IN' THEN 0 ELSE " + cents(row) + " END";
+}
+
+// A row without a currency or a due day has no day to count on.
+inline std::string has_day(const std::string& row = {})
+{
+    return column(row, "currency") + " IS NOT NULL AND " + column(row, "due_date") + " IS NOT NULL";
+}
+
+} // namespace rules
+
+inline const std::string kSettled = rules::settled();
+inline const std::string kSettledDay = rules::settled_day();
+inline const std::string kCents = rules::cents();
 
 // Indexes that keep the screens' questions to the rows they show:
 // open rows by due date (the sweep, the urgent list's coming rows), rows of
-// one status by due date (the overdue lists), settled rows by currency and
-// settlement day (keeping the settled totals), and every column the money
+// one status by due date (the overdue lists), and every column the money
 // questions of a due-date range read, by due date: a month's rows lie on as
 // many pages as there are rows, its entries here on a few. The last holds a
 // due list's columns in the listing's order, for the same reason.
@@ -314,278 +364,229 @@ inline constexpr const char* kCreateReadIndexes[] = {
     "CREATE INDEX IF NOT EXISTS transactions_by_status_due ON transactions(status, due_date)",
     "CREATE INDEX IF NOT EXISTS transactions_lines_by_due ON transactions(due_date, created_at DESC, id DESC, "
     "direction, amount, currency, status, partner_id, description)",
-    "CREATE INDEX IF NOT EXISTS settled_transactions_by_day ON transactions(currency, " TILLWISE_SETTLED_ON ") "
-    "WHERE " TILLWISE_SETTLED_ROW,
 };
 
-// Inflows and outflows of the settled rows per currency and settlement day,
-// so that the realized balance adds up days, not the whole history. The file
-// keeps the table itself through the triggers below, so that every program
-// that writes the file (an older Tillwise, the sqlite3 shell) keeps it right.
-// settled_on has no declared type: it holds the settlement day exactly as the
-// row holds it and compares with a date the way the row's value would.
-inline constexpr const char* kSettledTotalsTable = "settled_day_totals";
-inline constexpr const char* kCreateSettledTotals = R"(CREATE TABLE IF NOT EXISTS settled_day_totals (
+// Totals the file keeps for itself, per currency and day, in whole cents: the
+// settled rows by the day they were settled (the realized balance adds days
+// instead of rows) and every row by its due day, whatever its status (the
+// chart reads a row a day, however many payments fall on it). The triggers
+// below keep them in the file itself, so every program that writes the file
+// (an older Tillwise, the sqlite3 shell) keeps them right. Each write changes
+// them by its own rows' amounts only, so a write costs the same however many
+// rows its days hold already; whole cents add up without rounding drift. The
+// row counts tell the days with rows from days whose rows are all gone, which
+// stay behind at zero. day has no declared type: it holds the day exactly as
+// the row holds it and compares with a date the way the row's value would.
+inline constexpr const char* kDayTotalsTable = "day_totals";
+inline constexpr const char* kCreateDayTotals = R"(CREATE TABLE IF NOT EXISTS day_totals (
     currency TEXT NOT NULL,
-    settled_on NOT NULL,
-    inflows REAL NOT NULL,
-    outflows REAL NOT NULL,
-    PRIMARY KEY (currency, settled_on)
+    day NOT NULL,
+    settled_in INTEGER NOT NULL,
+    settled_out INTEGER NOT NULL,
+    settled_rows INTEGER NOT NULL,
+    due_in INTEGER NOT NULL,
+    due_out INTEGER NOT NULL,
+    due_rows INTEGER NOT NULL,
+    PRIMARY KEY (currency, day)
 ) WITHOUT ROWID)";
 
-// The same totals by month (a day's first seven characters, "2026-03"),
-// with the number of days behind each: the realized balance adds up whole
-// months and the days of the last one, so a century of history costs a few
-// thousand rows instead of tens of thousands. Triggers on the day totals keep
-// it, recounting a month from its days whenever one of them changes.
-inline constexpr const char* kSettledMonthTotalsTable = "settled_month_totals";
-inline constexpr const char* kCreateSettledMonthTotals = R"(CREATE TABLE IF NOT EXISTS settled_month_totals (
-    currency TEXT NOT NULL,
-    month NOT NULL,
-    inflows REAL NOT NULL,
-    outflows REAL NOT NULL,
-    days INTEGER NOT NULL,
-    PRIMARY KEY (currency, month)
-) WITHOUT ROWID)";
+// A row that INSERT OR REPLACE (or UPDATE OR REPLACE) pushes out goes without
+// a delete trigger (unless recursive_triggers is on), so the trigger before
+// the write notes it here, under the id it leaves, and the trigger after the
+// write takes it off the totals. A write that is then ignored leaves its note
+// behind, but only while its id still holds a row: a row deleted or moved
+// takes its note with it. So a write that fills an id finds a note only when
+// it pushed that id's row out, and the trigger before it noted that row
+// afresh.
+inline constexpr const char* kReplacedRowsTable = "day_totals_replaced";
+inline constexpr const char* kCreateReplacedRows = R"(CREATE TABLE IF NOT EXISTS day_totals_replaced (
+    id INTEGER PRIMARY KEY,
+    currency,
+    direction,
+    status,
+    paid_date,
+    due_date,
+    amount
+))";
 
-// And by year (a month's first four characters), kept by triggers on the
-// month totals the same way: a century of history is then a hundred rows a
-// currency, and the realized balance adds whole years, the months of the
-// last one and the days of its last month.
-inline constexpr const char* kSettledYearTotalsTable = "settled_year_totals";
-inline constexpr const char* kCreateSettledYearTotals = R"(CREATE TABLE IF NOT EXISTS settled_year_totals (
-    currency TEXT NOT NULL,
-    year NOT NULL,
-    inflows REAL NOT NULL,
-    outflows REAL NOT NULL,
-    days INTEGER NOT NULL,
-    PRIMARY KEY (currency, year)
-) WITHOUT ROWID)";
-
-// Days whose totals must be counted again at the next write: a row that
-// INSERT OR REPLACE (or UPDATE OR REPLACE) pushes out goes without a delete
-// trigger, so the trigger before it notes that row's day here, and the
-// trigger after it counts the day again. A day noted by a write that was then
-// ignored is only counted again, which leaves its totals as they were. The
-// CROSS JOIN keeps the few noted days as the outer loop, so SQLite looks
-// their rows up by index instead of reading every settled row.
-inline constexpr const char* kSettledPendingTable = "settled_days_pending";
-inline constexpr const char* kCreateSettledPending = R"(CREATE TABLE IF NOT EXISTS settled_days_pending (
-    currency TEXT NOT NULL,
-    settled_on NOT NULL,
-    PRIMARY KEY (currency, settled_on)
-) WITHOUT ROWID)";
-
-// The four tables above, which the triggers below keep: built together when
-// one is missing, emptied together by clear-all.
-inline constexpr TableDefinition kSettledTotalsTables[] = {
-    {kSettledTotalsTable, kCreateSettledTotals},
-    {kSettledPendingTable, kCreateSettledPending},
-    {kSettledMonthTotalsTable, kCreateSettledMonthTotals},
-    {kSettledYearTotalsTable, kCreateSettledYearTotals},
+inline constexpr TableDefinition kDayTotalsTables[] = {
+    {kDayTotalsTable, kCreateDayTotals},
+    {kReplacedRowsTable, kCreateReplacedRows},
 };
 
-// One day's totals computed afresh from its rows (never adjusted by the
-// difference), so they equal the plain sum whatever was written before.
-#define TILLWISE_RECOUNT_DAY(ROW)                                                                                  \
-    "DELETE FROM settled_day_totals WHERE currency = " ROW ".currency AND settled_on = "                          \
-    "COALESCE(NULLIF(" ROW ".paid_date, ''), " ROW ".due_date); "                                                   \
-    "INSERT INTO settled_day_totals (currency, settled_on, inflows, outflows) "                                     \
-    "SELECT currency, " TILLWISE_SETTLED_ON ", "                                                                    \
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "                                             \
-    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "                                             \
-    "FROM transactions WHERE currency = " ROW ".currency AND " TILLWISE_SETTLED_ON " = "                           \
-    "COALESCE(NULLIF(" ROW ".paid_date, ''), " ROW ".due_date) AND " TILLWISE_SETTLED_ROW " GROUP BY 1, 2; "
+namespace day_totals {
 
-#define TILLWISE_RECOUNT_PENDING                                                                                   \
-    "DELETE FROM settled_day_totals WHERE (currency, settled_on) IN "                                             \
-    "(SELECT currency, settled_on FROM settled_days_pending); "                                                    \
-    "INSERT INTO settled_day_totals (currency, settled_on, inflows, outflows) "                                     \
-    "SELECT t.currency, p.settled_on, "                                                                              \
-    "COALESCE(SUM(CASE WHEN t.direction = 'IN' THEN t.amount END), 0.0), "                                         \
-    "COALESCE(SUM(CASE WHEN t.direction = 'OUT' THEN t.amount END), 0.0) "                                         \
-    "FROM settled_days_pending p CROSS JOIN transactions t ON t.currency = p.currency "                                \
-    "AND COALESCE(NULLIF(t.paid_date, ''), t.due_date) = p.settled_on "                                             \
-    "WHERE (t.direction = 'IN' AND t.status = 'RECEIVED') OR (t.direction = 'OUT' AND t.status = 'PAID') "          \
-    "GROUP BY p.currency, p.settled_on; "                                                                           \
-    "DELETE FROM settled_days_pending; "
+using namespace rules;
 
-#define TILLWISE_NOTE_PUSHED_OUT(ID)                                                                               \
-    "INSERT OR IGNORE INTO settled_days_pending (currency, settled_on) "                                            \
-    "SELECT currency, " TILLWISE_SETTLED_ON " FROM transactions "                                                   \
-    "WHERE id = " ID " AND currency IS NOT NULL AND " TILLWISE_SETTLED_ROW "; "
+inline constexpr const char* kColumns =
+    "(currency, day, settled_in, settled_out, settled_rows, due_in, due_out, due_rows)";
 
-#define TILLWISE_SETTLED(ROW)                                                                                      \
-    "(" ROW ".currency IS NOT NULL AND ((" ROW ".direction = 'IN' AND " ROW ".status = 'RECEIVED') OR (" ROW        \
-    ".direction = 'OUT' AND " ROW ".status = 'PAID')))"
-
-#define TILLWISE_ANY_PENDING "EXISTS (SELECT 1 FROM settled_days_pending)"
-
-// Recounts the total of TABLE.KEY that ROW (a row of SOURCE) falls in: the
-// rows of SOURCE whose SOURCE_KEY begins with its first LENGTH characters,
-// found as the texts from those characters up to them followed by the highest
-// character there is; DAYS adds up the days behind them.
-#define TILLWISE_RECOUNT_PERIOD(TABLE, KEY, SOURCE, SOURCE_KEY, LENGTH, DAYS, ROW)                                     \
-    "DELETE FROM " TABLE " WHERE currency = " ROW ".currency AND " KEY " = substr(" ROW "." SOURCE_KEY ", 1, " LENGTH  \
-    "); "                                                                                                              \
-    "INSERT INTO " TABLE " (currency, " KEY ", inflows, outflows, days) "                                              \
-    "SELECT currency, substr(" SOURCE_KEY ", 1, " LENGTH "), SUM(inflows), SUM(outflows), " DAYS " FROM " SOURCE       \
-    " WHERE currency = " ROW ".currency AND " SOURCE_KEY " >= substr(" ROW "." SOURCE_KEY ", 1, " LENGTH ") "          \
-    "AND " SOURCE_KEY " < substr(" ROW "." SOURCE_KEY ", 1, " LENGTH ") || char(1114111) "                             \
-    "AND substr(" SOURCE_KEY ", 1, " LENGTH ") = substr(" ROW "." SOURCE_KEY ", 1, " LENGTH ") GROUP BY 1, 2; "
-// A month from its days, a year from its months.
-#define TILLWISE_RECOUNT_MONTH(ROW)                                                                                    \
-    TILLWISE_RECOUNT_PERIOD("settled_month_totals", "month", "settled_day_totals", "settled_on", "7", "COUNT(*)", ROW)
-#define TILLWISE_RECOUNT_YEAR(ROW)                                                                                     \
-    TILLWISE_RECOUNT_PERIOD("settled_year_totals", "year", "settled_month_totals", "month", "4", "SUM(days)", ROW)
-
-inline constexpr const char* kSettledTotalsTriggerNames[] = {
-    "settled_day_totals_before_insert", "settled_day_totals_before_update", "settled_day_totals_insert",
-    "settled_day_totals_update",        "settled_day_totals_delete",        "settled_month_totals_insert",
-    "settled_month_totals_update",      "settled_month_totals_delete",      "settled_year_totals_insert",
-    "settled_year_totals_update",       "settled_year_totals_delete",
-};
-// A write that leaves settled rows alone (the sweep, an open row edited)
-// fails the WHEN test and costs nothing more.
-inline constexpr const char* kCreateSettledTotalsTriggers[] = {
-    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_before_insert BEFORE INSERT ON transactions "
-    "BEGIN " TILLWISE_NOTE_PUSHED_OUT("new.id") "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_before_update BEFORE UPDATE OF id ON transactions "
-    "WHEN new.id IS NOT old.id BEGIN " TILLWISE_NOTE_PUSHED_OUT("new.id") "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_insert AFTER INSERT ON transactions "
-    "WHEN " TILLWISE_SETTLED("new") " OR " TILLWISE_ANY_PENDING " BEGIN " TILLWISE_RECOUNT_DAY(
-        "new") TILLWISE_RECOUNT_PENDING "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_update "
-    "AFTER UPDATE OF id, currency, direction, status, paid_date, due_date, amount ON transactions "
-    "WHEN " TILLWISE_SETTLED("old") " OR " TILLWISE_SETTLED("new") " OR " TILLWISE_ANY_PENDING
-    " BEGIN " TILLWISE_RECOUNT_DAY("old") TILLWISE_RECOUNT_DAY("new") TILLWISE_RECOUNT_PENDING "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_day_totals_delete AFTER DELETE ON transactions "
-    "WHEN " TILLWISE_SETTLED("old") " OR " TILLWISE_ANY_PENDING " BEGIN " TILLWISE_RECOUNT_DAY(
-        "old") TILLWISE_RECOUNT_PENDING "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_month_totals_insert AFTER INSERT ON settled_day_totals "
-    "BEGIN " TILLWISE_RECOUNT_MONTH("new") "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_month_totals_update AFTER UPDATE ON settled_day_totals "
-    "BEGIN " TILLWISE_RECOUNT_MONTH("old") TILLWISE_RECOUNT_MONTH("new") "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_month_totals_delete AFTER DELETE ON settled_day_totals "
-    "BEGIN " TILLWISE_RECOUNT_MONTH("old") "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_year_totals_insert AFTER INSERT ON settled_month_totals "
-    "BEGIN " TILLWISE_RECOUNT_YEAR("new") "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_year_totals_update AFTER UPDATE ON settled_month_totals "
-    "BEGIN " TILLWISE_RECOUNT_YEAR("old") TILLWISE_RECOUNT_YEAR("new") "END",
-    "CREATE TRIGGER IF NOT EXISTS settled_year_totals_delete AFTER DELETE ON settled_month_totals "
-    "BEGIN " TILLWISE_RECOUNT_YEAR("old") "END",
+// Where the row comes from when it is not the trigger's own: `from` and a
+// condition on it.
+struct Source {
+    std::string from;
+    std::string where;
 };
 
-// The whole table from scratch: for a file that had none, or whose triggers
-// were missing while someone wrote to it.
-inline constexpr const char* kRebuildSettledTotals[] = {
-    "DELETE FROM settled_days_pending",
-    "DELETE FROM settled_day_totals",
-    "INSERT INTO settled_day_totals (currency, settled_on, inflows, outflows) "
-    "SELECT currency, " TILLWISE_SETTLED_ON ", "
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
-    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE currency IS NOT NULL AND " TILLWISE_SETTLED_ROW " GROUP BY 1, 2",
-    "DELETE FROM settled_month_totals",
-    "INSERT INTO settled_month_totals (currency, month, inflows, outflows, days) "
-    "SELECT currency, substr(settled_on, 1, 7), SUM(inflows), SUM(outflows), COUNT(*) FROM settled_day_totals "
-    "GROUP BY 1, 2",
-    "DELETE FROM settled_year_totals",
-    "INSERT INTO settled_year_totals (currency, year, inflows, outflows, days) "
-    "SELECT currency, substr(month, 1, 4), SUM(inflows), SUM(outflows), SUM(days) FROM settled_month_totals "
-    "GROUP BY 1, 2",
+inline std::string add_up(const std::string& values, const Source& source, const std::string& counts,
+                          std::initializer_list<const char*> columns)
+{
+    std::string sums;
+    for (const char* column : columns) {
+        sums += std::string(sums.empty() ? "" : ", ") + column + " = " + column + " + excluded." + column;
+    }
+    const std::string where = source.where.empty() ? counts : source.where + " AND " + counts;
+    return std::string("INSERT INTO day_totals ") + kColumns + " SELECT " + values + " " + source.from + " WHERE " +
+           where + " ON CONFLICT (currency, day) DO UPDATE SET " + sums + "; ";
+}
+
+// Adds `sign` (1, or -1 to take it away) times what `row` counts for: to its
+// settled day when it is settled, and to its due day.
+inline std::string add_settled(const std::string& row, const std::string& sign, const Source& source = {})
+{
+    return add_up(column(row, "currency") + ", " + settled_day(row) + ", " + sign + " * " + cents_in(row) + ", " +
+                      sign + " * " + cents_out(row) + ", " + sign + ", 0, 0, 0",
+                  source, has_day(row) + " AND " + settled(row), {"settled_in", "settled_out", "settled_rows"});
+}
+inline std::string add_due(const std::string& row, const std::string& sign, const Source& source = {})
+{
+    return add_up(column(row, "currency") + ", " + column(row, "due_date") + ", 0, 0, 0, " + sign + " * " +
+                      cents_in(row) + ", " + sign + " * " + cents_out(row) + ", " + sign,
+                  source, has_day(row), {"due_in", "due_out", "due_rows"});
+}
+// Both at once. A row settled on its due day (most are) counts on one row
+// of the table for both, which one upsert changes.
+inline std::string add_both(const std::string& row, const std::string& sign, const Source& source = {})
+{
+    const std::string same_day = "(" + settled(row) + " AND " + settled_day(row) + " = " + column(row, "due_date") + ")";
+    const std::string if_same_day = sign + " * " + same_day + " * ";
+    const std::string due_day = add_up(column(row, "currency") + ", " + column(row, "due_date") + ", " + if_same_day +
+                                           cents_in(row) + ", " + if_same_day + cents_out(row) + ", " + sign + " * " +
+                                           same_day + ", " + sign + " * " + cents_in(row) + ", " + sign + " * " +
+                                           cents_out(row) + ", " + sign,
+                                       source, has_day(row),
+                                       {"settled_in", "settled_out", "settled_rows", "due_in", "due_out", "due_rows"});
+    const Source elsewhere{source.from,
+                           (source.where.empty() ? "" : source.where + " AND ") + "NOT " + same_day};
+    return due_day + add_settled(row, sign, elsewhere);
+}
+
+// The row noted for the id a write has just filled.
+inline const Source kNoted{"FROM day_totals_replaced noted", "noted.id = new.id"};
+inline constexpr const char* kAnyNoted = "EXISTS (SELECT 1 FROM day_totals_replaced WHERE id = new.id)";
+inline constexpr const char* kForgetNoted = "DELETE FROM day_totals_replaced WHERE id = new.id; ";
+
+// Before a write onto new.id that may push a row out: that row.
+inline constexpr const char* kMayReplace = "EXISTS (SELECT 1 FROM transactions WHERE id = new.id)";
+inline constexpr const char* kNoteReplaced =
+    "INSERT OR REPLACE INTO day_totals_replaced (id, currency, direction, status, paid_date, due_date, amount) "
+    "SELECT id, currency, direction, status, paid_date, due_date, amount FROM transactions WHERE id = new.id; ";
+
+} // namespace day_totals
+
+struct TriggerDefinition {
+    const char* name;
+    std::string create;
 };
 
-// Inflows and outflows of every row per currency and due day, whatever its
-// status: the days of the balance chart. Kept by triggers the same way as the
-// settled totals, so a chart over a stretch of daily payments reads a row a
-// day, not a row a payment. A change of status alone (the sweep, a payment
-// settled) leaves them as they are. due_date has no declared type, for the
-// reason given for settled_on.
-inline constexpr const char* kDueTotalsTable = "due_day_totals";
-inline constexpr const char* kCreateDueTotals = R"(CREATE TABLE IF NOT EXISTS due_day_totals (
-    currency TEXT NOT NULL,
-    due_date NOT NULL,
-    inflows REAL NOT NULL,
-    outflows REAL NOT NULL,
-    PRIMARY KEY (currency, due_date)
-) WITHOUT ROWID)";
+inline TriggerDefinition day_totals_trigger(const char* name, const std::string& rest)
+{
+    return {name, std::string("CREATE TRIGGER IF NOT EXISTS ") + name + " " + rest};
+}
 
-// Due days to count again: see settled_days_pending.
-inline constexpr const char* kDuePendingTable = "due_days_pending";
-inline constexpr const char* kCreateDuePending = R"(CREATE TABLE IF NOT EXISTS due_days_pending (
-    currency TEXT NOT NULL,
-    due_date NOT NULL,
-    PRIMARY KEY (currency, due_date)
-) WITHOUT ROWID)";
-
-inline constexpr TableDefinition kDueTotalsTables[] = {
-    {kDueTotalsTable, kCreateDueTotals},
-    {kDuePendingTable, kCreateDuePending},
+// An update that changes no amount, day, currency, direction or settled
+// status (the overdue sweep, a note edited) fails every WHEN test below and
+// costs nothing more; a status change touches the settled days only.
+inline const TriggerDefinition kDayTotalsTriggers[] = {
+    day_totals_trigger("day_totals_note_replaced", std::string("BEFORE INSERT ON transactions WHEN ") +
+                                                       day_totals::kMayReplace + " BEGIN " + day_totals::kNoteReplaced +
+                                                       "END"),
+    day_totals_trigger("day_totals_note_moved_onto",
+                       std::string("BEFORE UPDATE OF id ON transactions WHEN new.id IS NOT old.id AND ") +
+                           day_totals::kMayReplace + " BEGIN " + day_totals::kNoteReplaced + "END"),
+    day_totals_trigger("day_totals_insert",
+                       "AFTER INSERT ON transactions BEGIN " + day_totals::add_both("new", "1") + "END"),
+    day_totals_trigger("day_totals_insert_replacing",
+                       std::string("AFTER INSERT ON transactions WHEN ") + day_totals::kAnyNoted + " BEGIN " +
+                           day_totals::add_both("noted", "-1", day_totals::kNoted) + day_totals::kForgetNoted + "END"),
+    // With recursive_triggers on, a row pushed out by REPLACE comes here too:
+    // its note goes, so that it is not taken off twice.
+    day_totals_trigger("day_totals_delete", "AFTER DELETE ON transactions BEGIN " + day_totals::add_both("old", "-1") +
+                                                "DELETE FROM day_totals_replaced WHERE id = old.id; END"),
+    day_totals_trigger("day_totals_update_settled",
+                       "AFTER UPDATE OF currency, direction, status, paid_date, due_date, amount ON transactions "
+                       "WHEN old.status IN ('PAID', 'RECEIVED') OR new.status IN ('PAID', 'RECEIVED') BEGIN " +
+                           day_totals::add_settled("old", "-1") + day_totals::add_settled("new", "1") + "END"),
+    day_totals_trigger("day_totals_update_due",
+                       "AFTER UPDATE OF currency, direction, due_date, amount ON transactions "
+                       "WHEN old.currency IS NOT new.currency OR old.direction IS NOT new.direction "
+                       "OR old.due_date IS NOT new.due_date OR old.amount IS NOT new.amount BEGIN " +
+                           day_totals::add_due("old", "-1") + day_totals::add_due("new", "1") + "END"),
+    day_totals_trigger("day_totals_moved",
+                       "AFTER UPDATE OF id ON transactions WHEN new.id IS NOT old.id AND "
+                       "EXISTS (SELECT 1 FROM day_totals_replaced WHERE id IN (old.id, new.id)) BEGIN " +
+                           day_totals::add_both("noted", "-1", day_totals::kNoted) +
+                           "DELETE FROM day_totals_replaced WHERE id IN (old.id, new.id); END"),
 };
 
-// A day's inflows and outflows as the chart has always counted them: every
-// direction but 'IN' goes out. Only transactions has these two columns, so
-// the names need no table.
-#define TILLWISE_DUE_SUMS                                                                                              \
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "                                                 \
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN NULL ELSE amount END), 0.0) "
+// How many of the triggers above are in place: the totals are trusted only
+// while all of them are, and a file someone took one from is answered from
+// its rows.
+inline const std::string kCountDayTotalsTriggers = [] {
+    std::string names;
+    for (const TriggerDefinition& trigger : kDayTotalsTriggers) {
+        names += std::string(names.empty() ? "'" : ", '") + trigger.name + "'";
+    }
+    return "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'transactions' AND name IN (" +
+           names + ")";
+}();
 
-#define TILLWISE_RECOUNT_DUE_DAY(ROW)                                                                                  \
-    "DELETE FROM due_day_totals WHERE currency = " ROW ".currency AND due_date = " ROW ".due_date; "                   \
-    "INSERT INTO due_day_totals (currency, due_date, inflows, outflows) "                                              \
-    "SELECT currency, due_date, " TILLWISE_DUE_SUMS "FROM transactions "                                               \
-    "WHERE due_date = " ROW ".due_date AND currency = " ROW ".currency GROUP BY currency, due_date; "
-
-#define TILLWISE_RECOUNT_DUE_PENDING                                                                                   \
-    "DELETE FROM due_day_totals WHERE (currency, due_date) IN (SELECT currency, due_date FROM due_days_pending); "     \
-    "INSERT INTO due_day_totals (currency, due_date, inflows, outflows) "                                              \
-    "SELECT t.currency, p.due_date, " TILLWISE_DUE_SUMS                                                                \
-    "FROM due_days_pending p CROSS JOIN transactions t ON t.due_date = p.due_date AND t.currency = p.currency "        \
-    "GROUP BY p.currency, p.due_date; "                                                                                \
-    "DELETE FROM due_days_pending; "
-
-#define TILLWISE_NOTE_DUE_PUSHED_OUT(ID)                                                                               \
-    "INSERT OR IGNORE INTO due_days_pending (currency, due_date) "                                                     \
-    "SELECT currency, due_date FROM transactions WHERE id = " ID " AND currency IS NOT NULL; "
-
-inline constexpr const char* kDueTotalsTriggerNames[] = {
-    "due_day_totals_before_insert",  "due_day_totals_before_update", "due_day_totals_insert",
-    "due_day_totals_update",         "due_day_totals_delete",        "due_day_totals_insert_pending",
-    "due_day_totals_delete_pending",
-};
-// An edit that keeps the day, currency, direction and amount fails the WHEN
-// test; the sweep and status changes do not name those columns at all. The
-// noted days are counted by triggers of their own, which an ordinary write
-// (nothing noted) passes with one look at an empty table.
-#define TILLWISE_ANY_DUE_PENDING "EXISTS (SELECT 1 FROM due_days_pending)"
-inline constexpr const char* kCreateDueTotalsTriggers[] = {
-    "CREATE TRIGGER IF NOT EXISTS due_day_totals_before_insert BEFORE INSERT ON transactions "
-    "BEGIN " TILLWISE_NOTE_DUE_PUSHED_OUT("new.id") "END",
-    "CREATE TRIGGER IF NOT EXISTS due_day_totals_before_update BEFORE UPDATE OF id ON transactions "
-    "WHEN new.id IS NOT old.id BEGIN " TILLWISE_NOTE_DUE_PUSHED_OUT("new.id") "END",
-    "CREATE TRIGGER IF NOT EXISTS due_day_totals_insert AFTER INSERT ON transactions "
-    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("new") "END",
-    "CREATE TRIGGER IF NOT EXISTS due_day_totals_update "
-    "AFTER UPDATE OF id, currency, direction, due_date, amount ON transactions "
-    "WHEN new.id IS NOT old.id OR new.currency IS NOT old.currency OR new.direction IS NOT old.direction "
-    "OR new.due_date IS NOT old.due_date OR new.amount IS NOT old.amount OR " TILLWISE_ANY_DUE_PENDING
-    " BEGIN " TILLWISE_RECOUNT_DUE_DAY("old") TILLWISE_RECOUNT_DUE_DAY("new") TILLWISE_RECOUNT_DUE_PENDING "END",
-    "CREATE TRIGGER IF NOT EXISTS due_day_totals_delete AFTER DELETE ON transactions "
-    "BEGIN " TILLWISE_RECOUNT_DUE_DAY("old") "END",
-    "CREATE TRIGGER IF NOT EXISTS due_day_totals_insert_pending AFTER INSERT ON transactions "
-    "WHEN " TILLWISE_ANY_DUE_PENDING " BEGIN " TILLWISE_RECOUNT_DUE_PENDING "END",
-    "CREATE TRIGGER IF NOT EXISTS due_day_totals_delete_pending AFTER DELETE ON transactions "
-    "WHEN " TILLWISE_ANY_DUE_PENDING " BEGIN " TILLWISE_RECOUNT_DUE_PENDING "END",
+// The totals from scratch, in one statement: for a file that had none, or
+// whose triggers were missing while someone wrote to it.
+inline const std::string kRebuildDayTotals[] = {
+    "DELETE FROM day_totals_replaced",
+    "DELETE FROM day_totals",
+    std::string("INSERT INTO day_totals ") + day_totals::kColumns +
+        " SELECT currency, day, TOTAL(settled_in), TOTAL(settled_out), TOTAL(settled_rows), TOTAL(due_in), "
+        "TOTAL(due_out), TOTAL(due_rows) FROM ("
+        "SELECT currency, " +
+        kSettledDay + " AS day, " + rules::cents_in() + " AS settled_in, " + rules::cents_out() +
+        " AS settled_out, 1 AS settled_rows, 0 AS due_in, 0 AS due_out, 0 AS due_rows FROM transactions WHERE " +
+        rules::has_day() + " AND " + kSettled + " UNION ALL SELECT currency, due_date, 0, 0, 0, " + rules::cents_in() +
+        ", " + rules::cents_out() + ", 1 FROM transactions WHERE " + rules::has_day() + ") GROUP BY currency, day",
 };
 
-inline constexpr const char* kRebuildDueTotals[] = {
-    "DELETE FROM due_days_pending",
-    "DELETE FROM due_day_totals",
-    "INSERT INTO due_day_totals (currency, due_date, inflows, outflows) SELECT currency, due_date, " TILLWISE_DUE_SUMS
-    "FROM transactions WHERE currency IS NOT NULL AND due_date IS NOT NULL GROUP BY currency, due_date",
+// What earlier versions kept for the same purpose, recounting a whole day
+// (and its month and year) at every write: dropped whenever a file opens
+// (each costs nothing when absent), so that the writes no longer pay for them. An older Tillwise that opens the
+// file again counts its own afresh.
+inline constexpr const char* kRetiredTotals[] = {
+    "DROP TRIGGER IF EXISTS settled_day_totals_before_insert",
+    "DROP TRIGGER IF EXISTS settled_day_totals_before_update",
+    "DROP TRIGGER IF EXISTS settled_day_totals_insert",
+    "DROP TRIGGER IF EXISTS settled_day_totals_update",
+    "DROP TRIGGER IF EXISTS settled_day_totals_delete",
+    "DROP TRIGGER IF EXISTS settled_month_totals_insert",
+    "DROP TRIGGER IF EXISTS settled_month_totals_update",
+    "DROP TRIGGER IF EXISTS settled_month_totals_delete",
+    "DROP TRIGGER IF EXISTS settled_year_totals_insert",
+    "DROP TRIGGER IF EXISTS settled_year_totals_update",
+    "DROP TRIGGER IF EXISTS settled_year_totals_delete",
+    "DROP TRIGGER IF EXISTS due_day_totals_before_insert",
+    "DROP TRIGGER IF EXISTS due_day_totals_before_update",
+    "DROP TRIGGER IF EXISTS due_day_totals_insert",
+    "DROP TRIGGER IF EXISTS due_day_totals_update",
+    "DROP TRIGGER IF EXISTS due_day_totals_delete",
+    "DROP TRIGGER IF EXISTS due_day_totals_insert_pending",
+    "DROP TRIGGER IF EXISTS due_day_totals_delete_pending",
+    "DROP TABLE IF EXISTS settled_day_totals",
+    "DROP TABLE IF EXISTS settled_days_pending",
+    "DROP TABLE IF EXISTS settled_month_totals",
+    "DROP TABLE IF EXISTS settled_year_totals",
+    "DROP TABLE IF EXISTS due_day_totals",
+    "DROP TABLE IF EXISTS due_days_pending",
+    "DROP INDEX IF EXISTS settled_transactions_by_day",
 };
-
 // An ignored INSERT still draws an AUTOINCREMENT id, so a plain INSERT OR
 // IGNORE would push the category ids up by eight at every start; only a
 // missing name is inserted.
@@ -715,71 +716,26 @@ inline constexpr const char* kSelectOpenDue =
 // are 0 over no rows. Most rows share the default currency, so the currency
 // index would pick nearly the whole table one jump at a time: "+currency"
 // keeps the planner off it, leaving the due-date index for the ranges. The
-// open-ended realized balance reads the settled totals instead.
+// open-ended realized balance reads the kept day totals instead.
 
-// ?1 currency, ?2 as-of date: the settled totals of every day up to it.
-// Whole years before the as-of date's year, that year's whole months before
-// the date's month, then that month's days up to it: a day text is at most
-// the date exactly when its month text is before the date's, or the same and
-// the day is at most the date (and a month's text before the date's month
-// exactly when its year is before the date's, or the same and the month is
-// before).
+// ?1 currency, ?2 as-of date: the settled rows up to that day, less what
+// went out, in whole units.
 inline constexpr const char* kSumRealized =
-    "SELECT COALESCE(SUM(inflows), 0.0), COALESCE(SUM(outflows), 0.0) FROM ("
-    "SELECT inflows, outflows FROM settled_year_totals WHERE currency = ?1 AND year < substr(?2, 1, 4) "
-    "UNION ALL SELECT inflows, outflows FROM settled_month_totals "
-    "WHERE currency = ?1 AND month >= substr(?2, 1, 4) AND month < substr(?2, 1, 7) "
-    "UNION ALL SELECT inflows, outflows FROM settled_day_totals "
-    "WHERE currency = ?1 AND settled_on >= substr(?2, 1, 7) AND settled_on <= ?2)";
-// The totals are trusted only while every trigger that keeps them is in
-// place; a file someone took them from is answered from its rows, as here.
-inline constexpr const char* kCountSettledTotalsTriggers =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND ("
-    "(tbl_name = 'transactions' AND name IN ("
-    "'settled_day_totals_before_insert', 'settled_day_totals_before_update', 'settled_day_totals_insert', "
-    "'settled_day_totals_update', 'settled_day_totals_delete')) OR "
-    "(tbl_name = 'settled_day_totals' AND name IN ("
-    "'settled_month_totals_insert', 'settled_month_totals_update', 'settled_month_totals_delete')) OR "
-    "(tbl_name = 'settled_month_totals' AND name IN ("
-    "'settled_year_totals_insert', 'settled_year_totals_update', 'settled_year_totals_delete')))";
-inline constexpr const char* kCountDueTotalsTriggers =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'transactions' AND name IN ("
-    "'due_day_totals_before_insert', 'due_day_totals_before_update', 'due_day_totals_insert', "
-    "'due_day_totals_update', 'due_day_totals_delete', 'due_day_totals_insert_pending', "
-    "'due_day_totals_delete_pending')";
-
-// Totals the file keeps for itself with triggers: their tables, their
-// triggers by name and how to create them, how to count them from scratch,
-// and how many of their triggers are in place.
-struct KeptTotals {
-    std::span<const TableDefinition> tables;
-    std::span<const char* const> trigger_names;
-    std::span<const char* const> create_triggers;
-    std::span<const char* const> rebuild;
-    const char* count_triggers;
-};
-inline constexpr KeptTotals kSettledTotals{kSettledTotalsTables, kSettledTotalsTriggerNames,
-                                           kCreateSettledTotalsTriggers, kRebuildSettledTotals,
-                                           kCountSettledTotalsTriggers};
-inline constexpr KeptTotals kDueTotals{kDueTotalsTables, kDueTotalsTriggerNames, kCreateDueTotalsTriggers,
-                                       kRebuildDueTotals, kCountDueTotalsTriggers};
-inline constexpr const KeptTotals* kAllKeptTotals[] = {&kSettledTotals, &kDueTotals};
-
-// ?1 currency, ?2 as-of date. A settlement date is paid_date, or due_date
-// where paid_date is empty (NULL or empty text).
-inline constexpr const char* kSumRealizedFromRows =
-    "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
-    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions NOT INDEXED WHERE currency = ?1 "
-    "AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
-    "AND COALESCE(NULLIF(paid_date, ''), due_date) <= ?2";
+    "SELECT (TOTAL(settled_in) - TOTAL(settled_out)) / 100.0 FROM day_totals WHERE currency = ?1 AND day <= ?2";
+// The same from the rows, for a file whose totals are not kept (see
+// kCountDayTotalsTriggers), counted the same way.
+inline const std::string kSumRealizedFromRows = "SELECT TOTAL(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" +
+                                                kCents +
+                                                " END) / 100.0 "
+                                                "FROM transactions NOT INDEXED WHERE currency = ?1 AND " +
+                                                kSettled + " AND " + kSettledDay + " <= ?2";
 
 // ?1 currency, ?2 from, ?3 to
-inline constexpr const char* kSumNetRealized =
+inline const std::string kSumNetRealized =
     "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
-    "AND ((+direction = 'IN' AND +status = 'RECEIVED') OR (+direction = 'OUT' AND +status = 'PAID'))";
+    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 AND " +
+    kSettled;
 
 // ?1 currency, ?2 from, ?3 to
 inline constexpr const char* kSumDueRange =
@@ -787,73 +743,57 @@ inline constexpr const char* kSumDueRange =
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
     "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3";
 
-// ?1 from, ?2 to, ?3 currency: one row per day with payments, from the
-// covering index alone (the GROUP BY follows its order, so nothing is sorted):
-// while the due-day totals' triggers are missing.
+// ?1 from, ?2 to, ?3 currency: one row per day with payments, every status
+// counted, every direction but 'IN' going out, from the kept totals.
 inline constexpr const char* kDailyFlows =
-    "SELECT due_date, " TILLWISE_DUE_SUMS "FROM transactions "
+    "SELECT day, due_in / 100.0, due_out / 100.0 FROM day_totals "
+    "WHERE currency = ?3 AND day >= ?1 AND day <= ?2 AND due_rows > 0 ORDER BY day";
+// The same from the covering index alone (the GROUP BY follows its order, so
+// nothing is sorted), while the totals' triggers are missing.
+inline const std::string kDailyFlowsFromRows =
+    "SELECT due_date, TOTAL(CASE WHEN direction = 'IN' THEN " + kCents +
+    " END) / 100.0, "
+    "TOTAL(CASE WHEN direction = 'IN' THEN NULL ELSE " +
+    kCents +
+    " END) / 100.0 FROM transactions "
     "WHERE due_date >= ?1 AND due_date <= ?2 AND +currency = ?3 GROUP BY due_date ORDER BY due_date";
-// The same days from the kept totals (see kCountDueTotalsTriggers).
-inline constexpr const char* kDailyFlowsFromTotals =
-    "SELECT due_date, inflows, outflows FROM due_day_totals "
-    "WHERE currency = ?3 AND due_date >= ?1 AND due_date <= ?2 ORDER BY due_date";
 
 // ?1 currency, ?2 from, ?3 to
-inline constexpr const char* kSumOpen =
+inline const std::string kSumOpen =
     "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
     "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 "
-    "AND ((+direction = 'IN' AND +status != 'RECEIVED') OR (+direction = 'OUT' AND +status != 'PAID'))";
+    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 AND NOT " +
+    kSettled;
 
 // The other currencies' own figures, for the lines beside the default
 // currency's; ?1 the default currency. Settled rows up to a day (?2), read
-// as the realized balance reads them: from the settled totals the file
-// keeps, one row per currency and day. Columns: currency, sum, days with
+// as the realized balance reads them. Columns: currency, sum, days with
 // settled rows.
 inline constexpr const char* kOtherCurrenciesRealized =
-    "WITH others AS (SELECT DISTINCT currency FROM settled_year_totals WHERE currency != ?1) "
-    "SELECT currency, COALESCE(SUM(inflows), 0.0) - COALESCE(SUM(outflows), 0.0), SUM(days) FROM ("
-    "SELECT currency, inflows, outflows, days FROM settled_year_totals "
-    "WHERE currency != ?1 AND year < substr(?2, 1, 4) "
-    "UNION ALL SELECT currency, inflows, outflows, days FROM settled_month_totals "
-    "WHERE currency IN (SELECT currency FROM others) AND month >= substr(?2, 1, 4) AND month < substr(?2, 1, 7) "
-    "UNION ALL SELECT currency, inflows, outflows, 1 FROM settled_day_totals "
-    "WHERE currency IN (SELECT currency FROM others) AND settled_on >= substr(?2, 1, 7) AND settled_on <= ?2) "
-    "GROUP BY currency";
-// The same from the rows, for a file whose totals are not kept (see
-// kCountSettledTotalsTriggers): one pass over the file.
-inline constexpr const char* kOtherCurrenciesRealizedFromRows =
-    "SELECT currency, "
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount ELSE -amount END), 0.0), "
-    "COUNT(DISTINCT COALESCE(NULLIF(paid_date, ''), due_date)) "
-    "FROM transactions NOT INDEXED WHERE currency != ?1 "
-    "AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
-    "AND COALESCE(NULLIF(paid_date, ''), due_date) <= ?2 "
-    "GROUP BY currency";
+    "SELECT currency, (TOTAL(settled_in) - TOTAL(settled_out)) / 100.0, count(*) FROM day_totals "
+    "WHERE currency != ?1 AND day <= ?2 AND settled_rows > 0 GROUP BY currency";
+// The same from the rows (see kSumRealizedFromRows): one pass over the file.
+inline const std::string kOtherCurrenciesRealizedFromRows =
+    "SELECT currency, TOTAL(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" + kCents +
+    " END) / 100.0, "
+    "COUNT(DISTINCT " +
+    kSettledDay + ") FROM transactions NOT INDEXED WHERE currency != ?1 AND " + kSettled + " AND " + kSettledDay +
+    " <= ?2 GROUP BY currency";
 
 // The rows due from ?2 to ?3 in the other currencies, through the due-date
 // index. Columns: currency, settled sum and rows, every row's sum and rows,
 // open rows.
-inline constexpr const char* kOtherCurrenciesInRange =
+inline const std::string kOtherCurrenciesInRange =
     "SELECT currency, "
-    "COALESCE(SUM(CASE WHEN (direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID') "
-    "THEN (CASE WHEN direction = 'IN' THEN amount ELSE -amount END) END), 0.0), "
-    "COUNT(CASE WHEN (direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID') "
-    "THEN 1 END), "
+    "COALESCE(SUM(CASE WHEN " +
+    kSettled +
+    " THEN (CASE WHEN direction = 'IN' THEN amount ELSE -amount END) END), "
+    "0.0), COUNT(CASE WHEN " +
+    kSettled +
+    " THEN 1 END), "
     "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount ELSE -amount END), 0.0), COUNT(*), "
     "COUNT(CASE WHEN status NOT IN ('PAID', 'RECEIVED') THEN 1 END) "
     "FROM transactions WHERE due_date >= ?2 AND due_date <= ?3 AND +currency != ?1 "
     "GROUP BY currency";
 
 } // namespace tillwise::store_sql
-
-#undef TILLWISE_RECOUNT_DAY
-#undef TILLWISE_RECOUNT_PERIOD
-#undef TILLWISE_RECOUNT_MONTH
-#undef TILLWISE_RECOUNT_YEAR
-#undef TILLWISE_RECOUNT_PENDING
-#undef TILLWISE_NOTE_PUSHED_OUT
-#undef TILLWISE_ANY_PENDING
-#undef TILLWISE_SETTLED
-#undef TILLWISE_SETTLED_ROW
-#undef TILLWISE_SETTLED_ON

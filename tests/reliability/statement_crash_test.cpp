@@ -54,10 +54,10 @@ void check_payments(RawFile& raw, const Note& note)
                     "WHERE abs(pp.original_amount - CAST(t.note AS REAL)) > 0.001"));
     note("kept totals that differ from the rows",
          raw.number("SELECT count(*) FROM (SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
-                    "sum(amount) AS outflows FROM transactions WHERE status = 'PAID' GROUP BY 1, 2) r "
-                    "FULL JOIN (SELECT * FROM settled_day_totals WHERE inflows != 0 OR outflows != 0) s ON s.currency "
-                    "= r.currency AND s.settled_on = r.day "
-                    "WHERE r.outflows IS NULL OR s.outflows IS NULL OR abs(r.outflows - s.outflows) > 0.001"));
+                    "sum(CAST(round(amount * 100) AS INTEGER)) AS outflows FROM transactions WHERE status = 'PAID' "
+                    "GROUP BY 1, 2) r FULL JOIN (SELECT * FROM day_totals WHERE settled_rows != 0) s "
+                    "ON s.currency = r.currency AND s.day = r.day "
+                    "WHERE r.outflows IS NULL OR s.settled_out IS NULL OR r.outflows != s.settled_out"));
 }
 
 // "ok", or what is half done in the file.

@@ -239,7 +239,7 @@ TEST_F(BalancesTest, OtherCurrencyFiguresAgreeWithTheSingleCurrencyQuestions)
 
     // A file whose settled totals are no longer kept is answered from its
     // rows, with the same figures.
-    raw().exec("DROP TRIGGER settled_day_totals_delete");
+    raw().exec("DROP TRIGGER day_totals_delete");
     const std::vector<CurrencyFigures> from_rows = db().get_other_currency_figures("RSD", today, from, to);
     ASSERT_EQ(from_rows.size(), figures.size());
     for (std::size_t i = 0; i < figures.size(); ++i) {

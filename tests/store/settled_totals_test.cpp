@@ -1,8 +1,9 @@
-// The realized balance reads per-day totals of the settled rows, and the
-// chart per-day totals of every row by due date; the file keeps both with
-// triggers. Whoever writes the file (this program, another connection, the
+// The realized balance and the chart read per-day totals that the file keeps
+// with triggers: settled rows by the day they were settled, every row by its
+// due day. Whoever writes the file (this program, another connection, the
 // stock sqlite3 shell), the totals must equal the sums counted from scratch
-// over the rows, and the balance must equal its plain definition.
+// over the rows, to the cent, and the answers read from them must equal their
+// plain definitions.
 #include "store/data_file_maintenance.h"
 #include "store_fixture.h"
 
@@ -10,8 +11,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <functional>
 #include <map>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,227 +25,364 @@ using tillwise::testing::StoreTest;
 
 namespace {
 
-// The day totals as they would be counted from scratch.
-const std::string kCountedDays =
-    "SELECT currency, COALESCE(NULLIF(paid_date, ''), due_date) AS day, "
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0) AS i, "
-    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) AS o FROM transactions "
-    "WHERE currency IS NOT NULL AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND "
-    "status = 'PAID')) GROUP BY 1, 2";
-const std::string kCountedTotals = kCountedDays + " ORDER BY 1, 2";
+// The kept totals, each row a currency and day with its six figures; days
+// whose rows are all gone may stay behind with nothing in them.
 const char* const kKeptTotals =
-    "SELECT currency, settled_on, inflows, outflows FROM settled_day_totals ORDER BY 1, 2";
+    "SELECT currency, day, settled_in, settled_out, settled_rows, due_in, due_out, due_rows FROM day_totals "
+    "WHERE settled_in != 0 OR settled_out != 0 OR settled_rows != 0 OR due_in != 0 OR due_out != 0 "
+    "OR due_rows != 0 ORDER BY 1, 2";
 
-// The same days grouped by their first `characters` characters (7 a month,
-// 4 a year), with the number of days, in the table's order.
-std::string counted_by_prefix(int characters)
+// The same counted from the rows: a row received (money in) or paid (money
+// out) counts on its paid date, or its due date where it has none; every row
+// counts on its due date, money in as in and anything else as out.
+const char* const kCountedTotals =
+    "WITH rows AS (SELECT currency, direction, status, due_date, COALESCE(NULLIF(paid_date, ''), due_date) AS paid, "
+    "CAST(round(amount * 100) AS INTEGER) AS cents FROM transactions WHERE currency IS NOT NULL), "
+    "settled AS (SELECT currency, paid AS day, SUM(CASE WHEN direction = 'IN' THEN cents ELSE 0 END) AS i, "
+    "SUM(CASE WHEN direction = 'IN' THEN 0 ELSE cents END) AS o, count(*) AS n FROM rows "
+    "WHERE (direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID') GROUP BY 1, 2), "
+    "due AS (SELECT currency, due_date AS day, SUM(CASE WHEN direction = 'IN' THEN cents ELSE 0 END) AS i, "
+    "SUM(CASE WHEN direction = 'IN' THEN 0 ELSE cents END) AS o, count(*) AS n FROM rows GROUP BY 1, 2), "
+    "days AS (SELECT currency, day FROM settled UNION SELECT currency, day FROM due) "
+    "SELECT d.currency, d.day, COALESCE(s.i, 0), COALESCE(s.o, 0), COALESCE(s.n, 0), COALESCE(u.i, 0), "
+    "COALESCE(u.o, 0), COALESCE(u.n, 0) FROM days d "
+    "LEFT JOIN settled s ON s.currency = d.currency AND s.day = d.day "
+    "LEFT JOIN due u ON u.currency = d.currency AND u.day = d.day ORDER BY 1, 2";
+
+// The realized balance by its definition, in whole cents.
+long long plain_realized_cents(RawFile& file, const std::string& currency, const std::string& as_of)
 {
-    return "SELECT currency, substr(day, 1, " + std::to_string(characters) + "), SUM(i), SUM(o), COUNT(*) FROM (" +
-           kCountedDays + ") GROUP BY 1, 2 ORDER BY 1, 2";
-}
-const std::string kCountedMonthTotals = counted_by_prefix(7);
-const char* const kKeptMonthTotals =
-    "SELECT currency, month, inflows, outflows, days FROM settled_month_totals ORDER BY 1, 2";
-const std::string kCountedYearTotals = counted_by_prefix(4);
-const char* const kKeptYearTotals =
-    "SELECT currency, year, inflows, outflows, days FROM settled_year_totals ORDER BY 1, 2";
-
-// Every row's day totals by due date, whatever its status, as counted from
-// scratch: what the chart reads.
-const char* const kCountedDueTotals =
-    "SELECT currency, due_date, COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN NULL ELSE amount END), 0.0) FROM transactions "
-    "WHERE currency IS NOT NULL GROUP BY 1, 2 ORDER BY 1, 2";
-const char* const kKeptDueTotals = "SELECT currency, due_date, inflows, outflows FROM due_day_totals ORDER BY 1, 2";
-
-// The realized balance by its definition: settled rows of the currency whose
-// settlement day (paid_date, else due_date) is no later than the date.
-double plain_realized(RawFile& file, const std::string& currency, const std::string& as_of)
-{
-    const std::string sql =
-        "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0) - "
-        "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) FROM transactions WHERE currency = '" +
-        currency +
-        "' AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
-        "AND COALESCE(NULLIF(paid_date, ''), due_date) <= '" +
-        as_of + "'";
-    return std::stod(file.value(sql));
+    return file.number("SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN 1 ELSE -1 END * "
+                       "CAST(round(amount * 100) AS INTEGER)), 0) FROM transactions WHERE currency = '" +
+                       currency +
+                       "' AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
+                       "AND COALESCE(NULLIF(paid_date, ''), due_date) <= '" +
+                       as_of + "'");
 }
 
-class SettledTotalsTest : public StoreTest {
+long long cents(double amount)
+{
+    return std::llround(amount * 100);
+}
+
+class DayTotalsTest : public StoreTest {
 protected:
-    // Amounts are sums of halves and quarters, which doubles hold exactly, so
-    // kept and counted totals agree to the last bit in any order of addition.
+    // The kept table against the rows, and the store's answers against their
+    // definitions, to the cent.
     void expect_totals_as_counted(const std::string& after)
     {
         auto file = raw();
-        EXPECT_EQ(file.rows(kKeptTotals), file.rows(kCountedTotals)) << "after " << after;
-        EXPECT_EQ(file.rows(kKeptMonthTotals), file.rows(kCountedMonthTotals)) << "after " << after;
-        EXPECT_EQ(file.rows(kKeptYearTotals), file.rows(kCountedYearTotals)) << "after " << after;
-        EXPECT_EQ(file.rows(kKeptDueTotals), file.rows(kCountedDueTotals)) << "after " << after;
-        const double start = db().get_current_balance();
+        ASSERT_EQ(file.rows(kKeptTotals), file.rows(kCountedTotals)) << "after " << after;
+        const long long start = cents(db().get_current_balance());
         for (const char* currency : {"RSD", "EUR"}) {
-            for (const QString& as_of : {day(-400), day(-11), day(-10), day(-2), day(0), day(5), day(400)}) {
-                EXPECT_EQ(db().get_realized_balance(as_of, QString::fromLatin1(currency)),
-                          start + plain_realized(file, currency, as_of.toStdString()))
+            for (const QString& as_of : {day(-11), day(-10), day(0), day(400)}) {
+                EXPECT_EQ(cents(db().get_realized_balance(as_of, QString::fromLatin1(currency))),
+                          start + plain_realized_cents(file, currency, as_of.toStdString()))
                     << "after " << after << ", " << currency << " as of " << as_of.toStdString();
             }
+            expect_day_flows_as_summed(QString::fromLatin1(currency), after);
         }
+        const auto others = db().get_other_currency_figures(QStringLiteral("RSD"), day(0), day(-30), day(30));
+        const long long eur = plain_realized_cents(file, "EUR", day(0).toStdString());
+        const long long eur_days = file.number(
+            "SELECT count(DISTINCT COALESCE(NULLIF(paid_date, ''), due_date)) FROM transactions WHERE currency = "
+            "'EUR' AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
+            "AND COALESCE(NULLIF(paid_date, ''), due_date) <= '" +
+            day(0).toStdString() + "'");
+        long long eur_read = 0;
+        long long eur_days_read = 0;
+        for (const CurrencyFigures& figures : others) {
+            if (figures.currency == QStringLiteral("EUR")) {
+                eur_read = cents(figures.realized);
+                eur_days_read = figures.realized_days;
+            }
+        }
+        EXPECT_EQ(eur_read, eur) << "after " << after;
+        EXPECT_EQ(eur_days_read, eur_days) << "after " << after;
     }
 
-    std::int64_t last_id() { return raw().number("SELECT COALESCE(max(id), 0) FROM transactions"); }
+    // The chart's days as the store answers them, against the rows summed
+    // one by one: every status counts, the range's ends included.
+    void expect_day_flows_as_summed(const QString& currency, const std::string& after)
+    {
+        std::map<QString, std::pair<long long, long long>> summed;
+        TransactionFilter range;
+        range.date_from = day(-12);
+        range.date_to = day(5);
+        for (const TransactionRecord& row : db().get_transactions(range)) {
+            if (row.currency == currency) {
+                auto& [in, out] = summed[row.due_date];
+                (row.direction == Direction::incoming ? in : out) += cents(row.amount);
+            }
+        }
+        std::map<QString, std::pair<long long, long long>> read;
+        for (const DayFlow& flow : db().get_daily_flows(day(-12), day(5), currency)) {
+            EXPECT_TRUE(read.emplace(flow.date, std::make_pair(cents(flow.incoming), cents(flow.outgoing))).second);
+        }
+        EXPECT_EQ(read, summed) << "after " << after << " in " << currency.toStdString();
+    }
 };
 
-struct Write {
+// What a file of an older program lacks.
+const std::string kWithoutTotals = "DROP TRIGGER day_totals_note_replaced; DROP TRIGGER day_totals_note_moved_onto; "
+                                   "DROP TRIGGER day_totals_insert; DROP TRIGGER day_totals_insert_replacing; "
+                                   "DROP TRIGGER day_totals_delete; DROP TRIGGER day_totals_update_settled; "
+                                   "DROP TRIGGER day_totals_update_due; DROP TRIGGER day_totals_moved; "
+                                   "DROP TABLE day_totals; DROP TABLE day_totals_replaced; ";
+
+// Picks the writes of the random test.
+class RandomWrites {
+public:
+    RandomWrites(Database& db, RawFile& other, unsigned seed) : db_(db), other_(other), random_(seed) {}
+
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    QString day() { return QDate(2026, 3, 15).addDays(below(25) - 15).toString(Qt::ISODate); }
+    std::string day_text() { return day().toStdString(); }
+    // Whole cents, from a cent to a few thousand.
+    double amount() { return (1 + below(400000)) / 100.0; }
+    std::string amount_text() { return std::to_string(1 + below(400000)) + " / 100.0"; }
+    const char* currency() { return below(4) == 0 ? "EUR" : "RSD"; }
+    Direction direction() { return below(2) == 0 ? Direction::incoming : Direction::outgoing; }
+
+    // An id of a row, or of none now and then.
+    std::int64_t id()
+    {
+        const long long top = other_.number("SELECT COALESCE(max(id), 0) FROM transactions");
+        return top == 0 ? 1 : 1 + below(static_cast<int>(top) + 2);
+    }
+    std::int64_t existing_id() { return pick("SELECT id FROM transactions"); }
+    std::int64_t open_id()
+    {
+        return pick("SELECT id FROM transactions WHERE status IN ('PLANNED', 'OVERDUE') AND amount > 1");
+    }
+    // One of the ids `rows` lists, drawn by the seed; 0 when there are none.
+    std::int64_t pick(const std::string& rows)
+    {
+        const long long count = other_.number("SELECT count(*) FROM (" + rows + ")");
+        if (count == 0) {
+            return 0;
+        }
+        return other_.number(rows + " ORDER BY id LIMIT 1 OFFSET " + std::to_string(below(static_cast<int>(count))));
+    }
+    std::string row_values()
+    {
+        static const char* const kStatuses[] = {"PLANNED", "OVERDUE", "PAID", "RECEIVED"};
+        static const char* const kPaid[] = {"NULL", "''", "'2026-03-01'", "'2026-03-20'"};
+        return "'" + day_text() + "', '" + (below(2) == 0 ? "IN" : "OUT") + "', " + amount_text() + ", " +
+               (below(8) == 0 ? std::string("NULL") : "'" + std::string(currency()) + "'") + ", '" +
+               kStatuses[below(4)] + "', " + kPaid[below(4)];
+    }
+
+    Database& db_;
+    RawFile& other_;
+    std::mt19937 random_;
+    std::vector<std::int64_t> imports_;
+    std::vector<std::int64_t> series_;
+    int lines_ = 0;
+};
+
+struct Step {
     const char* what;
-    std::function<void(Database&, RawFile&, std::int64_t last)> run;
+    std::function<void(RandomWrites&)> run;
 };
 
-// Writes of every kind the file may meet, each followed by the check.
-std::vector<Write> writes_of_every_kind()
+std::vector<Step> steps()
 {
-    const auto day = [](int offset) { return QDate(2026, 3, 15).addDays(offset).toString(Qt::ISODate); };
+    static const std::string kColumns = "(due_date, direction, amount, currency, status, paid_date)";
     return {
-        {"the store adds a row due in the past",
-         [=](Database& db, RawFile&, std::int64_t) { db.add_transaction(day(-10), Direction::incoming, 100.25); }},
-        {"the store marks it received with a paid date",
-         [=](Database& db, RawFile&, std::int64_t last) {
-             db.update_transaction_status(last, Status::paid, day(-2));
-         }},
-        {"the store adds an outgoing row and marks it paid without a date",
-         [=](Database& db, RawFile&, std::int64_t) {
-             const auto id = db.add_transaction(day(-11), Direction::outgoing, 40.5, "EUR");
-             db.update_transaction_status(id, Status::paid);
-         }},
-        {"the store edits a settled row's amount and due date",
-         [=](Database& db, RawFile&, std::int64_t last) {
-             db.update_transaction(last, day(-3), Direction::outgoing, 41.75, std::nullopt, std::nullopt,
-                                   std::nullopt, std::nullopt);
-         }},
-        {"the store adds two more settled rows on one day",
-         [=](Database& db, RawFile&, std::int64_t) {
-             for (const double amount : {7.5, 12.25}) {
-                 const auto id = db.add_transaction(day(-20), Direction::outgoing, amount);
-                 db.update_transaction_status(id, Status::paid, day(-10));
+        {"the store adds a row",
+         [](RandomWrites& w) { w.db_.add_transaction(w.day(), w.direction(), w.amount(), w.currency()); }},
+        {"the store settles a row, with or without a paid date",
+         [](RandomWrites& w) {
+             if (const auto id = w.open_id()) {
+                 w.db_.update_transaction_status(id, Status::paid,
+                                                 w.below(3) == 0 ? std::nullopt : std::optional<QString>(w.day()));
              }
          }},
-        {"the store turns a settled row back to planned",
-         [=](Database& db, RawFile&, std::int64_t last) { db.update_transaction_status(last, Status::planned); }},
-        {"the store deletes a settled row",
-         [=](Database& db, RawFile&, std::int64_t last) { db.delete_transaction(last - 1); }},
-        {"another connection inserts settled rows, one with an empty paid date",
-         [](Database&, RawFile& file, std::int64_t) {
-             file.exec("INSERT INTO transactions (due_date, direction, amount, currency, status, paid_date) VALUES "
-                       "('2026-03-01', 'IN', 500.5, 'RSD', 'RECEIVED', ''), "
-                       "('2026-03-01', 'OUT', 20.25, 'RSD', 'PAID', NULL), "
-                       "('2026-02-01', 'IN', 8.75, 'EUR', 'RECEIVED', '2026-03-20')");
+        {"the store turns a row back to planned",
+         [](RandomWrites& w) {
+             if (const auto id = w.existing_id()) {
+                 w.db_.update_transaction_status(id, Status::planned);
+             }
          }},
-        {"another connection moves a settled row to another currency",
-         [](Database&, RawFile& file, std::int64_t) {
-             file.exec("UPDATE transactions SET currency = 'EUR' WHERE amount = 500.5");
+        {"the store edits a row's day, direction and amount",
+         [](RandomWrites& w) {
+             if (const auto id = w.existing_id()) {
+                 w.db_.update_transaction(id, w.day(), w.direction(), w.amount(), std::nullopt, std::nullopt,
+                                          std::nullopt, std::nullopt);
+             }
          }},
-        {"another connection moves a paid date into the future",
-         [](Database&, RawFile& file, std::int64_t) {
-             file.exec("UPDATE transactions SET paid_date = '2026-04-01' WHERE amount = 20.25");
+        {"the store deletes a row",
+         [](RandomWrites& w) {
+             if (const auto id = w.existing_id()) {
+                 w.db_.delete_transaction(id);
+             }
          }},
-        {"another connection turns a received row's direction around",
-         [](Database&, RawFile& file, std::int64_t) {
-             file.exec("UPDATE transactions SET direction = 'OUT' WHERE amount = 100.25");
+        {"the store settles part of a payment",
+         [](RandomWrites& w) {
+             if (const auto id = w.open_id()) {
+                 const double open = w.db_.get_transaction_by_id(id)->amount;
+                 w.db_.add_partial_payment(id, std::floor(open * 50) / 100.0, w.day());
+             }
          }},
-        {"another connection takes a settled row's currency away",
-         [](Database&, RawFile& file, std::int64_t) {
-             file.exec("UPDATE transactions SET currency = NULL WHERE amount = 8.75");
+        {"the store confirms a statement",
+         [](RandomWrites& w) {
+             std::vector<StatementLineEntry> lines;
+             for (int i = 0; i < 4; ++i) {
+                 StatementLineEntry line;
+                 line.line_key = QStringLiteral("line-%1").arg(++w.lines_);
+                 line.booking_date = w.day();
+                 line.amount = w.amount();
+                 line.direction = w.direction();
+                 line.outcome = LineOutcome::created;
+                 // The first settles an open payment whole, the second part of one.
+                 if (const auto id = w.open_id(); id != 0 && i < 2) {
+                     const TransactionRecord row = *w.db_.get_transaction_by_id(id);
+                     line.outcome = i == 0 ? LineOutcome::matched : LineOutcome::partial;
+                     line.transaction_id = id;
+                     line.direction = row.direction;
+                     line.amount = i == 0 ? row.amount : std::floor(row.amount * 50) / 100.0;
+                     line.currency = row.currency;
+                 }
+                 lines.push_back(line);
+             }
+             try {
+                 w.imports_.push_back(
+                     w.db_.confirm_statement(QStringLiteral("izvod.csv"), lines, QStringLiteral("RSD")).import_id);
+             } catch (const std::invalid_argument&) {
+                 // One payment drawn for both lines: the statement is refused whole.
+             }
          }},
-        {"another connection replaces a settled row by id with one on another day",
-         [](Database&, RawFile& file, std::int64_t) {
-             file.exec("INSERT OR REPLACE INTO transactions (id, due_date, direction, amount, currency, status) "
-                       "SELECT id, '2026-01-05', 'IN', 3.5, 'RSD', 'RECEIVED' FROM transactions WHERE amount = 500.5");
+        {"the store undoes a statement",
+         [](RandomWrites& w) {
+             if (!w.imports_.empty()) {
+                 const std::int64_t import_id = w.imports_.back();
+                 w.imports_.pop_back();
+                 w.db_.undo_statement_import(import_id);
+             }
          }},
-        {"another connection's ignored insert names an existing settled row",
-         [](Database&, RawFile& file, std::int64_t) {
-             file.exec("INSERT OR IGNORE INTO transactions (id, due_date, direction, amount, currency, status) "
-                       "SELECT id, '2026-01-06', 'IN', 9.5, 'RSD', 'RECEIVED' FROM transactions WHERE amount = 3.5");
+        {"the store adds a daily series",
+         [](RandomWrites& w) {
+             SeriesRecord series;
+             series.amount = w.amount();
+             series.direction = w.direction();
+             series.rule.unit = recurrence::Unit::day;
+             series.rule.every = 1 + w.below(20);
+             series.rule.start = QDate(2026, 3, 15).addDays(w.below(5));
+             w.series_.push_back(w.db_.add_series(series));
          }},
-        {"another connection moves a row onto a settled row's id, replacing it",
-         [](Database&, RawFile& file, std::int64_t) {
-             file.exec("UPDATE OR REPLACE transactions SET id = (SELECT id FROM transactions WHERE amount = 3.5) "
-                       "WHERE amount = 20.25");
+        {"the store edits or deletes a series",
+         [](RandomWrites& w) {
+             if (w.series_.empty()) {
+                 return;
+             }
+             const std::int64_t id = w.series_[static_cast<std::size_t>(w.below(static_cast<int>(w.series_.size())))];
+             if (w.below(3) == 0) {
+                 w.db_.delete_series(id);
+                 std::erase(w.series_, id);
+                 return;
+             }
+             SeriesRecord series = *w.db_.get_series_by_id(id);
+             series.amount = w.amount();
+             w.db_.update_series(series);
          }},
-        {"another connection doubles every amount and deletes every other row",
-         [](Database&, RawFile& file, std::int64_t) {
-             file.exec("UPDATE transactions SET amount = amount * 2; DELETE FROM transactions WHERE id % 2 = 0");
+        {"the store clears all data",
+         [](RandomWrites& w) {
+             if (w.below(4) == 0) {
+                 w.db_.clear_all_user_data();
+                 w.imports_.clear();
+                 w.series_.clear();
+             }
          }},
-        {"the store clears all data, then another connection adds a settled row",
-         [](Database& db, RawFile& file, std::int64_t) {
-             db.clear_all_user_data();
-             file.exec("INSERT INTO transactions (due_date, direction, amount, currency, status, paid_date) "
-                       "VALUES ('2026-03-02', 'IN', 64.5, 'RSD', 'RECEIVED', '2026-03-03')");
+        {"another connection inserts rows",
+         [](RandomWrites& w) {
+             w.other_.exec("INSERT INTO transactions " + kColumns + " VALUES (" + w.row_values() + "), (" +
+                           w.row_values() + ")");
+         }},
+        {"another connection replaces a row by id",
+         [](RandomWrites& w) {
+             w.other_.exec("INSERT OR REPLACE INTO transactions (id, due_date, direction, amount, currency, status, "
+                           "paid_date) VALUES (" +
+                           std::to_string(w.id()) + ", " + w.row_values() + ")");
+         }},
+        {"another connection inserts, ignored where the id is taken",
+         [](RandomWrites& w) {
+             w.other_.exec("INSERT OR IGNORE INTO transactions (id, due_date, direction, amount, currency, status, "
+                           "paid_date) VALUES (" +
+                           std::to_string(w.id()) + ", " + w.row_values() + ")");
+         }},
+        {"another connection moves a row onto another's id, replacing it",
+         [](RandomWrites& w) {
+             w.other_.exec("UPDATE OR REPLACE transactions SET id = " + std::to_string(w.id()) +
+                           ", amount = amount + 1 WHERE id = " + std::to_string(w.existing_id()));
+         }},
+        {"another connection moves rows onto their neighbours' ids, ignored where taken",
+         [](RandomWrites& w) {
+             w.other_.exec("UPDATE OR IGNORE transactions SET id = id + 1, status = 'PAID' WHERE id % 3 = " +
+                           std::to_string(w.below(3)));
+         }},
+        {"another connection's update breaks a rule and is ignored",
+         [](RandomWrites& w) {
+             w.other_.exec("UPDATE OR IGNORE transactions SET status = 'LOST', amount = 1 WHERE id % 2 = " +
+                           std::to_string(w.below(2)));
+         }},
+        {"another connection replaces rows with recursive triggers on",
+         [](RandomWrites& w) {
+             const std::string replace =
+                 w.below(2) == 0 ? "INSERT OR REPLACE INTO transactions (id, due_date, direction, amount, currency, "
+                                   "status, paid_date) VALUES (" +
+                                       std::to_string(w.id()) + ", " + w.row_values() + ")"
+                                 : "UPDATE OR REPLACE transactions SET id = " + std::to_string(w.id()) +
+                                       " WHERE id = " + std::to_string(w.existing_id());
+             w.other_.exec("PRAGMA recursive_triggers = ON; " + replace + "; PRAGMA recursive_triggers = OFF");
+         }},
+        {"another connection changes many rows at once",
+         [](RandomWrites& w) {
+             static const char* const kChanges[] = {
+                 "amount = amount * 2",
+                 "status = CASE direction WHEN 'IN' THEN 'RECEIVED' ELSE 'PAID' END, paid_date = '2026-03-10'",
+                 "due_date = date(due_date, '+1 day')",
+                 "currency = CASE currency WHEN 'RSD' THEN 'EUR' ELSE 'RSD' END",
+                 "direction = CASE direction WHEN 'IN' THEN 'OUT' ELSE 'IN' END",
+                 "paid_date = ''",
+                 "currency = NULL",
+             };
+             w.other_.exec(std::string("UPDATE transactions SET ") + kChanges[w.below(7)] +
+                           " WHERE id % 4 = " + std::to_string(w.below(4)));
+         }},
+        {"another connection deletes many rows at once",
+         [](RandomWrites& w) {
+             w.other_.exec("DELETE FROM transactions WHERE id % 5 = " + std::to_string(w.below(5)));
          }},
     };
 }
 
-// What a file of an older program lacks.
-const std::string kWithoutTotals =
-    "DROP TRIGGER settled_day_totals_before_insert; DROP TRIGGER settled_day_totals_before_update; "
-    "DROP TRIGGER settled_day_totals_insert; DROP TRIGGER settled_day_totals_update; "
-    "DROP TRIGGER settled_day_totals_delete; DROP TABLE settled_day_totals; DROP TABLE settled_days_pending; "
-    "DROP TABLE settled_month_totals; DROP TABLE settled_year_totals; "
-    "DROP TRIGGER due_day_totals_before_insert; DROP TRIGGER due_day_totals_before_update; "
-    "DROP TRIGGER due_day_totals_insert; DROP TRIGGER due_day_totals_update; DROP TRIGGER due_day_totals_delete; "
-    "DROP TRIGGER due_day_totals_insert_pending; DROP TRIGGER due_day_totals_delete_pending; "
-    "DROP TABLE due_day_totals; DROP TABLE due_days_pending; ";
-
 } // namespace
 
-TEST_F(SettledTotalsTest, EqualTheRowsCountedFromScratchAfterEveryKindOfWrite)
+TEST_F(DayTotalsTest, EqualTheRowsAfterEveryStepOfSeededRandomWrites)
 {
     db().set_setting("current_balance", "10.5");
-    for (const Write& write : writes_of_every_kind()) {
-        {
-            auto file = raw();
-            write.run(db(), file, last_id());
+    const std::vector<Step> all = steps();
+    auto other = raw();
+    RandomWrites writes(db(), other, 20261217);
+    std::map<std::string, int> taken;
+    long long most_days = 0;
+    for (int step = 0; step < 200; ++step) {
+        const Step& chosen = all[static_cast<std::size_t>(writes.below(static_cast<int>(all.size())))];
+        chosen.run(writes);
+        ++taken[chosen.what];
+        expect_totals_as_counted("step " + std::to_string(step) + ": " + chosen.what);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
         }
-        expect_totals_as_counted(write.what);
+        most_days = std::max(most_days, other.number("SELECT count(*) FROM day_totals WHERE settled_rows > 0"));
     }
-    // The last check saw rows, so the tables were not trivially empty.
-    EXPECT_EQ(raw().number("SELECT count(*) FROM settled_day_totals"), 1);
-    EXPECT_EQ(raw().number("SELECT count(*) FROM due_day_totals"), 1);
+    // Every kind of write came up, and the totals were never trivially empty.
+    EXPECT_EQ(taken.size(), all.size());
+    EXPECT_GT(most_days, 5);
 }
 
-// The chart's days, as the store answers them, against the rows summed one by
-// one: every status counts, each currency alone, the range's ends included.
-TEST_F(SettledTotalsTest, DayFlowsEqualTheRowsSummedAfterEveryKindOfWrite)
-{
-    const auto day = [](int offset) { return QDate(2026, 3, 15).addDays(offset).toString(Qt::ISODate); };
-    int days_seen = 0;
-    for (const Write& write : writes_of_every_kind()) {
-        {
-            auto file = raw();
-            write.run(db(), file, last_id());
-        }
-        for (const QString currency : {QStringLiteral("RSD"), QStringLiteral("EUR")}) {
-            std::map<QString, std::pair<double, double>> summed;
-            TransactionFilter range;
-            range.date_from = day(-10);
-            range.date_to = day(5);
-            for (const TransactionRecord& row : db().get_transactions(range)) {
-                if (row.currency == currency) {
-                    auto& [in, out] = summed[row.due_date];
-                    (row.direction == Direction::incoming ? in : out) += row.amount;
-                }
-            }
-            std::map<QString, std::pair<double, double>> read;
-            for (const DayFlow& flow : db().get_daily_flows(day(-10), day(5), currency)) {
-                EXPECT_TRUE(read.emplace(flow.date, std::make_pair(flow.incoming, flow.outgoing)).second);
-            }
-            EXPECT_EQ(read, summed) << "after " << write.what << " in " << currency.toStdString();
-            days_seen += static_cast<int>(read.size());
-        }
-    }
-    EXPECT_GT(days_seen, 0);
-}
-
-TEST_F(SettledTotalsTest, WritesThroughTheStockShellKeepThemToo)
+TEST_F(DayTotalsTest, WritesThroughTheStockShellKeepThemToo)
 {
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (shell.isEmpty()) {
@@ -259,40 +400,43 @@ TEST_F(SettledTotalsTest, WritesThroughTheStockShellKeepThemToo)
     run_shell("INSERT INTO transactions (due_date, direction, amount, status) VALUES ('2026-03-14', 'OUT', 4.25, "
               "'PAID'); DELETE FROM transactions WHERE amount = 30.5");
     expect_totals_as_counted("the shell inserted one settled row and deleted another");
-    EXPECT_EQ(db().get_realized_balance(), -4.25);
+    run_shell("INSERT OR REPLACE INTO transactions (id, due_date, direction, amount, status) "
+              "SELECT id, '2026-03-01', 'IN', 7.75, 'RECEIVED' FROM transactions");
+    expect_totals_as_counted("the shell replaced a row by id");
+    EXPECT_EQ(db().get_realized_balance(), 7.75);
 }
 
 // Files that come without the totals, or with totals nobody kept, are
-// counted afresh when opened: an older program's file, a file whose
-// transactions table was rebuilt by the upgrade (which drops its triggers),
-// one whose triggers someone removed, and an imported file.
-TEST_F(SettledTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutTheirTriggers)
+// counted afresh when opened: an older program's file (with the totals that
+// program kept, which go), a file whose transactions table was rebuilt by
+// the upgrade (which drops its triggers), one whose triggers someone
+// removed, and an imported file.
+TEST_F(DayTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutTheirTriggers)
 {
     const std::string settled_rows =
         "INSERT INTO transactions (due_date, direction, amount, currency, status, paid_date) VALUES "
         "('2026-03-01', 'IN', 200.5, 'RSD', 'RECEIVED', '2026-03-02'), "
         "('2026-03-01', 'OUT', 50.25, 'RSD', 'PAID', NULL), ('2026-03-03', 'IN', 1.5, 'EUR', 'RECEIVED', NULL)";
+    // Two of the tables and triggers an earlier version kept, recounting a
+    // day at every write.
+    const std::string earlier_totals =
+        "CREATE TABLE settled_day_totals (currency TEXT NOT NULL, settled_on NOT NULL, inflows REAL NOT NULL, "
+        "outflows REAL NOT NULL, PRIMARY KEY (currency, settled_on)) WITHOUT ROWID; "
+        "CREATE TRIGGER settled_day_totals_delete AFTER DELETE ON transactions BEGIN "
+        "DELETE FROM settled_day_totals WHERE currency = old.currency; END; "
+        "CREATE INDEX settled_transactions_by_day ON transactions(currency, COALESCE(NULLIF(paid_date, ''), "
+        "due_date)) WHERE status IN ('PAID', 'RECEIVED'); ";
     const struct {
         const char* what;
         std::string before_open;
     } cases[] = {
         {"an older program's file", kWithoutTotals + settled_rows},
-        {"a file with the day totals but not the month totals",
-         "DROP TRIGGER settled_month_totals_insert; DROP TRIGGER settled_month_totals_update; "
-         "DROP TRIGGER settled_month_totals_delete; DROP TABLE settled_month_totals; " +
-             settled_rows},
-        {"a file whose month totals lost a trigger and went stale",
-         "DROP TRIGGER settled_month_totals_insert; " + settled_rows},
-        {"a file with the month totals but not the year totals",
-         "DROP TRIGGER settled_year_totals_insert; DROP TRIGGER settled_year_totals_update; "
-         "DROP TRIGGER settled_year_totals_delete; DROP TABLE settled_year_totals; " +
-             settled_rows},
-        {"a file whose year totals lost a trigger and went stale",
-         "DROP TRIGGER settled_year_totals_insert; " + settled_rows},
-        {"a file whose triggers were removed and totals left stale",
-         "DROP TRIGGER settled_day_totals_insert; " + settled_rows + "; UPDATE settled_day_totals SET inflows = 999"},
-        {"a file whose due-day triggers were removed and totals left stale",
-         "DROP TRIGGER due_day_totals_insert; " + settled_rows + "; UPDATE due_day_totals SET outflows = 999"},
+        {"an earlier version's file with its own totals", kWithoutTotals + earlier_totals + settled_rows},
+        {"a file whose insert trigger was removed and totals left stale",
+         "DROP TRIGGER day_totals_insert; " + settled_rows + "; UPDATE day_totals SET settled_in = 999"},
+        {"a file whose update trigger was removed",
+         settled_rows + "; DROP TRIGGER day_totals_update_due; UPDATE transactions SET due_date = '2026-02-01'"},
+        {"a file without the table of replaced rows", settled_rows + "; DROP TABLE day_totals_replaced"},
         {"a file whose transactions table was rebuilt without them",
          "CREATE TABLE copy AS SELECT * FROM transactions; DROP TABLE transactions; "
          "CREATE TABLE transactions (id INTEGER PRIMARY KEY AUTOINCREMENT, due_date DATE NOT NULL, "
@@ -311,8 +455,8 @@ TEST_F(SettledTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutThei
         db_.reset();
         raw().exec(c.before_open);
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
-        EXPECT_GT(raw().number("SELECT count(*) FROM settled_day_totals"), 0) << c.what;
-        EXPECT_GT(raw().number("SELECT count(*) FROM due_day_totals"), 0) << c.what;
+        EXPECT_GT(raw().number("SELECT count(*) FROM day_totals"), 0) << c.what;
+        EXPECT_EQ(raw().number("SELECT count(*) FROM sqlite_master WHERE name LIKE 'settled%'"), 0) << c.what;
         expect_totals_as_counted(c.what);
         // The triggers are back: a write afterwards keeps the totals.
         raw().exec("UPDATE transactions SET amount = amount + 0.5");
@@ -328,28 +472,32 @@ TEST_F(SettledTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutThei
     RawFile(path(QStringLiteral("source.db"))).exec(kWithoutTotals + settled_rows);
     db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
     DataFileMaintenance(db()).import_from(path(QStringLiteral("source.db")));
-    EXPECT_EQ(raw().number("SELECT count(*) FROM settled_day_totals"), 3);
-    EXPECT_EQ(raw().number("SELECT count(*) FROM due_day_totals"), 2); // two days, two currencies
+    EXPECT_EQ(raw().number("SELECT count(*) FROM day_totals"), 3); // two days, two currencies
     expect_totals_as_counted("an import");
 }
 
-// While the triggers are missing (someone dropped one in the shell while the
-// program runs), the totals could be stale: the balance and the chart's days
-// are counted from the rows instead.
-TEST_F(SettledTotalsTest, WithoutTheirTriggersTheBalanceAndTheChartDaysAreCountedFromTheRows)
+// While a trigger is missing (someone dropped one in the shell while the
+// program runs), the totals could be stale: the balance, the other
+// currencies' balances and the chart's days are counted from the rows instead.
+TEST_F(DayTotalsTest, WithoutTheirTriggersTheBalanceAndTheChartDaysAreCountedFromTheRows)
 {
     const auto id = db().add_transaction(day(-3), Direction::incoming, 70.5);
     db().update_transaction_status(id, Status::paid, day(-1));
-    raw().exec("DROP TRIGGER settled_day_totals_update; UPDATE transactions SET amount = 80.25");
-    EXPECT_EQ(raw().value("SELECT inflows FROM settled_day_totals"), "70.5"); // stale
-    EXPECT_EQ(db().get_realized_balance(), 80.25);
-
-    // The chart's day totals likewise.
-    raw().exec("DROP TRIGGER due_day_totals_update; UPDATE transactions SET amount = 90.5");
-    EXPECT_EQ(raw().value("SELECT inflows FROM due_day_totals"), "80.25"); // stale
+    const auto euros = db().add_transaction(day(-4), Direction::outgoing, 3.25, QStringLiteral("EUR"));
+    db().update_transaction_status(euros, Status::paid);
+    raw().exec("DROP TRIGGER day_totals_update_settled; DROP TRIGGER day_totals_update_due; "
+               "UPDATE transactions SET amount = amount + 10");
+    EXPECT_EQ(raw().value("SELECT settled_in FROM day_totals WHERE currency = 'RSD' AND day = '" +
+                          day(-1).toStdString() + "'"),
+              "7050"); // stale
+    EXPECT_EQ(db().get_realized_balance(), 80.5);
+    const auto others = db().get_other_currency_figures(QStringLiteral("RSD"), day(0), day(-30), day(30));
+    ASSERT_EQ(others.size(), 1U);
+    EXPECT_EQ(others[0].realized, -13.25);
+    EXPECT_EQ(others[0].realized_days, 1);
     const std::vector<DayFlow> flows = db().get_daily_flows(day(-5), day(5), QStringLiteral("RSD"));
     ASSERT_EQ(flows.size(), 1U);
     EXPECT_EQ(flows[0].date, day(-3));
-    EXPECT_EQ(flows[0].incoming, 90.5);
+    EXPECT_EQ(flows[0].incoming, 80.5);
     EXPECT_EQ(flows[0].outgoing, 0.0);
 }

@@ -1,0 +1,357 @@
+// What the totals the file keeps cost the writes. Each case runs the same
+// writes on two fresh copies of a 100,000-row file the program has opened:
+// one as the program leaves it, and a bare one whose totals triggers and
+// tables were dropped, so its writes pay for the rows and indexes alone. The
+// two run in turns (which goes first alternates), and the counters give both
+// means and their ratio. Copies and opens are outside the timing.
+#include "common/data_generator.h"
+#include "store/database.h"
+#include "store/sqlite_support.h"
+#include "util/clock.h"
+#include "util/dates.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tillwise;
+
+const QDate kToday(2026, 3, 15);
+constexpr int kRows = 100000;
+constexpr int kRounds = 5;
+
+QTemporaryDir& data_dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+class RawFile {
+public:
+    explicit RawFile(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            throw std::runtime_error("open");
+        }
+        exec("PRAGMA busy_timeout = 10000");
+        exec("PRAGMA foreign_keys = ON");
+    }
+    ~RawFile() { sqlite3_close_v2(db_); }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    void exec(const std::string& sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error != nullptr ? error : "exec";
+            sqlite3_free(error);
+            throw std::runtime_error(message + ": " + sql);
+        }
+    }
+
+    std::vector<std::string> names(const char* sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+        std::vector<std::string> found;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            found.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+        return found;
+    }
+
+    sqlite3* handle() { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Every trigger but the one that marks edited occurrences (which is about
+// the series, not the totals), and every table that holds kept totals.
+void drop_kept_totals(const QString& path)
+{
+    RawFile file(path);
+    for (const std::string& name :
+         file.names("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name != 'recurring_occurrence_edited'")) {
+        file.exec("DROP TRIGGER \"" + name + "\"");
+    }
+    for (const std::string& name : file.names("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                              "(name LIKE '%totals%' OR name LIKE '%pending%')")) {
+        file.exec("DROP TABLE \"" + name + "\"");
+    }
+}
+
+QString normal_file()
+{
+    static const QString path = [] {
+        clock::set_fixed(QDateTime(kToday, QTime(10, 0)));
+        const QString made = data_dir().filePath(QStringLiteral("normal.db"));
+        bench::GeneratorOptions options;
+        options.transactions = kRows;
+        options.today = kToday;
+        bench::generate_data_file(made, options);
+        Database opened(made);
+        return made;
+    }();
+    return path;
+}
+
+// A copy of the normal file with one daily series and "soon" at a year, so
+// that an edit of the series rewrites a year of open occurrences.
+QString series_file()
+{
+    static const QString path = [] {
+        const QString made = data_dir().filePath(QStringLiteral("series.db"));
+        QFile::copy(normal_file(), made);
+        Database db(made);
+        db.set_setting(QStringLiteral("soon_days"), QStringLiteral("365"));
+        SeriesRecord series;
+        series.amount = 10.0;
+        series.description = QStringLiteral("daily");
+        series.rule.unit = recurrence::Unit::day;
+        series.rule.start = kToday;
+        db.add_series(series);
+        return made;
+    }();
+    return path;
+}
+
+QString fresh_copy(const QString& source, const char* name)
+{
+    const QString path = data_dir().filePath(QString::fromLatin1(name));
+    QFile::remove(path);
+    if (!QFile::copy(source, path)) {
+        throw std::runtime_error("copy");
+    }
+    return path;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double milliseconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// `prepare` readies a fresh copy (kept or bare) and returns the timed write.
+using Prepared = std::function<void()>;
+using Prepare = std::function<Prepared(const QString& path, bool bare)>;
+
+void in_turns(benchmark::State& state, const QString& source, const Prepare& prepare)
+{
+    double kept_total = 0.0;
+    double bare_total = 0.0;
+    int rounds = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool bare = (turn == 0) == (rounds % 2 == 0);
+            const QString path = fresh_copy(source, bare ? "bare.db" : "kept.db");
+            if (bare) {
+                drop_kept_totals(path);
+            }
+            const Prepared write = prepare(path, bare);
+            const auto start = Clock::now();
+            write();
+            const double elapsed = milliseconds_since(start);
+            (bare ? bare_total : kept_total) += elapsed;
+            if (!bare) {
+                state.SetIterationTime(elapsed / 1000.0);
+            }
+        }
+        ++rounds;
+    }
+    state.counters["kept_ms"] = kept_total / rounds;
+    state.counters["bare_ms"] = bare_total / rounds;
+    state.counters["ratio"] = kept_total / bare_total;
+}
+
+// One statement in one unit of work on a raw connection, as the sqlite3 shell
+// would run it.
+Prepare raw_sql(std::string sql)
+{
+    return [sql](const QString& path, bool) -> Prepared {
+        auto file = std::make_shared<RawFile>(path);
+        return [file, sql] { file->exec("BEGIN IMMEDIATE; " + sql + "; COMMIT"); };
+    };
+}
+
+std::string today_text()
+{
+    return kToday.toString(Qt::ISODate).toStdString();
+}
+
+// The first `count` open payments by id, settled on one of `spread` days up to today.
+std::string settle_open(int count, int spread)
+{
+    return "UPDATE transactions SET status = CASE direction WHEN 'IN' THEN 'RECEIVED' ELSE 'PAID' END, "
+           "paid_date = date('" +
+           today_text() + "', '-' || (id % " + std::to_string(spread) +
+           ") || ' days'), updated_at = CURRENT_TIMESTAMP "
+           "WHERE id IN (SELECT id FROM transactions WHERE status IN ('PLANNED', 'OVERDUE') ORDER BY id LIMIT " +
+           std::to_string(count) + ")";
+}
+
+void settle_200_over_days(benchmark::State& state)
+{
+    in_turns(state, normal_file(), raw_sql(settle_open(200, 200)));
+}
+
+void settle_1000_over_a_month(benchmark::State& state)
+{
+    in_turns(state, normal_file(), raw_sql(settle_open(1000, 30)));
+}
+
+void settle_5000_today(benchmark::State& state)
+{
+    in_turns(state, normal_file(), raw_sql(settle_open(5000, 1)));
+}
+
+// One statement, as the sqlite3 shell would run a bulk insert.
+void insert_5000_settled_today(benchmark::State& state)
+{
+    in_turns(state, normal_file(),
+             raw_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                     "INSERT INTO transactions (due_date, direction, amount, currency, description, status, "
+                     "paid_date) SELECT '" +
+                     today_text() + "', CASE WHEN i % 3 = 0 THEN 'IN' ELSE 'OUT' END, 1 + (i % 1000) * 0.37, 'RSD', "
+                                    "'till', CASE WHEN i % 3 = 0 THEN 'RECEIVED' ELSE 'PAID' END, '" +
+                     today_text() + "' FROM n"));
+}
+
+// The same rows, one prepared statement run 5,000 times, as a program would
+// add them. With any insert trigger in the file, SQLite keeps a statement
+// journal for each of them (a copy of every page the statement changes).
+void insert_5000_settled_today_row_by_row(benchmark::State& state)
+{
+    const std::string today = today_text();
+    in_turns(state, normal_file(), [today](const QString& path, bool) -> Prepared {
+        auto file = std::make_shared<RawFile>(path);
+        return [file, today] {
+            file->exec("BEGIN IMMEDIATE");
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(file->handle(),
+                               "INSERT INTO transactions (due_date, direction, amount, currency, description, "
+                               "status, paid_date) VALUES (?1, ?2, ?3, 'RSD', 'till', ?4, ?1)",
+                               -1, &insert, nullptr);
+            for (int i = 0; i < 5000; ++i) {
+                const bool in = i % 3 == 0;
+                sqlite3_bind_text(insert, 1, today.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 2, in ? "IN" : "OUT", -1, SQLITE_STATIC);
+                sqlite3_bind_double(insert, 3, 1.0 + (i % 1000) * 0.37);
+                sqlite3_bind_text(insert, 4, in ? "RECEIVED" : "PAID", -1, SQLITE_STATIC);
+                if (sqlite3_step(insert) != SQLITE_DONE) {
+                    throw std::runtime_error(sqlite3_errmsg(file->handle()));
+                }
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+            file->exec("COMMIT");
+        };
+    });
+}
+
+// The store opens the file (setting the totals up on the bare copy again),
+// then the bare copy loses them once more before the timed write, which runs
+// through the same store object: the same statements either way.
+std::shared_ptr<Database> store_on(const QString& path, bool bare)
+{
+    auto db = std::make_shared<Database>(path);
+    db->get_setting(QStringLiteral("language"));
+    if (bare) {
+        drop_kept_totals(path);
+    }
+    return db;
+}
+
+// 5,000 lines: every open payment due in the last 90 days settled by a line
+// booked a few days after it, the rest new settled rows over the same days.
+std::vector<StatementLineEntry> statement_lines(Database& db)
+{
+    const std::vector<TransactionRecord> open =
+        db.get_open_transactions_due(dates::to_text(kToday.addDays(-90)), dates::to_text(kToday));
+    std::vector<StatementLineEntry> lines;
+    for (int i = 0; i < 5000; ++i) {
+        StatementLineEntry line;
+        line.line_key = QStringLiteral("bench-%1").arg(i);
+        line.source_line = i + 2;
+        if (static_cast<std::size_t>(i) < open.size() && i % 2 == 0) {
+            const TransactionRecord& payment = open[static_cast<std::size_t>(i)];
+            line.outcome = LineOutcome::matched;
+            line.transaction_id = payment.id;
+            line.direction = payment.direction;
+            line.amount = payment.amount;
+            line.booking_date = dates::to_text(QDate::fromString(payment.due_date, Qt::ISODate).addDays(i % 5));
+        } else {
+            line.outcome = LineOutcome::created;
+            line.direction = i % 4 == 0 ? Direction::incoming : Direction::outgoing;
+            line.amount = 1.0 + (i % 5000) * 0.13;
+            line.booking_date = dates::to_text(kToday.addDays(-(i % 90)));
+            line.description = QStringLiteral("POS %1").arg(i);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void statement_confirm_5000(benchmark::State& state)
+{
+    double matched = 0;
+    in_turns(state, normal_file(), [&matched](const QString& path, bool bare) -> Prepared {
+        auto db = store_on(path, bare);
+        auto lines = std::make_shared<std::vector<StatementLineEntry>>(statement_lines(*db));
+        return [db, lines, &matched] {
+            matched = db->confirm_statement(QStringLiteral("izvod.csv"), *lines, QStringLiteral("RSD")).matched;
+        };
+    });
+    state.counters["matched"] = matched;
+}
+
+void series_edit_year(benchmark::State& state)
+{
+    in_turns(state, series_file(), [](const QString& path, bool bare) -> Prepared {
+        auto db = store_on(path, bare);
+        SeriesRecord series = db->get_series_by_id(1).value();
+        series.amount = 11.0;
+        return [db, series] { db->update_series(series); };
+    });
+}
+
+} // namespace
+
+BENCHMARK(settle_200_over_days)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(settle_1000_over_a_month)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(settle_5000_today)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(insert_5000_settled_today)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(insert_5000_settled_today_row_by_row)
+    ->Iterations(kRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(statement_confirm_5000)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(series_edit_year)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // As the program sets the library up; the generator opens the files first.
+    store_detail::configure_sqlite();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
