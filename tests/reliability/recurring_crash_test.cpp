@@ -45,8 +45,9 @@ std::string occurrence_faults(const QString& path)
     return faults.empty() ? std::string("ok") : faults;
 }
 
-// Each series holds exactly its occurrences from the day it was made up to
-// where its last committed run stopped (or, with `horizon`, up to there).
+// Each series holds exactly the entry typed when it was made and its
+// occurrences from that day up to where its last committed run stopped (or,
+// with `horizon`, up to there).
 void expect_whole_runs(const QString& path, std::optional<QDate> horizon = std::nullopt)
 {
     RawFile raw(path);  // rolls back what the killed writer left in its journal
@@ -58,9 +59,15 @@ void expect_whole_runs(const QString& path, std::optional<QDate> horizon = std::
             raw.value("SELECT created_through FROM recurring_series WHERE id = " + std::to_string(s.id));
         const QDate last = horizon ? *horizon : QDate::fromString(QString::fromStdString(through), Qt::ISODate);
         QStringList expected;
+        // The entry typed when the series was made exists whatever its date;
+        // the runs compute the rest from the day the series was made.
+        const QDate made = QDate::fromString(s.active_from, Qt::ISODate);
+        const auto typed = recurrence::occurrence_at(s.rule, recurrence::nominal_date(s.rule, 0));
+        if (typed && typed->due < made) {
+            expected << dates::to_text(typed->due);
+        }
         if (last.isValid()) {
-            for (const auto& o : recurrence::occurrences_between(
-                     s.rule, QDate::fromString(s.active_from, Qt::ISODate), last)) {
+            for (const auto& o : recurrence::occurrences_between(s.rule, made, last)) {
                 expected << dates::to_text(o.due);
             }
         }
