@@ -4,7 +4,10 @@
 
 #include "ui/statements/statement_review_dialog.h"
 
+#include <QHeaderView>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace tillwise::testing {
 namespace {
@@ -292,6 +295,35 @@ TEST_F(StatementReviewTest, TheColumnsFitTheDialogAndTheReasonHasTheMostRoom)
     EXPECT_GE(table->rowHeight(0), 3 * table->fontMetrics().lineSpacing());
     const QModelIndex partial = dialog->model()->index(2, StatementReviewModel::reason_column);
     EXPECT_EQ(partial.data(Qt::ToolTipRole).toString(), partial.data().toString());
+}
+
+// In every language each heading shows whole at the dialog's first size: the
+// fixed columns are as wide as their headings, and the text columns' headings
+// take two lines where one would not fit their share.
+TEST_F(StatementReviewTest, EveryHeadingShowsWholeInEveryLanguage)
+{
+    for (const char* code : {"sr", "en", "de", "es", "zh"}) {
+        SCOPED_TRACE(code);
+        Localization language{QString::fromLatin1(code)};
+        StatementReviewDialog dialog(window_.get(), interactor_, db(), language, statement_);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTableView* table = dialog.table();
+        const QHeaderView* header = table->horizontalHeader();
+        const QFontMetrics metrics = header->fontMetrics();
+        for (int column = 0; column < StatementReviewModel::column_count; ++column) {
+            const QString shown = dialog.model()->headerData(column, Qt::Horizontal).toString();
+            const QStringList lines = shown.split(u'\n');
+            int widest = 0;
+            for (const QString& line : lines) {
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            }
+            EXPECT_LE(widest + 12, table->columnWidth(column)) << shown.toStdString();
+            EXPECT_GE(header->height(), static_cast<int>(lines.size()) * metrics.lineSpacing()) << shown.toStdString();
+            EXPECT_EQ(dialog.model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                      QString(shown).replace(u'\n', u' '));
+        }
+    }
 }
 
 TEST_F(StatementReviewTest, TheTableIsAModelEvenForTenThousandLines)

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <unordered_set>
 
@@ -179,15 +180,37 @@ QVariant StatementReviewModel::data(const QModelIndex& index, int role) const
     }
 }
 
+namespace {
+
+// A heading on two lines, broken at the space nearest its middle: the three
+// text columns share what the fixed ones leave, and a long heading
+// ("Gegenpartei / Verwendungszweck") would not fit their share on one line.
+QString on_two_lines(const QString& heading)
+{
+    int best = -1;
+    for (int at = heading.indexOf(u' '); at >= 0; at = heading.indexOf(u' ', at + 1)) {
+        if (best < 0 || std::abs(2 * at - heading.size()) < std::abs(2 * best - heading.size())) {
+            best = at;
+        }
+    }
+    return best < 0 ? heading : heading.left(best) + u'\n' + heading.mid(best + 1);
+}
+
+} // namespace
+
 QVariant StatementReviewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    // A heading cut short by a narrow column is whole in its tooltip.
+    // The tooltip holds the heading whole, on one line.
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     static const char* const keys[] = {"stmt_col_settle", "stmt_col_date",    "amount",
                                        "stmt_col_text",   "stmt_col_payment", "stmt_col_reason"};
-    return section >= 0 && section < column_count ? localization_.t(QString::fromLatin1(keys[section])) : QVariant();
+    if (section < 0 || section >= column_count) {
+        return {};
+    }
+    const QString heading = localization_.t(QString::fromLatin1(keys[section]));
+    return role == Qt::DisplayRole && section >= text_column ? on_two_lines(heading) : heading;
 }
 
 Qt::ItemFlags StatementReviewModel::flags(const QModelIndex& index) const
