@@ -2,6 +2,7 @@
 // choice list and buttons.
 #include "statements/statements_fixture.h"
 
+#include "app/main_window.h"
 #include "ui/statements/statement_review_dialog.h"
 
 #include <QHeaderView>
@@ -302,6 +303,8 @@ TEST_F(StatementReviewTest, TheColumnsFitTheDialogAndTheReasonHasTheMostRoom)
 // take two lines where one would not fit their share.
 TEST_F(StatementReviewTest, EveryHeadingShowsWholeInEveryLanguage)
 {
+    // The theme's headings are bold: measured in the font they are drawn in.
+    apply_modern_theme(*window_, QStringLiteral("light"));
     for (const char* code : {"sr", "en", "de", "es", "zh"}) {
         SCOPED_TRACE(code);
         Localization language{QString::fromLatin1(code)};
@@ -313,13 +316,10 @@ TEST_F(StatementReviewTest, EveryHeadingShowsWholeInEveryLanguage)
         const QFontMetrics metrics = header->fontMetrics();
         for (int column = 0; column < StatementReviewModel::column_count; ++column) {
             const QString shown = dialog.model()->headerData(column, Qt::Horizontal).toString();
-            const QStringList lines = shown.split(u'\n');
-            int widest = 0;
-            for (const QString& line : lines) {
-                widest = std::max(widest, metrics.horizontalAdvance(line));
-            }
-            EXPECT_LE(widest + 12, table->columnWidth(column)) << shown.toStdString();
-            EXPECT_GE(header->height(), static_cast<int>(lines.size()) * metrics.lineSpacing()) << shown.toStdString();
+            // What the style, with the theme's font and padding, needs for it.
+            EXPECT_LE(header->sectionSizeHint(column), table->columnWidth(column)) << shown.toStdString();
+            EXPECT_GE(header->height(), static_cast<int>(shown.count(u'\n') + 1) * metrics.lineSpacing())
+                << shown.toStdString();
             EXPECT_EQ(dialog.model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
                       QString(shown).replace(u'\n', u' '));
         }

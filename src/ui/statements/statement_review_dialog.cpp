@@ -412,8 +412,11 @@ void StatementReviewDialog::showEvent(QShowEvent* event)
         fixed += table_->columnWidth(column);
     }
     const int free = std::max(0, table_->viewport()->width() - fixed);
-    table_->setColumnWidth(StatementReviewModel::text_column, free * 28 / 100);
-    table_->setColumnWidth(StatementReviewModel::payment_column, free * 28 / 100);
+    // Never narrower than the heading needs, in the font and padding the
+    // theme's style gives the headings (known only now that it is shown).
+    for (const int column : {StatementReviewModel::text_column, StatementReviewModel::payment_column}) {
+        table_->setColumnWidth(column, std::max(free * 28 / 100, table_->horizontalHeader()->sectionSizeHint(column)));
+    }
 }
 
 void StatementReviewDialog::fill_choice()
