@@ -407,15 +407,19 @@ void StatementReviewDialog::showEvent(QShowEvent* event)
         return;
     }
     shared_out_ = true;
+    // The fixed columns, too, as wide as the theme's style needs for their
+    // headings, which is known only now.
+    QHeaderView* header = table_->horizontalHeader();
     int fixed = 0;
     for (int column = 0; column < StatementReviewModel::text_column; ++column) {
+        table_->setColumnWidth(column, std::max(table_->columnWidth(column), header->sectionSizeHint(column)));
         fixed += table_->columnWidth(column);
     }
     const int free = std::max(0, table_->viewport()->width() - fixed);
     // Never narrower than the heading needs, in the font and padding the
     // theme's style gives the headings (known only now that it is shown).
     for (const int column : {StatementReviewModel::text_column, StatementReviewModel::payment_column}) {
-        table_->setColumnWidth(column, std::max(free * 28 / 100, table_->horizontalHeader()->sectionSizeHint(column)));
+        table_->setColumnWidth(column, std::max(free * 28 / 100, header->sectionSizeHint(column)));
     }
 }
 
