@@ -113,6 +113,15 @@ void read_as_chosen(const QByteArray& bytes, const ReadProgress& progress)
     }
 }
 
+// AddressSanitizer pads every allocation and holds freed memory back for a
+// while, so the same reading takes a few times the memory it takes in the
+// program; an unbounded reader still grows by hundreds of megabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long long kAllocatorOverhead = 4;
+#else
+constexpr long long kAllocatorOverhead = 1;
+#endif
+
 TEST(StatementLimits, HostileFilesAreRefusedAtTheLimitWithTheLineAndTheLimit)
 {
     struct Case {
@@ -172,7 +181,7 @@ TEST(StatementLimits, HostileFilesAreRefusedAtTheLimitWithTheLineAndTheLimit)
         // file to report a megabyte or five hundred entries done.
         EXPECT_EQ(progress_calls, 0);
         if (growth) {
-            EXPECT_LT(*growth, c.memory_bound) << "peak memory grew by " << *growth / mb << " MB";
+            EXPECT_LT(*growth, c.memory_bound * kAllocatorOverhead) << "peak memory grew by " << *growth / mb << " MB";
         }
     }
 }

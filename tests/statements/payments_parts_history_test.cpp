@@ -174,15 +174,18 @@ TEST_F(PaymentsPartsTest, ALockedDataFileIsToldInTheProgramsOneSentenceEverywher
     db().confirm_statement(QStringLiteral("prvi.csv"), {settled}, QStringLiteral("RSD"));
     PaymentsScreen& screen = build();
 
+    // Buttons are pressed through click(): a synthesized mouse release that
+    // a closing modal dialog leaves unaccepted is leaked by Qt itself.
+
     // A partial payment.
     click_row("Faktura 13");
     when_open<PartialPaymentDialog>([&](PartialPaymentDialog& dialog) {
         dialog.amount_entry()->setText(QStringLiteral("40000"));
         const auto lock = lock_data_file();
-        QTest::mouseClick(dialog.save_button(), Qt::LeftButton);
+        dialog.save_button()->click();
         EXPECT_TRUE(dialog.isVisible());
     });
-    QTest::mouseClick(screen.partial_button(), Qt::LeftButton);
+    screen.partial_button()->click();
     EXPECT_EQ(last_error(), locked);
 
     // The undo of an import.
@@ -191,7 +194,7 @@ TEST_F(PaymentsPartsTest, ALockedDataFileIsToldInTheProgramsOneSentenceEverywher
     when_open<ImportHistoryDialog>([&](ImportHistoryDialog& dialog) {
         dialog.list()->setCurrentItem(dialog.list()->topLevelItem(0));
         const auto lock = lock_data_file();
-        QTest::mouseClick(dialog.undo_button(), Qt::LeftButton);
+        dialog.undo_button()->click();
     });
     screen.import_history_action()->trigger();
     EXPECT_EQ(last_error(), locked);
@@ -206,7 +209,7 @@ TEST_F(PaymentsPartsTest, ALockedDataFileIsToldInTheProgramsOneSentenceEverywher
     review.show();
     {
         const auto lock = lock_data_file();
-        QTest::mouseClick(review.confirm_button(), Qt::LeftButton);
+        review.confirm_button()->click();
     }
     EXPECT_EQ(last_error(), locked);
     EXPECT_FALSE(review.written());
