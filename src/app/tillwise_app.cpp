@@ -120,7 +120,7 @@ QString unreadable_settings_text(const Database& db, const Localization& localiz
         } catch (const ConversionError&) {
             const QString name = QStringLiteral("%1 (\"%2\")").arg(localization.t(QLatin1String(label)),
                                                                    db.get_setting(QLatin1String(key)));
-            sentences << localization.t(QStringLiteral("setting_unreadable")).replace(QStringLiteral("{0}"), name);
+            sentences << localization.t(QStringLiteral("setting_unreadable"), name);
         }
     };
     check("current_balance", "start_balance", [&] { db.get_current_balance(); });

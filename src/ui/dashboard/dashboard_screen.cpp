@@ -284,23 +284,14 @@ std::optional<double> minimum_balance_setting(const Database& db)
 
 const QString kChartViewSetting = QStringLiteral("dashboard_chart_view");
 
-QString filled(QString text, std::initializer_list<QString> values)
-{
-    int index = 0;
-    for (const QString& value : values) {
-        text.replace(QStringLiteral("{%1}").arg(index++), value);
-    }
-    return text;
-}
-
 // One line per other currency, saying what the figure is: nothing is
 // converted, so the figure is not part of the one above it.
 QString other_currencies_line(const std::vector<std::pair<QString, double>>& figures, const Localization& localization)
 {
     QStringList lines;
     for (const auto& [currency, value] : figures) {
-        lines << filled(localization.t(QStringLiteral("kpi_also_in_currency")),
-                        {CurrencyManager::format_amount(value, currency), currency});
+        lines << localization.t(QStringLiteral("kpi_also_in_currency"), CurrencyManager::format_amount(value, currency),
+                                currency);
     }
     return lines.join(u'\n');
 }
@@ -730,7 +721,7 @@ QString period_title(const Localization& l, PeriodOption option, int days, Title
     const auto key = [&](const char* k) { return l.t(QString::fromUtf8(k)); };
     const auto with_days = [&](const char* k) {
         // The number and its unit come as one text: Chinese writes no space between them.
-        return key(k) + QStringLiteral(" (") + key("days_count").replace(QStringLiteral("{0}"), QString::number(days)) +
+        return key(k) + QStringLiteral(" (") + l.t(QStringLiteral("days_count"), days) +
                u')';
     };
     switch (kind) {
@@ -855,7 +846,7 @@ void DashboardScreen::update_chart_note(const std::vector<CurrencyFigures>& figu
             left_out += figure.open_rows;
         }
     }
-    chart_note_->setText(left_out > 0 ? filled(t(QStringLiteral("chart_other_currencies")), {QString::number(left_out)})
+    chart_note_->setText(left_out > 0 ? t(QStringLiteral("chart_other_currencies"), left_out)
                                       : QString());
     chart_note_->setVisible(left_out > 0);
 }
@@ -1075,9 +1066,8 @@ void DashboardScreen::update_shortfall(const std::vector<ChartRow>& rows, const 
     }
     const ChartRow& first = rows[shortfall->first_below];
     const ChartRow& lowest = rows[shortfall->lowest];
-    shortfall_label_->setText(filled(t(QStringLiteral("shortfall_warning")),
-                                     {CurrencyManager::format_amount(shortfall->threshold, currency), first.date,
-                                      CurrencyManager::format_amount(lowest.balance, currency), lowest.date}));
+    shortfall_label_->setText(t(QStringLiteral("shortfall_warning"), CurrencyManager::format_amount(shortfall->threshold, currency),
+                                first.date, CurrencyManager::format_amount(lowest.balance, currency), lowest.date));
     // The payments from the first day short to the lowest point: the ones
     // that take the balance down there.
     shortfall_request_.date_from = first.date;

@@ -714,10 +714,8 @@ void PaymentsScreen::open_with(const ScreenRequest& request)
         return;
     }
     date_range_ = request;
-    QString text = t(QStringLiteral("due_between"));
-    text.replace(QStringLiteral("{0}"), request.date_from.value_or(QString()));
-    text.replace(QStringLiteral("{1}"), request.date_to.value_or(QString()));
-    date_range_label_->setText(text);
+    date_range_label_->setText(t(QStringLiteral("due_between"), request.date_from.value_or(QString()),
+                                 request.date_to.value_or(QString())));
     date_range_row_->show();
     refresh_or_show_error();
 }
@@ -864,10 +862,7 @@ void PaymentsScreen::write_transaction_details(QTextCursor& cursor, const Transa
     }
     if (const auto link = db().get_series_link(transaction.id)) {
         if (const auto series = db().get_series_by_id(link->series_id)) {
-            cursor.insertText(t(QStringLiteral("series_of"))
-                                      .replace(QStringLiteral("{0}"), rule_in_words(series->rule, localization())) +
-                                  nl,
-                              plain);
+            cursor.insertText(t(QStringLiteral("series_of"), rule_in_words(series->rule, localization())) + nl, plain);
         }
     }
     if (has_text(transaction.note)) {

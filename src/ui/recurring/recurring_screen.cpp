@@ -131,9 +131,9 @@ void RecurringScreen::refresh()
         if (!overview.next) {
             remaining = t(QStringLiteral("series_finished"));
         } else if (overview.remaining) {
-            remaining = t(QStringLiteral("remaining_count")).replace(QStringLiteral("{0}"), QString::number(*overview.remaining));
+            remaining = t(QStringLiteral("remaining_count"), *overview.remaining);
         } else if (s.rule.end_date) {
-            remaining = t(QStringLiteral("rule_until")).replace(QStringLiteral("{0}"), dates::to_text(*s.rule.end_date));
+            remaining = t(QStringLiteral("rule_until"), dates::to_text(*s.rule.end_date));
         } else {
             remaining = t(QStringLiteral("remaining_open"));
         }
@@ -220,7 +220,7 @@ void RecurringScreen::skip_next()
     });
     if (!due ||
         !interactor_for(this).ask_yes_no(this, t(QStringLiteral("confirm")),
-                                         t(QStringLiteral("confirm_skip_next")).replace(QStringLiteral("{0}"), *due))) {
+                                         t(QStringLiteral("confirm_skip_next"), *due))) {
         return;
     }
     run_data_action([&] {

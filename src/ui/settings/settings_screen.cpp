@@ -174,10 +174,9 @@ void SettingsScreen::refresh()
 
 QString SettingsScreen::restart_note_text() const
 {
-    QString note = t(QStringLiteral("note_restart_required"));
     // The word inside a sentence, not the setting's heading: Spanish and
     // Serbian write it in lower case there.
-    return note.replace(QStringLiteral("{0}"), t(QStringLiteral("language_in_note")));
+    return t(QStringLiteral("note_restart_required"), t(QStringLiteral("language_in_note")));
 }
 
 QString SettingsScreen::light_text() const
