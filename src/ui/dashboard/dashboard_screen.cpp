@@ -143,17 +143,18 @@ private:
 };
 
 struct Column {
-    const char* id;
-    const char* key;
+    ListColumn id;
+    const char* key; // the heading's text
 };
 
 constexpr Column kUrgentColumns[] = {
-    {"Datum", "date"}, {"Partner", "partner_desc"}, {"Tip", "type"}, {"Iznos", "amount"}, {"Status", "status"},
+    {ListColumn::date, "date"},        {ListColumn::partner, "partner_desc"}, {ListColumn::direction, "type"},
+    {ListColumn::amount, "amount"},    {ListColumn::status, "status"},
 };
 
 constexpr Column kDueColumns[] = {
-    {"Datum", "date"}, {"Partner", "partner"}, {"Opis", "description"},
-    {"Tip", "type"},   {"Iznos", "amount"},    {"Status", "status"},
+    {ListColumn::date, "date"},         {ListColumn::partner, "partner"}, {ListColumn::description, "description"},
+    {ListColumn::direction, "type"},    {ListColumn::amount, "amount"},   {ListColumn::status, "status"},
 };
 
 // The short columns always show their whole text and take no more than it
@@ -162,10 +163,10 @@ template <std::size_t N>
 QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localization& localization,
                       const QStringList& status_values, TransactionTableModel*& model_out, ListColumns& fitted)
 {
-    QStringList ids;
+    std::vector<ListColumn> ids;
     QStringList headings;
     for (const Column& column : columns) {
-        ids << QString::fromUtf8(column.id);
+        ids.push_back(column.id);
         headings << localization.t(QString::fromUtf8(column.key));
     }
     auto* model = new TransactionTableModel(ids, headings, tree);
@@ -174,18 +175,25 @@ QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localiz
     fitted = {};
     for (std::size_t i = 0; i < N; ++i) {
         const int column = static_cast<int>(i);
-        const QString key = QString::fromUtf8(columns[i].key);
-        if (key == QLatin1String("date")) {
+        switch (columns[i].id) {
+        case ListColumn::date:
             fitted.short_columns.push_back({column, widest_date_texts(), 0});
-        } else if (key == QLatin1String("type")) {
+            break;
+        case ListColumn::direction:
             fitted.short_columns.push_back({column, direction_texts(localization), 0});
-        } else if (key == QLatin1String("amount")) {
+            break;
+        case ListColumn::amount:
             fitted.short_columns.push_back({column, {}, 0});
             fitted.amount_column = column;
-        } else if (key == QLatin1String("status")) {
+            break;
+        case ListColumn::status:
             fitted.short_columns.push_back({column, status_values, 0});
-        } else {
+            break;
+        case ListColumn::partner:
+        case ListColumn::description:
+        case ListColumn::category:
             fitted.sharing.push_back(column);
+            break;
         }
     }
     fit_columns_to_rows(tree, fitted, *model);

@@ -472,9 +472,9 @@ QWidget* PaymentsScreen::create_list(QWidget* parent)
     list_layout->setContentsMargins(0, 0, 0, 0);
     list_layout->setSpacing(0);
 
-    const QStringList column_ids{QStringLiteral("Datum"),      QStringLiteral("Partner"), QStringLiteral("Opis"),
-                                 QStringLiteral("Kategorija"), QStringLiteral("Tip"),     QStringLiteral("Iznos"),
-                                 QStringLiteral("Status")};
+    const std::vector<ListColumn> columns{ListColumn::date,      ListColumn::partner, ListColumn::description,
+                                          ListColumn::category,  ListColumn::direction, ListColumn::amount,
+                                          ListColumn::status};
     const QStringList headings{t(QStringLiteral("due_date_header")),
                                t(QStringLiteral("partner")),
                                t(QStringLiteral("description")),
@@ -483,7 +483,7 @@ QWidget* PaymentsScreen::create_list(QWidget* parent)
                                t(QStringLiteral("amount")),
                                t(QStringLiteral("status"))};
     transactions_tree_ = new QTreeView(list_frame);
-    model_ = new TransactionTableModel(column_ids, headings, transactions_tree_);
+    model_ = new TransactionTableModel(columns, headings, transactions_tree_);
     show_sortable(transactions_tree_, model_);
     set_up_list_view(transactions_tree_, {});
     // The short columns always show their whole text and take no more than
