@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "theme/theme.h"
+#include "theme/widget_sheets.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -354,7 +355,7 @@ void TillwiseApp::create_ui()
     title_label_->setObjectName(QStringLiteral("sidebar_title"));
     set_style_role(title_label_, QStringLiteral("CardTitle"));
     // Its own font over the role's: only a sheet of its own outranks the role.
-    title_label_->setStyleSheet(QStringLiteral("font-family: \"Segoe UI\"; font-size: 14pt; font-weight: bold;"));
+    title_label_->setStyleSheet(own_font_sheet(FontFace::interface, 14, true));
     sidebar_layout->addWidget(title_label_, 0, Qt::AlignHCenter);
     sidebar_layout->addSpacing(20);
     sidebar_layout->addStretch(1);

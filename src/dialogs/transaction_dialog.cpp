@@ -8,6 +8,7 @@
 #include "dialogs/rule_words.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "theme/widget_sheets.h"
 #include "util/dates.h"
 #include "util/numbers.h"
 
@@ -195,7 +196,7 @@ void TransactionDialog::add_due_date_field(QVBoxLayout* fields)
     fields->addWidget(due_date_, 0, Qt::AlignLeft);
     auto* hint = new QLabel(t(QStringLiteral("date_format")));
     hint->setObjectName(QStringLiteral("dateFormatHint"));
-    hint->setFont(QFont(QStringLiteral("Arial"), 8));
+    hint->setFont(face_font(FontFace::plain, 8));
     fields->addWidget(hint, 0, Qt::AlignLeft);
 }
 

@@ -10,6 +10,7 @@
 #include "store/errors.h"
 #include "store/settings_values.h"
 #include "theme/theme.h"
+#include "theme/widget_sheets.h"
 #include "ui/common/csv_export.h"
 #include "ui/common/screen_common.h"
 #include "ui/dashboard/balance_chart.h"
@@ -134,7 +135,7 @@ private:
             trial.setPointSize(--points);
         }
         if (points != font().pointSize()) {
-            setStyleSheet(points == role_points_ ? QString() : QStringLiteral("font-size: %1pt;").arg(points));
+            setStyleSheet(points == role_points_ ? QString() : own_font_size_sheet(points));
         }
     }
 
@@ -402,7 +403,7 @@ void DashboardScreen::create_dashboard()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#dashboardScroll, QWidget#dashboardPage { background: transparent; }"));
+    scroll->setStyleSheet(see_through_scroll_sheet(scroll->objectName(), QStringLiteral("dashboardPage")));
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("dashboardPage"));
@@ -599,21 +600,14 @@ void DashboardScreen::show_chart_view(bool drawn)
     chart_stack_->setCurrentIndex(drawn ? 0 : 1);
     chart_view_button_->setChecked(drawn);
     table_view_button_->setChecked(!drawn);
-    // The chosen one in the accent colour: a checked button alone hardly
-    // differs from the other in the dark theme. Colours only: the primary
-    // role's larger padding would take height from the urgent list.
+    // The chosen one in the accent colour. Colours only: the primary role's
+    // larger padding would take height from the urgent list. Both narrower
+    // than a dialog's buttons, so that the longest title still fits beside
+    // them and the export button at the default window size.
     const MainWindow* main = MainWindow::of(this);
     const ThemeColors* colors = main != nullptr && main->theme_colors() ? &*main->theme_colors() : nullptr;
-    const QString accent = chart_colours(colors).line.name();
-    const QString chosen =
-        QStringLiteral("QPushButton { background: %1; border: 1px solid %1; border-radius: 2px; color: #FFFFFF; "
-                       "padding: 0px 8px; }")
-            .arg(accent);
-    // Both narrower than a dialog's buttons, so that the longest title still
-    // fits beside them and the export button at the default window size.
-    const QString other = QStringLiteral("QPushButton { padding: 0px 8px; }");
-    chart_view_button_->setStyleSheet(drawn ? chosen : other);
-    table_view_button_->setStyleSheet(drawn ? other : chosen);
+    chart_view_button_->setStyleSheet(view_choice_button_sheet(drawn, colors));
+    table_view_button_->setStyleSheet(view_choice_button_sheet(!drawn, colors));
     chart_label_->setBuddy(drawn ? static_cast<QWidget*>(chart_plot_) : chart_text_);
 }
 
@@ -631,11 +625,7 @@ void DashboardScreen::apply_chart_colours()
     const MainWindow* main = MainWindow::of(this);
     const ThemeColors* colors = main != nullptr && main->theme_colors() ? &*main->theme_colors() : nullptr;
     chart_plot_->set_colours(chart_colours(colors));
-    const RowColours warning = warning_colours(colors);
-    shortfall_banner_->setStyleSheet(
-        QStringLiteral("QFrame#shortfall_banner { background: %1; border: 1px solid %2; border-radius: 6px; }"
-                       "QFrame#shortfall_banner QLabel { background: transparent; color: %2; font-weight: bold; }")
-            .arg(warning.background->name(), warning.foreground->name()));
+    shortfall_banner_->setStyleSheet(warning_banner_sheet(QStringLiteral("shortfall_banner"), colors));
 }
 
 QWidget* DashboardScreen::create_shortfall_banner(QWidget* parent)

@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "theme/theme.h"
+#include "theme/widget_sheets.h"
 #include "ui/common/csv_export.h"
 #include "ui/common/screen_common.h"
 #include "ui/payments/list_export.h"
@@ -207,21 +208,8 @@ private:
 
 QTextCharFormat heading_format()
 {
-    // The heading asks for Arial first and then the interface's own list, so
-    // machines without Arial still show a bold 10-point heading.
-    QFont font = interface_font(10, true);
-    QStringList families{QStringLiteral("Arial")};
-    for (const QString& family : font.families()) {
-        if (!families.contains(family)) {
-            families << family;
-        }
-    }
-    font.setFamilies(families);
-    font.setPointSize(10);
-    font.setBold(true);
-
     QTextCharFormat format;
-    format.setFont(font);
+    format.setFont(plain_font_with_fallbacks(10, true));
     format.setProperty(PaymentsScreen::kTextTagProperty, kHeadingTag);
     return format;
 }
@@ -613,9 +601,7 @@ void PaymentsScreen::apply_text_theme()
     try {
         main->text_theme_hook()(details_text_);
     } catch (...) {
-        details_text_->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; }")
-                                         .arg(role_colour(ColourRole::plain_background),
-                                              role_colour(ColourRole::plain_text)));
+        details_text_->setStyleSheet(plain_text_pane_sheet());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "theme/widget_sheets.h"
 #include "ui/common/screen_common.h"
 #include "ui/recurring/series_list_model.h"
 #include "util/dates.h"
@@ -54,7 +55,7 @@ void RecurringScreen::create_top_bar()
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(kPadding, 0, kPadding, 0);
     w_.title = new QLabel(t(QStringLiteral("recurring")), bar);
-    w_.title->setStyleSheet(QStringLiteral("font-family: \"Arial\"; font-size: 12pt; font-weight: bold;"));
+    w_.title->setStyleSheet(own_font_sheet(FontFace::plain, 12, true));
     layout->addWidget(w_.title);
     layout->addStretch(1);
     place_in_area(top_bar_area(), bar);

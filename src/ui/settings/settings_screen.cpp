@@ -9,6 +9,7 @@
 #include "store/data_file_maintenance.h"
 #include "store/errors.h"
 #include "store/settings_values.h"
+#include "theme/widget_sheets.h"
 #include "util/clock.h"
 #include "util/numbers.h"
 
@@ -46,13 +47,7 @@ constexpr int kSavePadding = 10;
 // A font of the widget's own that the window's style sheet must not override.
 void set_own_font(QWidget* widget, int point_size, bool bold, const QString& colour = QString())
 {
-    QString sheet = QStringLiteral("font-family: \"Arial\"; font-size: %1pt; font-weight: %2;")
-                        .arg(point_size)
-                        .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
-    if (!colour.isEmpty()) {
-        sheet += QStringLiteral(" color: %1;").arg(colour);
-    }
-    widget->setStyleSheet(sheet);
+    widget->setStyleSheet(own_font_sheet(FontFace::plain, point_size, bold, colour));
 }
 
 void set_width_in_characters(QLineEdit* entry, int characters)

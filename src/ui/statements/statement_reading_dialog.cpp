@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "theme/theme.h"
+#include "theme/widget_sheets.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -295,7 +296,7 @@ void StatementReadingDialog::create_dialog(bool from_profile)
     if (from_profile) {
         auto* note = new QLabel(t(QStringLiteral("statement_profile_used")));
         note->setObjectName(QStringLiteral("statementProfileNote"));
-        note->setStyleSheet(QStringLiteral("color: %1;").arg(role_colour(ColourRole::hint_text)));
+        note->setStyleSheet(text_colour_sheet(ColourRole::hint_text));
         fields->addWidget(note);
     }
     preview_ = new QTableWidget;
