@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/localization.h"
+
 #include <QComboBox>
 #include <QString>
 #include <QWidget>
@@ -15,7 +17,6 @@ class QLabel;
 namespace tillwise {
 
 class Database;
-class Localization;
 
 // The program's one sentence for a data file another program holds locked
 // (the `database_locked` text), when that is what `error` says; nullopt for
@@ -119,8 +120,14 @@ public:
 protected:
     Screen(Database& db, Localization& localization, QWidget* parent);
 
-    // The catalogue's text for `key`.
+    // The catalogue's text for `key`, its placeholders filled with `args`.
     QString t(const QString& key) const;
+    template <typename... Args>
+        requires(sizeof...(Args) > 0)
+    QString t(const QString& key, const Args&... args) const
+    {
+        return localization_.t(key, args...);
+    }
 
     // Reports a refresh that failed (the page already shows its error
     // state): by default one line on standard error, as the event loop does.

@@ -27,8 +27,7 @@ QString start_failure_text(const QString& db_path, const std::exception& error, 
     // Kept by the last import beside the file: the way back to sound data.
     const QString copy = file + QStringLiteral(".backup");
     if (QFileInfo(copy).isFile()) {
-        text += QStringLiteral("\n\n") +
-                localization.t(QStringLiteral("safety_copy_at")).replace(QStringLiteral("{0}"), copy);
+        text += QStringLiteral("\n\n") + localization.t(QStringLiteral("safety_copy_at"), copy);
     }
     return text;
 }

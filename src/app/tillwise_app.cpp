@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "theme/theme.h"
+#include "theme/widget_sheets.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -120,7 +121,7 @@ QString unreadable_settings_text(const Database& db, const Localization& localiz
         } catch (const ConversionError&) {
             const QString name = QStringLiteral("%1 (\"%2\")").arg(localization.t(QLatin1String(label)),
                                                                    db.get_setting(QLatin1String(key)));
-            sentences << localization.t(QStringLiteral("setting_unreadable")).replace(QStringLiteral("{0}"), name);
+            sentences << localization.t(QStringLiteral("setting_unreadable"), name);
         }
     };
     check("current_balance", "start_balance", [&] { db.get_current_balance(); });
@@ -354,7 +355,7 @@ void TillwiseApp::create_ui()
     title_label_->setObjectName(QStringLiteral("sidebar_title"));
     set_style_role(title_label_, QStringLiteral("CardTitle"));
     // Its own font over the role's: only a sheet of its own outranks the role.
-    title_label_->setStyleSheet(QStringLiteral("font-family: \"Segoe UI\"; font-size: 14pt; font-weight: bold;"));
+    title_label_->setStyleSheet(own_font_sheet(FontFace::interface, 14, true));
     sidebar_layout->addWidget(title_label_, 0, Qt::AlignHCenter);
     sidebar_layout->addSpacing(20);
     sidebar_layout->addStretch(1);

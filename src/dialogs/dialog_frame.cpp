@@ -5,6 +5,7 @@
 #include "i18n/localization.h"
 #include "store/errors.h"
 #include "theme/theme.h"
+#include "theme/widget_sheets.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -395,15 +396,7 @@ void DialogFrame::update_style_sheet()
 {
     // The dialog's own sheet wins over the main window's for these widgets;
     // object names keep message boxes opened over the dialog out of it.
-    QString sheet = QStringLiteral("QDialog#dialogWindow { background-color: %1; }\n").arg(dialog_background_);
-    if (!canvas_background_.isEmpty()) {
-        sheet += QStringLiteral("QScrollArea#dialogCanvas, QWidget#dialogCanvasViewport "
-                                "{ background-color: %1; border: none; }\n"
-                                "QWidget#dialogForm { background: transparent; }\n")
-                     .arg(canvas_background_);
-    }
-    sheet += QStringLiteral("QLabel#dateFormatHint { font-family: \"Arial\"; font-size: 8pt; }\n");
-    setStyleSheet(sheet);
+    setStyleSheet(dialog_sheet(dialog_background_, canvas_background_));
 }
 
 } // namespace tillwise

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/localization.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -21,7 +23,6 @@ namespace tillwise {
 
 class Database;
 class Interactor;
-class Localization;
 
 // What the three data-entry dialogs share: the modal window, the form body
 // (scrollable or plain), the Save/Cancel row, Enter and Escape, and the
@@ -63,7 +64,14 @@ protected:
     virtual void save_form() = 0;
 
     Database& db() const { return db_; }
+    // The catalogue's text for `key`, its placeholders filled with `args`.
     QString t(const QString& key) const;
+    template <typename... Args>
+        requires(sizeof...(Args) > 0)
+    QString t(const QString& key, const Args&... args) const
+    {
+        return localization_->t(key, args...);
+    }
     Interactor& interactor() const;
 
     void set_result(bool value) { result_ = value; }

@@ -9,11 +9,6 @@ namespace tillwise {
 
 namespace {
 
-QString filled(const Localization& loc, const char* key, const QString& value)
-{
-    return loc.t(QString::fromLatin1(key)).replace(QStringLiteral("{0}"), value);
-}
-
 QString interval_words(const recurrence::Rule& rule, const Localization& loc)
 {
     // The singular forms read better than "every 1 month".
@@ -36,7 +31,7 @@ QString interval_words(const recurrence::Rule& rule, const Localization& loc)
         break;
     }
     return rule.every == 1 ? loc.t(QString::fromLatin1(keys.one))
-                           : filled(loc, keys.many, QString::number(rule.every));
+                           : loc.t(QString::fromLatin1(keys.many), rule.every);
 }
 
 }  // namespace
@@ -49,7 +44,7 @@ QString rule_in_words(const recurrence::Rule& rule, const Localization& loc)
             parts << loc.t(QStringLiteral("rule_on_last_day"));
         } else {
             const int day = rule.month_day != 0 ? rule.month_day : (rule.start.isValid() ? rule.start.day() : 1);
-            parts << filled(loc, "rule_on_day", QString::number(day));
+            parts << loc.t(QStringLiteral("rule_on_day"), day);
         }
     }
     if (rule.weekend == recurrence::WeekendRule::previous_working_day) {
@@ -58,10 +53,10 @@ QString rule_in_words(const recurrence::Rule& rule, const Localization& loc)
         parts << loc.t(QStringLiteral("rule_moves_next"));
     }
     if (rule.end_date) {
-        parts << filled(loc, "rule_until", dates::to_text(*rule.end_date));
+        parts << loc.t(QStringLiteral("rule_until"), dates::to_text(*rule.end_date));
     }
     if (rule.max_count) {
-        parts << filled(loc, "rule_times", QString::number(*rule.max_count));
+        parts << loc.t(QStringLiteral("rule_times"), *rule.max_count);
     }
     // Chinese separates the parts of a phrase with its own full-width comma.
     return parts.join(loc.get_language() == QLatin1String("zh") ? QStringLiteral("\uFF0C") : QStringLiteral(", "));

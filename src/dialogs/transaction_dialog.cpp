@@ -8,6 +8,7 @@
 #include "dialogs/rule_words.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "theme/widget_sheets.h"
 #include "util/dates.h"
 #include "util/numbers.h"
 
@@ -120,8 +121,7 @@ void TransactionDialog::add_repeat_part(QVBoxLayout* fields)
         const auto link = db().get_series_link(transaction_->id);
         const auto series = link ? db().get_series_by_id(link->series_id) : std::nullopt;
         if (series) {
-            series_label_ = new QLabel(t(QStringLiteral("series_of"))
-                                           .replace(QStringLiteral("{0}"), rule_in_words(series->rule, localization())));
+            series_label_ = new QLabel(t(QStringLiteral("series_of"), rule_in_words(series->rule, localization())));
             series_label_->setObjectName(QStringLiteral("seriesOf"));
             series_label_->setWordWrap(true);
             fields->addWidget(series_label_);
@@ -196,7 +196,7 @@ void TransactionDialog::add_due_date_field(QVBoxLayout* fields)
     fields->addWidget(due_date_, 0, Qt::AlignLeft);
     auto* hint = new QLabel(t(QStringLiteral("date_format")));
     hint->setObjectName(QStringLiteral("dateFormatHint"));
-    hint->setFont(QFont(QStringLiteral("Arial"), 8));
+    hint->setFont(face_font(FontFace::plain, 8));
     fields->addWidget(hint, 0, Qt::AlignLeft);
 }
 
@@ -339,8 +339,7 @@ void TransactionDialog::save_form()
         // Amounts are stored positive; a minus sign means the other direction.
         amount = std::fabs(amount);
         set_direction_choice(direction_choice() == Direction::incoming ? Direction::outgoing : Direction::incoming);
-        const QString text = t(QStringLiteral("negative_amount_detected"))
-                                 .replace(QStringLiteral("{0}"), numbers::format_grouped(amount));
+        const QString text = t(QStringLiteral("negative_amount_detected"), numbers::format_grouped(amount));
         interactor().show_info(this, t(QStringLiteral("info")), text);
     } else if (amount == 0) {
         show_error(t(QStringLiteral("amount_not_zero")));

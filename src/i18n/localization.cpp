@@ -102,6 +102,37 @@ bool is_known_language(const QString& code)
     return false;
 }
 
+QString fill_text(QStringView text, std::initializer_list<QString> args)
+{
+    QString filled;
+    filled.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(u'{', at);
+        if (open < 0) {
+            break;
+        }
+        qsizetype close = open + 1;
+        while (close < text.size() && text[close] >= u'0' && text[close] <= u'9') {
+            ++close;
+        }
+        bool number = false;
+        const qsizetype index = close > open + 1 && close < text.size() && text[close] == u'}'
+                                    ? text.sliced(open + 1, close - open - 1).toLongLong(&number)
+                                    : -1;
+        if (!number || index < 0 || index >= static_cast<qsizetype>(args.size())) {
+            filled += text.sliced(at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        filled += text.sliced(at, open - at);
+        filled += std::data(args)[index];
+        at = close + 1;
+    }
+    filled += text.sliced(at);
+    return filled;
+}
+
 Localization::Localization(QString language) : language_(std::move(language))
 {
     load_translations();
@@ -163,8 +194,7 @@ QString Localization::t_count(const QString& key_base, long long count) const
     // Chinese has no plural, and its two texts are the same.
     const long long n = count < 0 ? -count : count;
     const bool one = language_ == QLatin1String("sr") ? (n % 10 == 1 && n % 100 != 11) : n == 1;
-    QString text = t(key_base + (one ? QStringLiteral("_one") : QStringLiteral("_other")));
-    return text.replace(QStringLiteral("{0}"), QString::number(count));
+    return t(key_base + (one ? QStringLiteral("_one") : QStringLiteral("_other")), count);
 }
 
 void Localization::set_language(const QString& code)

@@ -2,6 +2,7 @@
 #include "app_test_support.h"
 #include "theme/theme.h"
 #include "theme/theme_style.h"
+#include "theme/widget_sheets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -269,6 +270,41 @@ TEST_P(ThemeRoles, EveryRoleAndKindDrawsItsTokenColours)
     EXPECT_EQ(drawn_colour(page, {page->width() / 2, page->height() / 2}), t["BG"]);
     const QRect second_tab = tabs->tabBar()->tabRect(1);
     EXPECT_EQ(drawn_colour(tabs->tabBar(), second_tab.topLeft() + QPoint(3, 4)), t["CARD"]);
+}
+
+// The sheets screens take from the theme draw in the theme's colours: the
+// warning banner in the overdue pair, the chosen view in the accent.
+TEST_P(ThemeRoles, WidgetSheetsDrawInTheThemesColours)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    apply_modern_theme(window, name);
+    const ThemeColors& colors = *window.theme_colors();
+    const RowColours warning = warning_colours(&colors);
+
+    QWidget holder;
+    auto* layout = new QVBoxLayout(&holder);
+    auto* banner = new QFrame;
+    banner->setObjectName("banner");
+    banner->setFixedSize(200, 60);
+    auto* text = new QLabel("short of money", banner);
+    text->move(10, 30);
+    banner->setStyleSheet(warning_banner_sheet("banner", &colors));
+    auto* chosen = new QPushButton("chosen");
+    auto* other = new QPushButton("other");
+    chosen->setStyleSheet(view_choice_button_sheet(true, &colors));
+    other->setStyleSheet(view_choice_button_sheet(false, &colors));
+    layout->addWidget(banner);
+    layout->addWidget(chosen);
+    layout->addWidget(other);
+    holder.resize(240, 160);
+
+    EXPECT_EQ(drawn_colour(banner, {100, 10}), warning.background->name().toUpper());
+    EXPECT_EQ(foreground(text), warning.foreground->name().toUpper());
+    EXPECT_TRUE(text->font().bold());
+    const QString accent = colors.at("ACCENT").toUpper();
+    EXPECT_EQ(drawn_colour(chosen, {3, chosen->height() / 2}), accent);
+    EXPECT_EQ(foreground(chosen), "#FFFFFF");
+    EXPECT_NE(drawn_colour(other, {3, other->height() / 2}), accent);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ThemeRoles, ::testing::Values("light", "dark"));

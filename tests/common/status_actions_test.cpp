@@ -139,7 +139,7 @@ protected:
     QString status_cell(std::int64_t id) const
     {
         const int row = row_of(id);
-        const int column = static_cast<int>(screen_->transactions_model()->column_ids().indexOf(QStringLiteral("Status")));
+        const int column = screen_->transactions_model()->column_of(ListColumn::status);
         return row < 0 || column < 0 ? QString() : screen_->transactions_tree()->model()->index(row, column).data().toString();
     }
 

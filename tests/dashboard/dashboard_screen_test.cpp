@@ -82,7 +82,7 @@ TEST_F(DashboardScreenTest, BuildsTopBarKeyFiguresListsAndChart)
     }
 
     // Lists: identifiers, headings, widths, headings only, several rows selectable.
-    EXPECT_EQ(column_ids(screen.urgent_tree()->model()), QStringList({"Datum", "Partner", "Tip", "Iznos", "Status"}));
+    EXPECT_EQ(column_ids(screen.urgent_tree()->model()), QStringList({"date", "partner", "direction", "amount", "status"}));
     EXPECT_EQ(headings(screen.urgent_tree()->model()),
               QStringList({"Datum", "Partner/Opis", "Tip", "Iznos", "Status"}));
     // The short columns show their heading and every value whole and take no
@@ -95,7 +95,7 @@ TEST_F(DashboardScreenTest, BuildsTopBarKeyFiguresListsAndChart)
     }
     EXPECT_EQ(screen.urgent_tree()->header()->sectionResizeMode(1), QHeaderView::Stretch);
     EXPECT_EQ(column_ids(screen.transactions_tree()->model()),
-              QStringList({"Datum", "Partner", "Opis", "Tip", "Iznos", "Status"}));
+              QStringList({"date", "partner", "description", "direction", "amount", "status"}));
     EXPECT_EQ(headings(screen.transactions_tree()->model()),
               QStringList({"Datum", "Partner", "Opis", "Tip", "Iznos", "Status"}));
     const QList<int> due_widths = widths(screen.transactions_tree());

@@ -66,7 +66,7 @@ TEST(ScreenCommon, ZebraColoursPerThemeCase)
 // status has no colour.
 TEST(ScreenCommon, ModelColoursTagsAndIds)
 {
-    TransactionTableModel model({"Datum", "Status"}, {"Date", "State"});
+    TransactionTableModel model({ListColumn::date, ListColumn::status}, {"Date", "State"});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     model.set_zebra_colours({{"even", {QColor("#111111"), std::nullopt}}, {"odd", {QColor("#222222"), std::nullopt}}});
     model.set_rows({{"7", {"2024-03-01", "a"}, Status::overdue},
@@ -77,7 +77,7 @@ TEST(ScreenCommon, ModelColoursTagsAndIds)
     ASSERT_EQ(model.rowCount(), 3);
     ASSERT_EQ(model.columnCount(), 2);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "State");
-    EXPECT_EQ(model.headerData(1, Qt::Horizontal, TransactionTableModel::IdRole).toString(), "Status");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, TransactionTableModel::IdRole).toString(), "status");
     const auto at = [&](int row, int role) { return model.index(row, 1).data(role); };
     EXPECT_EQ(at(0, Qt::DisplayRole).toString(), "a");
     EXPECT_EQ(at(2, TransactionTableModel::IdRole).toString(), "9");
@@ -96,7 +96,7 @@ TEST(ScreenCommon, ModelColoursTagsAndIds)
 
 TEST(ScreenCommon, TopmostSelectedIdIsTheSmallestSelectedRow)
 {
-    TransactionTableModel model({"Datum"}, {"Date"});
+    TransactionTableModel model({ListColumn::date}, {"Date"});
     model.set_rows({{"10", {"a"}, Status::planned}, {"20", {"b"}, Status::planned}, {"30", {"c"}, Status::planned}});
     QTreeView view;
     view.setModel(&model);

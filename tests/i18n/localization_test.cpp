@@ -271,5 +271,48 @@ TEST_F(LocalizationTest, CataloguesLoadIndependently)
     EXPECT_EQ(second.t("save"), "Sačuvaj");
 }
 
+TEST(FillText, FillsEachPlaceholderOnceFromItsOwnArgument)
+{
+    struct Case {
+        const char* text;
+        std::initializer_list<QString> args;
+        const char* filled;
+    };
+    const Case cases[] = {
+        {"Line {0}: {1}", {"7", "bad date"}, "Line 7: bad date"},
+        {"{1} before {0}", {"a", "b"}, "b before a"},
+        {"{0} and {0} again", {"x"}, "x and x again"},
+        // An argument's own braces are its text, not placeholders.
+        {"{0} / {1}", {"{1}", "two"}, "{1} / two"},
+        {"{0}", {"{0}{0}"}, "{0}{0}"},
+        // A placeholder without an argument stays for the reader to see.
+        {"{0} of {1}", {"3"}, "3 of {1}"},
+        {"{2}", {"a", "b"}, "{2}"},
+        // Braces that are not a placeholder are kept as written.
+        {"{a} {} {-1} {0", {"x"}, "{a} {} {-1} {0"},
+        {"{{0}}", {"x"}, "{x}"},
+        {"{10}", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "ten"}, "ten"},
+        {"no placeholders", {"x"}, "no placeholders"},
+        {"", {"x"}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fill_text(QString::fromUtf8(c.text), c.args), QString::fromUtf8(c.filled)) << c.text;
+    }
+}
+
+TEST_F(LocalizationTest, TakesTextsAndWholeNumbersAsArguments)
+{
+    const Localization en("en");
+    EXPECT_EQ(en.t("statement_at_line", 12, QStringLiteral("{1} is {0}")), "Line 12: {1} is {0}");
+    EXPECT_EQ(en.t("stmt_summary", std::size_t{40}, 3, -2LL, 0u),
+              "Lines: 40 · proposed: 3 · ticked: -2 · already imported: 0");
+    // A key with no text of its own is still filled.
+    EXPECT_EQ(en.t("no such key {0}", 5), "no such key 5");
+    // The plural form picks its text and fills in the count.
+    const Localization sr("sr");
+    EXPECT_EQ(sr.t_count("stmt_days_late", 21), "21 dan kasnije");
+    EXPECT_EQ(sr.t_count("stmt_days_late", 11), "11 dana kasnije");
+}
+
 } // namespace
 } // namespace tillwise

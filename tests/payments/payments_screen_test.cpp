@@ -67,8 +67,10 @@ TEST_F(PaymentsLayoutTest, BuildsFiltersListActionsAndDetailsWithTheCatalogueTex
     for (const int sharing : {1, 2, 3}) {
         EXPECT_EQ(tree->header()->sectionResizeMode(sharing), QHeaderView::Stretch);
     }
-    EXPECT_EQ(screen.transactions_model()->column_ids(),
-              QStringList({"Datum", "Partner", "Opis", "Kategorija", "Tip", "Iznos", "Status"}));
+    EXPECT_EQ(screen.transactions_model()->columns(),
+              (std::vector<ListColumn>{ListColumn::date, ListColumn::partner, ListColumn::description,
+                                       ListColumn::category, ListColumn::direction, ListColumn::amount,
+                                       ListColumn::status}));
     EXPECT_TRUE(tree->verticalScrollBar()->isVisible());
     EXPECT_TRUE(tree->horizontalScrollBar()->isVisible());
     EXPECT_EQ(tree->selectionMode(), QAbstractItemView::ExtendedSelection);

@@ -161,6 +161,24 @@ TEST_F(RecurringScreenTest, EachSeriesShowsWhatItIsItsRuleNextDueDateAndWhatRema
                                      QStringLiteral("2026-03-23"), QStringLiteral("bez kraja")}));
 }
 
+// A long rule is read whole in its tool tip; amounts line up on the right.
+TEST_F(RecurringScreenTest, TheRuleIsItsOwnToolTipAndTheAmountIsRightAligned)
+{
+    add_rent(4);
+    open_screen();
+    const QAbstractItemModel* model = w().view->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex rule = model->index(0, 2);
+    EXPECT_EQ(rule.data(Qt::ToolTipRole).toString(), rule.data().toString());
+    EXPECT_FALSE(model->index(0, 0).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(model->index(0, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(model->index(0, 2).data(Qt::TextAlignmentRole).isValid());
+    EXPECT_FALSE(model->index(0, 1).data(Qt::ToolTipRole).isValid());
+    bool number = false;
+    EXPECT_GT(model->index(0, 4).data(SeriesListModel::IdRole).toString().toLongLong(&number), 0);
+    EXPECT_TRUE(number);
+}
+
 TEST_F(RecurringScreenTest, SkipNextSkipsTheMovedOccurrenceAndTheListMovesOn)
 {
     add_courier();

@@ -49,7 +49,7 @@ TEST_F(DashboardFixture, TheDueListSortsByAmountAndPaidActsOnTheRowSeenOnTop)
     ASSERT_EQ(ids(tree->model()).front(), QString::number(big)); // the store's order: by due date
     EXPECT_EQ(tree->header()->sortIndicatorSection(), -1);
 
-    const int amount = static_cast<int>(screen.transactions_model()->column_ids().indexOf(QStringLiteral("Iznos")));
+    const int amount = screen.transactions_model()->column_of(ListColumn::amount);
     QHeaderView* header = tree->header();
     const QPoint at(header->sectionViewportPosition(amount) + header->sectionSize(amount) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);

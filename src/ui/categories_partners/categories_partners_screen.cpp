@@ -4,6 +4,7 @@
 #include "dialogs/dialogs.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "theme/widget_sheets.h"
 #include "ui/categories_partners/catalog_list_model.h"
 #include "ui/common/screen_common.h"
 
@@ -89,7 +90,7 @@ void CategoriesPartnersScreen::create_top_bar()
     layout->setContentsMargins(kPadding, 0, kPadding, 0);
     auto* title = new QLabel(t(QStringLiteral("catalogs")), bar);
     // Its own style sheet, so the window's label font does not win over it.
-    title->setStyleSheet(QStringLiteral("font-family: \"Arial\"; font-size: 12pt; font-weight: bold;"));
+    title->setStyleSheet(own_font_sheet(FontFace::plain, 12, true));
     layout->addWidget(title);
     layout->addStretch(1);
     place_in_area(top_bar_area(), bar);

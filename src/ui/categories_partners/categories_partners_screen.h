@@ -18,7 +18,7 @@ class CatalogListModel;
 class CategoriesPartnersScreen : public Screen {
     Q_OBJECT
 public:
-    // Columns of the two lists ("Naziv", "Tip", "Telefon", "Email", "Napomena").
+    // Columns of the two lists: name, type, phone, email, note; name, scope.
     enum PartnerColumn { partner_name, partner_type, partner_phone, partner_email, partner_note };
     enum CategoryColumn { category_name, category_scope };
 

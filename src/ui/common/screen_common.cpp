@@ -141,11 +141,38 @@ private:
 
 } // namespace
 
-TransactionTableModel::TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent)
-    : QAbstractTableModel(parent), column_ids_(std::move(column_ids)), headings_(std::move(headings)),
+QString list_column_id(ListColumn column)
+{
+    switch (column) {
+    case ListColumn::date:
+        return QStringLiteral("date");
+    case ListColumn::partner:
+        return QStringLiteral("partner");
+    case ListColumn::description:
+        return QStringLiteral("description");
+    case ListColumn::category:
+        return QStringLiteral("category");
+    case ListColumn::direction:
+        return QStringLiteral("direction");
+    case ListColumn::amount:
+        return QStringLiteral("amount");
+    case ListColumn::status:
+        return QStringLiteral("status");
+    }
+    return QString();
+}
+
+TransactionTableModel::TransactionTableModel(std::vector<ListColumn> columns, QStringList headings, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)), headings_(std::move(headings)),
       rows_(std::make_unique<MadeRows>(std::vector<Row>{}))
 {
-    amount_column_ = static_cast<int>(column_ids_.indexOf(QStringLiteral("Iznos")));
+    amount_column_ = column_of(ListColumn::amount);
+}
+
+int TransactionTableModel::column_of(ListColumn column) const
+{
+    const auto at = std::find(columns_.begin(), columns_.end(), column);
+    return at == columns_.end() ? -1 : static_cast<int>(at - columns_.begin());
 }
 
 TransactionTableModel::~TransactionTableModel() = default;
@@ -196,7 +223,7 @@ int TransactionTableModel::rowCount(const QModelIndex& parent) const
 
 int TransactionTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(column_ids_.size());
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
 QVariant TransactionTableModel::data(const QModelIndex& index, int role) const
@@ -275,7 +302,7 @@ QVariant TransactionTableModel::headerData(int section, Qt::Orientation orientat
         return section < headings_.size() ? headings_.at(section) : QString();
     }
     if (role == IdRole) {
-        return column_ids_.at(section);
+        return list_column_id(columns_[static_cast<std::size_t>(section)]);
     }
     return {};
 }

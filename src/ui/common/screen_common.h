@@ -59,6 +59,12 @@ std::map<QString, RowColours> zebra_colours_for(const QWidget* widget);
 std::map<Status, RowColours> status_colours_for(const QWidget* widget);
 
 // ---- list model ------------------------------------------------------------------
+// The columns a transaction list can show. The list's header gives each
+// column's English id ("date", "amount", ...) under IdRole, whatever the
+// language of its heading.
+enum class ListColumn { date, partner, description, category, direction, amount, status };
+QString list_column_id(ListColumn column);
+
 // Rows of a transaction list. Each row carries its identifier, its status tag
 // and its zebra tag as model data; colours come through the background and
 // foreground roles. When a row has both a status and a zebra colour, the
@@ -66,8 +72,7 @@ std::map<Status, RowColours> status_colours_for(const QWidget* widget);
 class TransactionTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // SortRole: what a heading click orders by. The amount column ("Iznos")
-    // gives the amount as a number, every other column its text; due dates
+    // SortRole: what a heading click orders by. The amount column gives the amount as a number, every other column its text; due dates
     // are zero-padded "YYYY-MM-DD" texts, so their text order is date order.
     // RawRole: a cell's value for copying the list out: the amount as a
     // number, an empty text where the list shows "-", other cells as shown.
@@ -100,7 +105,8 @@ public:
         virtual std::optional<Direction> direction(int /*row*/) const { return std::nullopt; }
     };
 
-    TransactionTableModel(QStringList column_ids, QStringList headings, QObject* parent = nullptr);
+    // One heading per column, in the same order.
+    TransactionTableModel(std::vector<ListColumn> columns, QStringList headings, QObject* parent = nullptr);
     ~TransactionTableModel() override;
 
     // Replaces every row; zebra tags follow the position ("even" first).
@@ -110,7 +116,9 @@ public:
     // Only the listed statuses get colours (the urgent list colours open ones only).
     void set_status_colours(std::map<Status, RowColours> colours);
 
-    const QStringList& column_ids() const { return column_ids_; }
+    const std::vector<ListColumn>& columns() const { return columns_; }
+    // Where `column` is shown; -1 when the list does not show it.
+    int column_of(ListColumn column) const;
     // The largest amount of any row (0 without rows), to size the amount column by.
     double largest_amount() const;
 
@@ -125,7 +133,7 @@ public:
 
 private:
     int amount_column_ = -1;
-    QStringList column_ids_;
+    std::vector<ListColumn> columns_;
     QStringList headings_;
     std::unique_ptr<RowSource> rows_;
     std::map<QString, RowColours> zebra_;

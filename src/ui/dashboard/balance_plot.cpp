@@ -1,6 +1,7 @@
 #include "ui/dashboard/balance_plot.h"
 
 #include "i18n/currency_manager.h"
+#include "i18n/localization.h"
 #include "ui/dashboard/balance_outlook.h"
 
 #include <QKeyEvent>
@@ -41,12 +42,6 @@ std::size_t date_step(std::size_t at_least)
         }
     }
     return at_least;
-}
-
-QString filled(QString text, const QString& first, const QString& second = QString())
-{
-    text.replace(QStringLiteral("{0}"), first);
-    return text.replace(QStringLiteral("{1}"), second);
 }
 
 } // namespace
@@ -95,7 +90,7 @@ QString BalancePlot::day_text(std::size_t day) const
         return QString();
     }
     const ChartRow& row = series_.rows[day];
-    QStringList lines{row.date, filled(texts_.balance, amount(row.balance))};
+    QStringList lines{row.date, fill_text(texts_.balance, {amount(row.balance)})};
     if (series_.payments_on) {
         lines += series_.payments_on(row.date);
     }
@@ -110,8 +105,8 @@ QString BalancePlot::summary() const
     }
     const ChartRow& low = series_.rows[*lowest];
     const std::optional<std::size_t> below = first_row_below(series_.rows, 0.0);
-    return filled(texts_.lowest, amount(low.balance), low.date) + QStringLiteral(". ") +
-           (below ? filled(texts_.first_below, series_.rows[*below].date) : texts_.never_below) + QStringLiteral(".");
+    return fill_text(texts_.lowest, {amount(low.balance), low.date}) + QStringLiteral(". ") +
+           (below ? fill_text(texts_.first_below, {series_.rows[*below].date}) : texts_.never_below) + QStringLiteral(".");
 }
 
 BalancePlot::Layout BalancePlot::layout() const

@@ -10,6 +10,7 @@
 #include "store/errors.h"
 #include "store/settings_values.h"
 #include "theme/theme.h"
+#include "theme/widget_sheets.h"
 #include "ui/common/csv_export.h"
 #include "ui/common/screen_common.h"
 #include "ui/dashboard/balance_chart.h"
@@ -134,7 +135,7 @@ private:
             trial.setPointSize(--points);
         }
         if (points != font().pointSize()) {
-            setStyleSheet(points == role_points_ ? QString() : QStringLiteral("font-size: %1pt;").arg(points));
+            setStyleSheet(points == role_points_ ? QString() : own_font_size_sheet(points));
         }
     }
 
@@ -143,17 +144,18 @@ private:
 };
 
 struct Column {
-    const char* id;
-    const char* key;
+    ListColumn id;
+    const char* key; // the heading's text
 };
 
 constexpr Column kUrgentColumns[] = {
-    {"Datum", "date"}, {"Partner", "partner_desc"}, {"Tip", "type"}, {"Iznos", "amount"}, {"Status", "status"},
+    {ListColumn::date, "date"},        {ListColumn::partner, "partner_desc"}, {ListColumn::direction, "type"},
+    {ListColumn::amount, "amount"},    {ListColumn::status, "status"},
 };
 
 constexpr Column kDueColumns[] = {
-    {"Datum", "date"}, {"Partner", "partner"}, {"Opis", "description"},
-    {"Tip", "type"},   {"Iznos", "amount"},    {"Status", "status"},
+    {ListColumn::date, "date"},         {ListColumn::partner, "partner"}, {ListColumn::description, "description"},
+    {ListColumn::direction, "type"},    {ListColumn::amount, "amount"},   {ListColumn::status, "status"},
 };
 
 // The short columns always show their whole text and take no more than it
@@ -162,10 +164,10 @@ template <std::size_t N>
 QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localization& localization,
                       const QStringList& status_values, TransactionTableModel*& model_out, ListColumns& fitted)
 {
-    QStringList ids;
+    std::vector<ListColumn> ids;
     QStringList headings;
     for (const Column& column : columns) {
-        ids << QString::fromUtf8(column.id);
+        ids.push_back(column.id);
         headings << localization.t(QString::fromUtf8(column.key));
     }
     auto* model = new TransactionTableModel(ids, headings, tree);
@@ -174,18 +176,25 @@ QTreeView* build_list(QTreeView* tree, const Column (&columns)[N], const Localiz
     fitted = {};
     for (std::size_t i = 0; i < N; ++i) {
         const int column = static_cast<int>(i);
-        const QString key = QString::fromUtf8(columns[i].key);
-        if (key == QLatin1String("date")) {
+        switch (columns[i].id) {
+        case ListColumn::date:
             fitted.short_columns.push_back({column, widest_date_texts(), 0});
-        } else if (key == QLatin1String("type")) {
+            break;
+        case ListColumn::direction:
             fitted.short_columns.push_back({column, direction_texts(localization), 0});
-        } else if (key == QLatin1String("amount")) {
+            break;
+        case ListColumn::amount:
             fitted.short_columns.push_back({column, {}, 0});
             fitted.amount_column = column;
-        } else if (key == QLatin1String("status")) {
+            break;
+        case ListColumn::status:
             fitted.short_columns.push_back({column, status_values, 0});
-        } else {
+            break;
+        case ListColumn::partner:
+        case ListColumn::description:
+        case ListColumn::category:
             fitted.sharing.push_back(column);
+            break;
         }
     }
     fit_columns_to_rows(tree, fitted, *model);
@@ -284,23 +293,14 @@ std::optional<double> minimum_balance_setting(const Database& db)
 
 const QString kChartViewSetting = QStringLiteral("dashboard_chart_view");
 
-QString filled(QString text, std::initializer_list<QString> values)
-{
-    int index = 0;
-    for (const QString& value : values) {
-        text.replace(QStringLiteral("{%1}").arg(index++), value);
-    }
-    return text;
-}
-
 // One line per other currency, saying what the figure is: nothing is
 // converted, so the figure is not part of the one above it.
 QString other_currencies_line(const std::vector<std::pair<QString, double>>& figures, const Localization& localization)
 {
     QStringList lines;
     for (const auto& [currency, value] : figures) {
-        lines << filled(localization.t(QStringLiteral("kpi_also_in_currency")),
-                        {CurrencyManager::format_amount(value, currency), currency});
+        lines << localization.t(QStringLiteral("kpi_also_in_currency"), CurrencyManager::format_amount(value, currency),
+                                currency);
     }
     return lines.join(u'\n');
 }
@@ -403,7 +403,7 @@ void DashboardScreen::create_dashboard()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#dashboardScroll, QWidget#dashboardPage { background: transparent; }"));
+    scroll->setStyleSheet(see_through_scroll_sheet(scroll->objectName(), QStringLiteral("dashboardPage")));
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("dashboardPage"));
@@ -600,21 +600,14 @@ void DashboardScreen::show_chart_view(bool drawn)
     chart_stack_->setCurrentIndex(drawn ? 0 : 1);
     chart_view_button_->setChecked(drawn);
     table_view_button_->setChecked(!drawn);
-    // The chosen one in the accent colour: a checked button alone hardly
-    // differs from the other in the dark theme. Colours only: the primary
-    // role's larger padding would take height from the urgent list.
+    // The chosen one in the accent colour. Colours only: the primary role's
+    // larger padding would take height from the urgent list. Both narrower
+    // than a dialog's buttons, so that the longest title still fits beside
+    // them and the export button at the default window size.
     const MainWindow* main = MainWindow::of(this);
     const ThemeColors* colors = main != nullptr && main->theme_colors() ? &*main->theme_colors() : nullptr;
-    const QString accent = chart_colours(colors).line.name();
-    const QString chosen =
-        QStringLiteral("QPushButton { background: %1; border: 1px solid %1; border-radius: 2px; color: #FFFFFF; "
-                       "padding: 0px 8px; }")
-            .arg(accent);
-    // Both narrower than a dialog's buttons, so that the longest title still
-    // fits beside them and the export button at the default window size.
-    const QString other = QStringLiteral("QPushButton { padding: 0px 8px; }");
-    chart_view_button_->setStyleSheet(drawn ? chosen : other);
-    table_view_button_->setStyleSheet(drawn ? other : chosen);
+    chart_view_button_->setStyleSheet(view_choice_button_sheet(drawn, colors));
+    table_view_button_->setStyleSheet(view_choice_button_sheet(!drawn, colors));
     chart_label_->setBuddy(drawn ? static_cast<QWidget*>(chart_plot_) : chart_text_);
 }
 
@@ -632,11 +625,7 @@ void DashboardScreen::apply_chart_colours()
     const MainWindow* main = MainWindow::of(this);
     const ThemeColors* colors = main != nullptr && main->theme_colors() ? &*main->theme_colors() : nullptr;
     chart_plot_->set_colours(chart_colours(colors));
-    const RowColours warning = warning_colours(colors);
-    shortfall_banner_->setStyleSheet(
-        QStringLiteral("QFrame#shortfall_banner { background: %1; border: 1px solid %2; border-radius: 6px; }"
-                       "QFrame#shortfall_banner QLabel { background: transparent; color: %2; font-weight: bold; }")
-            .arg(warning.background->name(), warning.foreground->name()));
+    shortfall_banner_->setStyleSheet(warning_banner_sheet(QStringLiteral("shortfall_banner"), colors));
 }
 
 QWidget* DashboardScreen::create_shortfall_banner(QWidget* parent)
@@ -730,7 +719,7 @@ QString period_title(const Localization& l, PeriodOption option, int days, Title
     const auto key = [&](const char* k) { return l.t(QString::fromUtf8(k)); };
     const auto with_days = [&](const char* k) {
         // The number and its unit come as one text: Chinese writes no space between them.
-        return key(k) + QStringLiteral(" (") + key("days_count").replace(QStringLiteral("{0}"), QString::number(days)) +
+        return key(k) + QStringLiteral(" (") + l.t(QStringLiteral("days_count"), days) +
                u')';
     };
     switch (kind) {
@@ -855,7 +844,7 @@ void DashboardScreen::update_chart_note(const std::vector<CurrencyFigures>& figu
             left_out += figure.open_rows;
         }
     }
-    chart_note_->setText(left_out > 0 ? filled(t(QStringLiteral("chart_other_currencies")), {QString::number(left_out)})
+    chart_note_->setText(left_out > 0 ? t(QStringLiteral("chart_other_currencies"), left_out)
                                       : QString());
     chart_note_->setVisible(left_out > 0);
 }
@@ -1075,9 +1064,8 @@ void DashboardScreen::update_shortfall(const std::vector<ChartRow>& rows, const 
     }
     const ChartRow& first = rows[shortfall->first_below];
     const ChartRow& lowest = rows[shortfall->lowest];
-    shortfall_label_->setText(filled(t(QStringLiteral("shortfall_warning")),
-                                     {CurrencyManager::format_amount(shortfall->threshold, currency), first.date,
-                                      CurrencyManager::format_amount(lowest.balance, currency), lowest.date}));
+    shortfall_label_->setText(t(QStringLiteral("shortfall_warning"), CurrencyManager::format_amount(shortfall->threshold, currency),
+                                first.date, CurrencyManager::format_amount(lowest.balance, currency), lowest.date));
     // The payments from the first day short to the lowest point: the ones
     // that take the balance down there.
     shortfall_request_.date_from = first.date;

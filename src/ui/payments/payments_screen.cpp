@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "theme/theme.h"
+#include "theme/widget_sheets.h"
 #include "ui/common/csv_export.h"
 #include "ui/common/screen_common.h"
 #include "ui/payments/list_export.h"
@@ -207,21 +208,8 @@ private:
 
 QTextCharFormat heading_format()
 {
-    // The heading asks for Arial first and then the interface's own list, so
-    // machines without Arial still show a bold 10-point heading.
-    QFont font = interface_font(10, true);
-    QStringList families{QStringLiteral("Arial")};
-    for (const QString& family : font.families()) {
-        if (!families.contains(family)) {
-            families << family;
-        }
-    }
-    font.setFamilies(families);
-    font.setPointSize(10);
-    font.setBold(true);
-
     QTextCharFormat format;
-    format.setFont(font);
+    format.setFont(plain_font_with_fallbacks(10, true));
     format.setProperty(PaymentsScreen::kTextTagProperty, kHeadingTag);
     return format;
 }
@@ -472,9 +460,9 @@ QWidget* PaymentsScreen::create_list(QWidget* parent)
     list_layout->setContentsMargins(0, 0, 0, 0);
     list_layout->setSpacing(0);
 
-    const QStringList column_ids{QStringLiteral("Datum"),      QStringLiteral("Partner"), QStringLiteral("Opis"),
-                                 QStringLiteral("Kategorija"), QStringLiteral("Tip"),     QStringLiteral("Iznos"),
-                                 QStringLiteral("Status")};
+    const std::vector<ListColumn> columns{ListColumn::date,      ListColumn::partner, ListColumn::description,
+                                          ListColumn::category,  ListColumn::direction, ListColumn::amount,
+                                          ListColumn::status};
     const QStringList headings{t(QStringLiteral("due_date_header")),
                                t(QStringLiteral("partner")),
                                t(QStringLiteral("description")),
@@ -483,7 +471,7 @@ QWidget* PaymentsScreen::create_list(QWidget* parent)
                                t(QStringLiteral("amount")),
                                t(QStringLiteral("status"))};
     transactions_tree_ = new QTreeView(list_frame);
-    model_ = new TransactionTableModel(column_ids, headings, transactions_tree_);
+    model_ = new TransactionTableModel(columns, headings, transactions_tree_);
     show_sortable(transactions_tree_, model_);
     set_up_list_view(transactions_tree_, {});
     // The short columns always show their whole text and take no more than
@@ -613,9 +601,7 @@ void PaymentsScreen::apply_text_theme()
     try {
         main->text_theme_hook()(details_text_);
     } catch (...) {
-        details_text_->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; }")
-                                         .arg(role_colour(ColourRole::plain_background),
-                                              role_colour(ColourRole::plain_text)));
+        details_text_->setStyleSheet(plain_text_pane_sheet());
     }
 }
 
@@ -714,10 +700,8 @@ void PaymentsScreen::open_with(const ScreenRequest& request)
         return;
     }
     date_range_ = request;
-    QString text = t(QStringLiteral("due_between"));
-    text.replace(QStringLiteral("{0}"), request.date_from.value_or(QString()));
-    text.replace(QStringLiteral("{1}"), request.date_to.value_or(QString()));
-    date_range_label_->setText(text);
+    date_range_label_->setText(t(QStringLiteral("due_between"), request.date_from.value_or(QString()),
+                                 request.date_to.value_or(QString())));
     date_range_row_->show();
     refresh_or_show_error();
 }
@@ -864,10 +848,7 @@ void PaymentsScreen::write_transaction_details(QTextCursor& cursor, const Transa
     }
     if (const auto link = db().get_series_link(transaction.id)) {
         if (const auto series = db().get_series_by_id(link->series_id)) {
-            cursor.insertText(t(QStringLiteral("series_of"))
-                                      .replace(QStringLiteral("{0}"), rule_in_words(series->rule, localization())) +
-                                  nl,
-                              plain);
+            cursor.insertText(t(QStringLiteral("series_of"), rule_in_words(series->rule, localization())) + nl, plain);
         }
     }
     if (has_text(transaction.note)) {

@@ -7,6 +7,7 @@
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "theme/widget_sheets.h"
 #include "ui/common/screen_common.h"
 #include "ui/recurring/series_list_model.h"
 #include "util/dates.h"
@@ -54,7 +55,7 @@ void RecurringScreen::create_top_bar()
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(kPadding, 0, kPadding, 0);
     w_.title = new QLabel(t(QStringLiteral("recurring")), bar);
-    w_.title->setStyleSheet(QStringLiteral("font-family: \"Arial\"; font-size: 12pt; font-weight: bold;"));
+    w_.title->setStyleSheet(own_font_sheet(FontFace::plain, 12, true));
     layout->addWidget(w_.title);
     layout->addStretch(1);
     place_in_area(top_bar_area(), bar);
@@ -131,9 +132,9 @@ void RecurringScreen::refresh()
         if (!overview.next) {
             remaining = t(QStringLiteral("series_finished"));
         } else if (overview.remaining) {
-            remaining = t(QStringLiteral("remaining_count")).replace(QStringLiteral("{0}"), QString::number(*overview.remaining));
+            remaining = t(QStringLiteral("remaining_count"), *overview.remaining);
         } else if (s.rule.end_date) {
-            remaining = t(QStringLiteral("rule_until")).replace(QStringLiteral("{0}"), dates::to_text(*s.rule.end_date));
+            remaining = t(QStringLiteral("rule_until"), dates::to_text(*s.rule.end_date));
         } else {
             remaining = t(QStringLiteral("remaining_open"));
         }
@@ -220,7 +221,7 @@ void RecurringScreen::skip_next()
     });
     if (!due ||
         !interactor_for(this).ask_yes_no(this, t(QStringLiteral("confirm")),
-                                         t(QStringLiteral("confirm_skip_next")).replace(QStringLiteral("{0}"), *due))) {
+                                         t(QStringLiteral("confirm_skip_next"), *due))) {
         return;
     }
     run_data_action([&] {

@@ -1,39 +1,19 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QString>
-#include <QStringList>
-
-#include <cstdint>
-#include <vector>
+#include "ui/common/id_list_model.h"
 
 namespace tillwise {
 
-// Rows of the series list: the series id (IdRole, as in every list) and the
-// cell texts.
-class SeriesListModel : public QAbstractTableModel {
+// Rows of the series list: the rule's whole text also as the cell's tool
+// tip, the amount right-aligned.
+class SeriesListModel : public IdListModel {
     Q_OBJECT
 public:
-    enum Role { IdRole = Qt::UserRole + 1 };
     enum Column { what, amount, rule, next_due, remaining };
 
-    struct Row {
-        std::int64_t id = 0;
-        QStringList cells;  // one per column
-    };
+    using IdListModel::IdListModel;
 
-    explicit SeriesListModel(QStringList headings, QObject* parent = nullptr);
-
-    void set_rows(std::vector<Row> rows);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    QStringList headings_;
-    std::vector<Row> rows_;
 };
 
 }  // namespace tillwise

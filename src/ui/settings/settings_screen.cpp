@@ -9,6 +9,7 @@
 #include "store/data_file_maintenance.h"
 #include "store/errors.h"
 #include "store/settings_values.h"
+#include "theme/widget_sheets.h"
 #include "util/clock.h"
 #include "util/numbers.h"
 
@@ -46,13 +47,7 @@ constexpr int kSavePadding = 10;
 // A font of the widget's own that the window's style sheet must not override.
 void set_own_font(QWidget* widget, int point_size, bool bold, const QString& colour = QString())
 {
-    QString sheet = QStringLiteral("font-family: \"Arial\"; font-size: %1pt; font-weight: %2;")
-                        .arg(point_size)
-                        .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
-    if (!colour.isEmpty()) {
-        sheet += QStringLiteral(" color: %1;").arg(colour);
-    }
-    widget->setStyleSheet(sheet);
+    widget->setStyleSheet(own_font_sheet(FontFace::plain, point_size, bold, colour));
 }
 
 void set_width_in_characters(QLineEdit* entry, int characters)
@@ -174,10 +169,9 @@ void SettingsScreen::refresh()
 
 QString SettingsScreen::restart_note_text() const
 {
-    QString note = t(QStringLiteral("note_restart_required"));
     // The word inside a sentence, not the setting's heading: Spanish and
     // Serbian write it in lower case there.
-    return note.replace(QStringLiteral("{0}"), t(QStringLiteral("language_in_note")));
+    return t(QStringLiteral("note_restart_required"), t(QStringLiteral("language_in_note")));
 }
 
 QString SettingsScreen::light_text() const

@@ -69,8 +69,7 @@ void PartialPaymentDialog::save()
     const std::optional<double> amount = numbers::parse_amount_within_limit(amount_->text().trimmed());
     if (!amount || !(*amount > 0.0) || std::llround(*amount * 100.0) >= std::llround(payment_.amount * 100.0)) {
         interactor_.show_error(this, error_title,
-                               loc_.t(QStringLiteral("stmt_partial_invalid_amount"))
-                                   .replace(QStringLiteral("{0}"), numbers::format_grouped(payment_.amount)));
+                               loc_.t(QStringLiteral("stmt_partial_invalid_amount"), numbers::format_grouped(payment_.amount)));
         return;
     }
     const QString date = date_->text().trimmed();
@@ -105,10 +104,8 @@ bool open_partial_payment(QWidget* parent, Interactor& interactor, Database& dat
 
 QString parts_text(const PaymentParts& parts, const Localization& loc)
 {
-    return loc.t(QStringLiteral("stmt_parts_link"))
-        .replace(QStringLiteral("{0}"), numbers::format_grouped(parts.paid))
-        .replace(QStringLiteral("{1}"), numbers::format_grouped(parts.original_amount) + QLatin1Char(' ') +
-                                            parts.currency);
+    return loc.t(QStringLiteral("stmt_parts_link"), numbers::format_grouped(parts.paid),
+                 numbers::format_grouped(parts.original_amount) + QLatin1Char(' ') + parts.currency);
 }
 
 } // namespace tillwise

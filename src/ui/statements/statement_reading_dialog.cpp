@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "theme/theme.h"
+#include "theme/widget_sheets.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -206,16 +207,11 @@ FirstLook first_look(const QString& path, const bank::ReadProgress& progress)
 
 QString describe_read_failure(const bank::StatementReadError& error, const Localization& loc)
 {
-    QString what = loc.t(failure_key(error.failure()));
-    if (what.contains(QStringLiteral("{0}"))) {
-        what.replace(QStringLiteral("{0}"), error.detail());
-    }
+    const QString what = loc.t(failure_key(error.failure()), error.detail());
     if (error.line() <= 0) {
         return what; // the file as a whole
     }
-    return loc.t(QStringLiteral("statement_at_line"))
-        .replace(QStringLiteral("{0}"), QString::number(error.line()))
-        .replace(QStringLiteral("{1}"), what);
+    return loc.t(QStringLiteral("statement_at_line"), error.line(), what);
 }
 
 std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& interactor, Database& database,
@@ -300,7 +296,7 @@ void StatementReadingDialog::create_dialog(bool from_profile)
     if (from_profile) {
         auto* note = new QLabel(t(QStringLiteral("statement_profile_used")));
         note->setObjectName(QStringLiteral("statementProfileNote"));
-        note->setStyleSheet(QStringLiteral("color: %1;").arg(role_colour(ColourRole::hint_text)));
+        note->setStyleSheet(text_colour_sheet(ColourRole::hint_text));
         fields->addWidget(note);
     }
     preview_ = new QTableWidget;
@@ -401,10 +397,7 @@ void StatementReadingDialog::fill_from_layout()
             if (text.size() > kHeaderChoiceChars) {
                 text = text.left(kHeaderChoiceChars) + QChar(0x2026);
             }
-            header_->addItem(t(QStringLiteral("statement_at_line"))
-                                 .replace(QStringLiteral("{0}"), QString::number(rows_.lines[i]))
-                                 .replace(QStringLiteral("{1}"), text),
-                             i);
+            header_->addItem(t(QStringLiteral("statement_at_line"), rows_.lines[i], text), i);
         }
         header_->setCurrentIndex(std::max(header_->findData(layout_.header_row), 0));
         date_order_->setCurrentIndex(date_order_->findData(static_cast<int>(layout_.date_order)));
@@ -423,11 +416,9 @@ QString StatementReadingDialog::role_box_name(int column) const
     // A screen reader names the column as a sighted user sees it: by its heading.
     const QString heading = header && column < header->size() ? header->at(column).simplified() : QString();
     if (heading.isEmpty()) {
-        return t(QStringLiteral("statement_column_role")).replace(QStringLiteral("{0}"), number);
+        return t(QStringLiteral("statement_column_role"), number);
     }
-    return t(QStringLiteral("statement_column_role_named"))
-        .replace(QStringLiteral("{0}"), number)
-        .replace(QStringLiteral("{1}"), heading);
+    return t(QStringLiteral("statement_column_role_named"), number, heading);
 }
 
 void StatementReadingDialog::fill_preview()
@@ -589,10 +580,8 @@ void StatementReadingDialog::check()
     }
     try {
         const bank::ReadStatement read = bank::read_csv_rows(*checked, layout_, file_name_);
-        status_->setText(checked == &rows_ ? t(QStringLiteral("statement_ready"))
-                                                 .replace(QStringLiteral("{0}"), QString::number(read.lines.size()))
-                                           : t(QStringLiteral("statement_ready_partial"))
-                                                 .replace(QStringLiteral("{0}"), QString::number(kLiveCheckRows)));
+        status_->setText(checked == &rows_ ? t(QStringLiteral("statement_ready"), read.lines.size())
+                                           : t(QStringLiteral("statement_ready_partial"), kLiveCheckRows));
         ready_ = true;
         save_button()->setEnabled(true);
     } catch (const bank::StatementReadError& error) {

@@ -31,15 +31,6 @@ namespace tillwise {
 
 namespace {
 
-QString fill(QString text, std::initializer_list<QString> values)
-{
-    int blank = 0;
-    for (const QString& value : values) {
-        text.replace(QStringLiteral("{%1}").arg(blank++), value);
-    }
-    return text;
-}
-
 QString signed_amount(const bank::StatementLine& line, const QString& main_currency)
 {
     const QString currency = line.currency.isEmpty() ? main_currency : line.currency;
@@ -110,9 +101,9 @@ QString StatementReviewModel::reason_text(const ReviewLine& line) const
         parts << t("stmt_reason_exact");
     } else if (line_cents < open_cents) {
         parts << t("stmt_reason_partial")
-              << fill(t("stmt_reason_partial_open"),
-                      {numbers::format_grouped(line.line.amount), numbers::format_grouped(c.amount),
-                       numbers::format_grouped(static_cast<double>(open_cents - line_cents) / 100.0)});
+              << localization_.t(QStringLiteral("stmt_reason_partial_open"), numbers::format_grouped(line.line.amount),
+                                 numbers::format_grouped(c.amount),
+                                 numbers::format_grouped(static_cast<double>(open_cents - line_cents) / 100.0));
     } else {
         parts << t("stmt_reason_more");
     }
@@ -453,9 +444,7 @@ void StatementReviewDialog::update_summary()
         proposed += line.candidate ? 1 : 0;
         ticked += line.settle ? 1 : 0;
     }
-    summary_->setText(fill(loc_.t(QStringLiteral("stmt_summary")),
-                           {QString::number(model_->lines().size()), QString::number(proposed),
-                            QString::number(ticked), QString::number(before)}));
+    summary_->setText(loc_.t(QStringLiteral("stmt_summary"), model_->lines().size(), proposed, ticked, before));
 }
 
 std::vector<StatementLineEntry> StatementReviewDialog::entries() const
@@ -506,9 +495,7 @@ void StatementReviewDialog::confirm()
     written_ = true;
     database_.data_file().announce_change();
     interactor_.show_info(this, loc_.t(QStringLiteral("stmt_done_title")),
-                          fill(loc_.t(QStringLiteral("stmt_done")),
-                               {QString::number(done.matched), QString::number(done.partial),
-                                QString::number(done.created), QString::number(done.skipped)}));
+                          loc_.t(QStringLiteral("stmt_done"), done.matched, done.partial, done.created, done.skipped));
     accept();
 }
 
@@ -567,7 +554,7 @@ void ImportHistoryDialog::undo_selected()
     }
     const std::int64_t id = item->data(0, Qt::UserRole).toLongLong();
     if (!interactor_.ask_yes_no(this, loc_.t(QStringLiteral("confirm")),
-                                fill(loc_.t(QStringLiteral("stmt_undo_confirm")), {item->text(1)}))) {
+                                loc_.t(QStringLiteral("stmt_undo_confirm"), item->text(1)))) {
         return;
     }
     std::vector<UntouchedPayment> left;
@@ -588,11 +575,11 @@ void ImportHistoryDialog::undo_selected()
     }
     QStringList names;
     for (const UntouchedPayment& payment : left) {
-        names << (payment.deleted ? fill(loc_.t(QStringLiteral("stmt_payment_deleted")), {payment.label})
+        names << (payment.deleted ? loc_.t(QStringLiteral("stmt_payment_deleted"), payment.label)
                                   : payment.label);
     }
     interactor_.show_warning(this, loc_.t(QStringLiteral("warning")),
-                             fill(loc_.t(QStringLiteral("stmt_undo_left")), {names.join(QStringLiteral("; "))}));
+                             loc_.t(QStringLiteral("stmt_undo_left"), names.join(QStringLiteral("; "))));
 }
 
 bool review_statement(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc,

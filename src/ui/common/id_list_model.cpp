@@ -1,38 +1,43 @@
-#include "ui/categories_partners/catalog_list_model.h"
+#include "ui/common/id_list_model.h"
 
 namespace tillwise {
 
-CatalogListModel::CatalogListModel(QStringList headings, QObject* parent)
+IdListModel::IdListModel(QStringList headings, QObject* parent)
     : QAbstractTableModel(parent), headings_(std::move(headings))
 {
 }
 
-void CatalogListModel::set_rows(std::vector<Row> rows)
+void IdListModel::set_rows(std::vector<Row> rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
 }
 
-int CatalogListModel::rowCount(const QModelIndex& parent) const
+int IdListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int CatalogListModel::columnCount(const QModelIndex& parent) const
+int IdListModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(headings_.size());
 }
 
-QVariant CatalogListModel::data(const QModelIndex& index, int role) const
+bool IdListModel::in_list(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+    return index.isValid() && index.model() == this && index.row() < rowCount() && index.column() < columnCount();
+}
+
+QVariant IdListModel::data(const QModelIndex& index, int role) const
+{
+    if (!in_list(index)) {
         return {};
     }
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() < row.cells.size() ? row.cells.at(index.column()) : QString();
+        return row.cells.value(index.column());
     case IdRole:
         return QString::number(row.id);
     default:
@@ -40,7 +45,7 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant CatalogListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant IdListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headings_.size()) {
         return {};
