@@ -7,6 +7,7 @@
 #include "common/data_generator.h"
 #include "store/database.h"
 #include "store/sqlite_support.h"
+#include "store/store_sql.h"
 #include "util/clock.h"
 #include "util/dates.h"
 
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -329,8 +331,50 @@ void series_edit_year(benchmark::State& state)
     });
 }
 
+// An older program's file of 1,000,000 rows: the realistic business over a
+// long settled history, as the program leaves it but without the kept totals
+// (their triggers and tables), which an older program never made.
+QString older_million_file()
+{
+    static const QString path = [] {
+        const QString made = data_dir().filePath(QStringLiteral("older-million.db"));
+        bench::generate_data_file(made, bench::history_options(kRows, kToday));
+        bench::add_older_history(made, 9);
+        { Database opened(made); }
+        RawFile file(made);
+        for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+            file.exec(std::string("DROP TRIGGER ") + trigger.name);
+        }
+        for (const auto& table : store_sql::kDayTotalsTables) {
+            file.exec(std::string("DROP TABLE ") + table.name);
+        }
+        return made;
+    }();
+    return path;
+}
+
+// The first open of that file (everything the preparing window waits for)
+// beside one bare statement that builds the same totals, per currency and
+// day, into a plain table of a copy without our triggers or indexes.
+void first_open_of_an_older_million(benchmark::State& state)
+{
+    const std::string totals_select = store_sql::day_totals::totals_of_rows();
+    in_turns(state, older_million_file(), [totals_select](const QString& path, bool bare) -> Prepared {
+        if (!bare) {
+            return [path] { const Database opened(path); };
+        }
+        auto file = std::make_shared<RawFile>(path);
+        for (const std::string& index :
+             file->names("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")) {
+            file->exec("DROP INDEX \"" + index + "\"");
+        }
+        return [file, totals_select] { file->exec("CREATE TABLE built_totals AS " + totals_select); };
+    });
+}
+
 } // namespace
 
+BENCHMARK(first_open_of_an_older_million)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(settle_200_over_days)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(settle_1000_over_a_month)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(settle_5000_today)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -109,6 +109,59 @@ bool totals_kept(SQLite::Database& connection)
     return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kDayTotalsTriggers));
 }
 
+void create_day_totals_triggers(SQLite::Database& connection)
+{
+    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+        connection.exec(trigger.create);
+    }
+}
+
+void drop_day_totals_triggers(SQLite::Database& connection)
+{
+    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+        connection.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger.name);
+    }
+}
+
+namespace {
+
+// Temporary: it lives as long as the connection, outside the file.
+constexpr const char* kChangedRows = "temp.totals_changed_rows";
+
+SQLite::Database& with_changed_rows_table(SQLite::Database& connection)
+{
+    connection.exec("CREATE TEMP TABLE IF NOT EXISTS totals_changed_rows (id INTEGER PRIMARY KEY)");
+    connection.exec(std::string("DELETE FROM ") + kChangedRows);
+    return connection;
+}
+
+} // namespace
+
+TotalsBySet::TotalsBySet(SQLite::Database& connection, const std::vector<std::int64_t>& changing)
+    : connection_(with_changed_rows_table(connection)),
+      note_(connection_, std::string("INSERT OR IGNORE INTO ") + kChangedRows + " (id) VALUES (?)")
+{
+    for (const std::int64_t id : changing) {
+        add(id);
+    }
+    connection_.exec(store_sql::day_totals::add_rows(kChangedRows, "-1"));
+    drop_day_totals_triggers(connection_);
+}
+
+void TotalsBySet::add(std::int64_t id)
+{
+    note_.bind(1, static_cast<int64_t>(id));
+    note_.exec();
+    note_.reset();
+}
+
+void TotalsBySet::finish()
+{
+    connection_.exec(store_sql::day_totals::add_rows(kChangedRows, "1"));
+    create_day_totals_triggers(connection_);
+    connection_.exec(std::string("DELETE FROM ") + kChangedRows);
+}
+
 void refuse_write_in_shared_read(SQLite::Database& connection)
 {
     if (sqlite3_get_autocommit(connection.getHandle()) == 0) {
