@@ -398,7 +398,5 @@ BENCHMARK(series_edit_year)->Iterations(kRounds)->UseManualTime()->Unit(benchmar
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    // As the program sets the library up; the generator opens the files first.
-    store_detail::configure_sqlite();
     return tillwise::bench::run_benchmarks(argc, argv);
 }

@@ -183,7 +183,6 @@ QString Database::peek_setting(const QString& db_path, const QString& key, const
 Database::Database(QString db_path, int busy_timeout_ms)
     : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms), data_file_(std::make_unique<DataFile>())
 {
-    store_detail::configure_sqlite();
     init_database();
 }
 

@@ -43,11 +43,6 @@ void roll_back_quietly(SQLite::Database& connection) noexcept;
 QString text_of(const SQLite::Column& column);
 std::optional<QString> optional_text_of(const SQLite::Column& column);
 
-// Settings of the SQLite library for this process, before its first
-// connection (later calls, or calls after another part of the process opened
-// a connection first, change nothing).
-void configure_sqlite();
-
 // Whether every trigger that keeps the day totals is in place (see
 // store_sql::kCountDayTotalsTriggers).
 bool totals_kept(SQLite::Database& connection);
@@ -64,7 +59,8 @@ void drop_day_totals_triggers(SQLite::Database& connection);
 // while they change, and the totals gain what those rows and the new ones
 // count for, each in one statement. The triggers are back by finish(),
 // which the unit must reach before it commits (a failure rolls all of it
-// back). Only for rows the unit changes by id, never by REPLACE.
+// back). Only for rows the unit changes by id, never by REPLACE. A file
+// that does not keep its totals (see totals_kept) is left without them.
 class TotalsBySet {
 public:
     // `changing`: the ids of the existing rows the unit will change.
@@ -78,6 +74,9 @@ public:
 private:
     SQLite::Database& connection_;
     SQLite::Statement note_;
+    // Whether the file keeps its totals: one whose triggers went missing is
+    // left as it is.
+    bool kept_;
 };
 
 // A write on a shared read's connection would wait for that very reader's
