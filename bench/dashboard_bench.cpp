@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/tillwise_application.h"
+#include "common/bench_support.h"
 #include "common/data_generator.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -326,11 +327,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     TillwiseApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tillwise::bench::run_benchmarks(argc, argv);
 }

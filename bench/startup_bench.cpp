@@ -22,6 +22,7 @@
 #include "app/main_window.h"
 #include "app/tillwise_app.h"
 #include "app/tillwise_application.h"
+#include "common/bench_support.h"
 #include "common/data_generator.h"
 #include "store/database.h"
 #include "ui/categories_partners/categories_partners_screen.h"
@@ -484,11 +485,5 @@ int main(int argc, char** argv)
     g_self = length > 0 ? std::string(resolved, static_cast<std::size_t>(length)) : std::string(argv[0]);
 
     // The data file generator uses the store, which needs no event loop.
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tillwise::bench::run_benchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 // should stay within about 1.3 times of each other.
 #include "bank/statement_line.h"
 #include "bank/statement_matching.h"
+#include "common/bench_support.h"
 #include "common/data_generator.h"
 #include "store/database.h"
 #include "util/clock.h"
@@ -27,12 +28,6 @@ const QDate kToday(2025, 6, 15);
 constexpr int kLines = 10000;
 constexpr int kBaseRows = 100000;
 
-QTemporaryDir& data_dir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 double rows_in(const QString& path)
 {
     sqlite3* file = nullptr;
@@ -53,7 +48,7 @@ QString history_file(int transactions)
     }
     // The larger file is the smaller one with older, settled years before it,
     // so the statement, its candidates and its proposals are the same in both.
-    const QString path = data_dir().filePath(QStringLiteral("history-%1.db").arg(transactions));
+    const QString path = bench::scratch_dir().filePath(QStringLiteral("history-%1.db").arg(transactions));
     bench::generate_data_file(path, bench::history_options(kBaseRows, kToday));
     if (transactions > kBaseRows) {
         bench::add_older_history(path, transactions / kBaseRows - 1);
@@ -176,11 +171,5 @@ BENCHMARK(BM_Growth_StatementProposals)->Arg(100000)->Arg(1000000)->Unit(benchma
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tillwise::bench::run_benchmarks(argc, argv);
 }

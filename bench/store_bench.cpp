@@ -2,6 +2,7 @@
 // bare twin: the same SQL through the SQLite C API on a fresh connection
 // (open, the two PRAGMAs, the statements, close). The twin is the floor; the
 // store should stay within about 1.5 times of it.
+#include "common/bench_support.h"
 #include "common/data_generator.h"
 #include "store/database.h"
 #include "store/store_sql.h"
@@ -313,13 +314,7 @@ QString series_file(const char* name)
     QFile::remove(path);
     QFile::copy(files().normal, path);
     Database db(path);
-    db.set_setting(QStringLiteral("soon_days"), QStringLiteral("365"));
-    SeriesRecord series;
-    series.amount = 10.0;
-    series.description = QStringLiteral("daily");
-    series.rule.unit = recurrence::Unit::day;
-    series.rule.start = kToday;
-    db.add_series(series);
+    bench::add_daily_series(db, kToday);
     return path;
 }
 

@@ -3,10 +3,14 @@
 // one as the program leaves it, and a bare one whose totals triggers and
 // tables were dropped, so its writes pay for the rows and indexes alone. The
 // two run in turns (which goes first alternates), and the counters give both
-// means and their ratio. Copies and opens are outside the timing.
+// means and their ratio. The writes in plain SQL run on a third copy as well,
+// which has lost our indexes too (bare_table_ms, ratio_to_bare_table): what
+// the rows alone cost. Copies and opens are outside the timing.
+#include "common/bench_support.h"
 #include "common/data_generator.h"
 #include "store/database.h"
 #include "store/sqlite_support.h"
+#include "store/store_sql.h"
 #include "util/clock.h"
 #include "util/dates.h"
 
@@ -19,6 +23,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,12 +35,6 @@ using namespace tillwise;
 const QDate kToday(2026, 3, 15);
 constexpr int kRows = 100000;
 constexpr int kRounds = 5;
-
-QTemporaryDir& data_dir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 class RawFile {
 public:
@@ -98,7 +97,7 @@ QString normal_file()
 {
     static const QString path = [] {
         clock::set_fixed(QDateTime(kToday, QTime(10, 0)));
-        const QString made = data_dir().filePath(QStringLiteral("normal.db"));
+        const QString made = bench::scratch_dir().filePath(QStringLiteral("normal.db"));
         bench::GeneratorOptions options;
         options.transactions = kRows;
         options.today = kToday;
@@ -114,16 +113,10 @@ QString normal_file()
 QString series_file()
 {
     static const QString path = [] {
-        const QString made = data_dir().filePath(QStringLiteral("series.db"));
+        const QString made = bench::scratch_dir().filePath(QStringLiteral("series.db"));
         QFile::copy(normal_file(), made);
         Database db(made);
-        db.set_setting(QStringLiteral("soon_days"), QStringLiteral("365"));
-        SeriesRecord series;
-        series.amount = 10.0;
-        series.description = QStringLiteral("daily");
-        series.rule.unit = recurrence::Unit::day;
-        series.rule.start = kToday;
-        db.add_series(series);
+        bench::add_daily_series(db, kToday);
         return made;
     }();
     return path;
@@ -131,7 +124,7 @@ QString series_file()
 
 QString fresh_copy(const QString& source, const char* name)
 {
-    const QString path = data_dir().filePath(QString::fromLatin1(name));
+    const QString path = bench::scratch_dir().filePath(QString::fromLatin1(name));
     QFile::remove(path);
     if (!QFile::copy(source, path)) {
         throw std::runtime_error("copy");
@@ -150,32 +143,52 @@ double milliseconds_since(Clock::time_point start)
 using Prepared = std::function<void()>;
 using Prepare = std::function<Prepared(const QString& path, bool bare)>;
 
-void in_turns(benchmark::State& state, const QString& source, const Prepare& prepare)
+// Every index of ours (those SQLite makes for a table's own keys stay).
+void drop_our_indexes(const QString& path)
 {
-    double kept_total = 0.0;
-    double bare_total = 0.0;
+    RawFile file(path);
+    for (const std::string& name : file.names("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")) {
+        file.exec("DROP INDEX \"" + name + "\"");
+    }
+}
+
+// The kept write, its bare twin and, with `without_indexes`, a second twin
+// that has lost our indexes as well (the same SQL on the bare table), each on
+// a fresh copy, in an order that turns round from round to round.
+void in_turns(benchmark::State& state, const QString& source, const Prepare& prepare, bool without_indexes = false)
+{
+    enum Side { kept, bare, bare_table };
+    const int sides = without_indexes ? 3 : 2;
+    double totals[3] = {0.0, 0.0, 0.0};
     int rounds = 0;
     for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool bare = (turn == 0) == (rounds % 2 == 0);
-            const QString path = fresh_copy(source, bare ? "bare.db" : "kept.db");
-            if (bare) {
+        for (int turn = 0; turn < sides; ++turn) {
+            const auto side = static_cast<Side>((turn + rounds) % sides);
+            const QString path = fresh_copy(source, side == kept ? "kept.db" : "bare.db");
+            if (side != kept) {
                 drop_kept_totals(path);
             }
-            const Prepared write = prepare(path, bare);
+            if (side == bare_table) {
+                drop_our_indexes(path);
+            }
+            const Prepared write = prepare(path, side != kept);
             const auto start = Clock::now();
             write();
             const double elapsed = milliseconds_since(start);
-            (bare ? bare_total : kept_total) += elapsed;
-            if (!bare) {
+            totals[side] += elapsed;
+            if (side == kept) {
                 state.SetIterationTime(elapsed / 1000.0);
             }
         }
         ++rounds;
     }
-    state.counters["kept_ms"] = kept_total / rounds;
-    state.counters["bare_ms"] = bare_total / rounds;
-    state.counters["ratio"] = kept_total / bare_total;
+    state.counters["kept_ms"] = totals[kept] / rounds;
+    state.counters["bare_ms"] = totals[bare] / rounds;
+    state.counters["ratio"] = totals[kept] / totals[bare];
+    if (without_indexes) {
+        state.counters["bare_table_ms"] = totals[bare_table] / rounds;
+        state.counters["ratio_to_bare_table"] = totals[kept] / totals[bare_table];
+    }
 }
 
 // One statement in one unit of work on a raw connection, as the sqlite3 shell
@@ -206,17 +219,17 @@ std::string settle_open(int count, int spread)
 
 void settle_200_over_days(benchmark::State& state)
 {
-    in_turns(state, normal_file(), raw_sql(settle_open(200, 200)));
+    in_turns(state, normal_file(), raw_sql(settle_open(200, 200)), true);
 }
 
 void settle_1000_over_a_month(benchmark::State& state)
 {
-    in_turns(state, normal_file(), raw_sql(settle_open(1000, 30)));
+    in_turns(state, normal_file(), raw_sql(settle_open(1000, 30)), true);
 }
 
 void settle_5000_today(benchmark::State& state)
 {
-    in_turns(state, normal_file(), raw_sql(settle_open(5000, 1)));
+    in_turns(state, normal_file(), raw_sql(settle_open(5000, 1)), true);
 }
 
 // One statement, as the sqlite3 shell would run a bulk insert.
@@ -228,7 +241,8 @@ void insert_5000_settled_today(benchmark::State& state)
                      "paid_date) SELECT '" +
                      today_text() + "', CASE WHEN i % 3 = 0 THEN 'IN' ELSE 'OUT' END, 1 + (i % 1000) * 0.37, 'RSD', "
                                     "'till', CASE WHEN i % 3 = 0 THEN 'RECEIVED' ELSE 'PAID' END, '" +
-                     today_text() + "' FROM n"));
+                     today_text() + "' FROM n"),
+             true);
 }
 
 // The same rows, one prepared statement run 5,000 times, as a program would
@@ -260,7 +274,7 @@ void insert_5000_settled_today_row_by_row(benchmark::State& state)
             sqlite3_finalize(insert);
             file->exec("COMMIT");
         };
-    });
+    }, true);
 }
 
 // The store opens the file (setting the totals up on the bare copy again),
@@ -329,8 +343,47 @@ void series_edit_year(benchmark::State& state)
     });
 }
 
+// An older program's file of 1,000,000 rows: the realistic business over a
+// long settled history, as the program leaves it but without the kept totals
+// (their triggers and tables), which an older program never made.
+QString older_million_file()
+{
+    static const QString path = [] {
+        const QString made = bench::scratch_dir().filePath(QStringLiteral("older-million.db"));
+        bench::generate_data_file(made, bench::history_options(kRows, kToday));
+        bench::add_older_history(made, 9);
+        { Database opened(made); }
+        RawFile file(made);
+        for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+            file.exec(std::string("DROP TRIGGER ") + trigger.name);
+        }
+        for (const auto& table : store_sql::kDayTotalsTables) {
+            file.exec(std::string("DROP TABLE ") + table.name);
+        }
+        return made;
+    }();
+    return path;
+}
+
+// The first open of that file (everything the preparing window waits for)
+// beside one bare statement that builds the same totals, per currency and
+// day, into a plain table of a copy without our triggers or indexes.
+void first_open_of_an_older_million(benchmark::State& state)
+{
+    const std::string totals_select = store_sql::day_totals::totals_of_rows();
+    in_turns(state, older_million_file(), [totals_select](const QString& path, bool bare) -> Prepared {
+        if (!bare) {
+            return [path] { const Database opened(path); };
+        }
+        drop_our_indexes(path);
+        auto file = std::make_shared<RawFile>(path);
+        return [file, totals_select] { file->exec("CREATE TABLE built_totals AS " + totals_select); };
+    });
+}
+
 } // namespace
 
+BENCHMARK(first_open_of_an_older_million)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(settle_200_over_days)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(settle_1000_over_a_month)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(settle_5000_today)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -345,13 +398,5 @@ BENCHMARK(series_edit_year)->Iterations(kRounds)->UseManualTime()->Unit(benchmar
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    // As the program sets the library up; the generator opens the files first.
-    store_detail::configure_sqlite();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tillwise::bench::run_benchmarks(argc, argv);
 }

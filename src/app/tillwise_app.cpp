@@ -1,6 +1,7 @@
 #include "app/tillwise_app.h"
 
 #include "app/busy_cursor.h"
+#include "app/data_file_preparation.h"
 #include "app/interactor.h"
 #include "app/main_window.h"
 #include "app/tillwise_application.h"
@@ -178,7 +179,10 @@ TillwiseApp::TillwiseApp(MainWindow* root, ScreenFactories factories, const QStr
         throw std::invalid_argument("TillwiseApp needs a main window");
     }
     try {
-        db_ = lock_wait_ms ? std::make_unique<Database>(db_path, *lock_wait_ms) : std::make_unique<Database>(db_path);
+        const int lock_wait = lock_wait_ms.value_or(Database::kDefaultBusyTimeoutMs);
+        // A file that needs setting up at length says so in a window of its own first.
+        prepare_data_file(db_path, lock_wait);
+        db_ = std::make_unique<Database>(db_path, lock_wait);
         start_up();
     } catch (...) {
         // Leave the window as it was: no application object, no widgets of ours.

@@ -40,7 +40,9 @@ public:
     static constexpr QSize kDefaultWindowSize{1200, 700};
 
     // Runs the whole start-up on `root`. Throws (DatabaseError, ...) when the
-    // data file cannot be opened or set up; nothing is shown then. `lock_wait_ms`
+    // data file cannot be opened or set up; nothing is shown then (but the
+    // window that said what was being prepared, when the file needed that;
+    // see prepare_data_file). `lock_wait_ms`
     // is how long a store call waits for another program's lock on the file
     // (the store's own wait when not given).
     TillwiseApp(MainWindow* root, ScreenFactories factories, const QString& db_path = QStringLiteral("tillwise.db"),

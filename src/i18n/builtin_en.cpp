@@ -172,6 +172,8 @@ constexpr Text kTexts[] = {
     {"only_in_transactions", "This option is only available for IN transactions."},
     {"transaction_not_found", "Transaction not found."},
     {"database_locked", "Database is locked. Please try again in a few seconds."},
+    {"preparing_title", "Preparing the data file…"},
+    {"preparing_text", "Tillwise is counting the balances of {0} from its payments. This is done once, the first time this version opens the file; for a large file it may take a minute. The window opens when it is done."},
     {"not_our_data_file", "This file is another program's database. Tillwise will neither open nor change it."},
     {"data_file_unavailable", "The data file cannot be read or written right now."},
     {"cannot_open_data_file", "Tillwise cannot open this data file."},

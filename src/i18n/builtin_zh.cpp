@@ -172,6 +172,8 @@ constexpr Text kTexts[] = {
     {"only_in_transactions", "此选项仅适用于流入交易。"},
     {"transaction_not_found", "未找到该交易。"},
     {"database_locked", "数据库已被锁定，请几秒钟后重试。"},
+    {"preparing_title", "正在准备数据文件…"},
+    {"preparing_text", "Tillwise 正在根据付款计算 {0} 的余额。此操作只在此版本首次打开该文件时进行一次；文件较大时可能需要一分钟。完成后将打开窗口。"},
     {"not_our_data_file", "此文件是其他程序的数据库。Tillwise 不会打开或修改它。"},
     {"data_file_unavailable", "数据文件当前无法读取或写入。"},
     {"cannot_open_data_file", "Tillwise 无法打开此数据文件。"},

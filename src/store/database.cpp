@@ -4,17 +4,24 @@
 #include "store/store_sql.h"
 #include "util/clock.h"
 
+#include <QFileInfo>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 
 namespace tillwise {
 
 using store_detail::bind_text;
+using store_detail::create_day_totals_triggers;
+using store_detail::drop_day_totals_triggers;
 using store_detail::translating;
 using store_detail::write_unit;
 
@@ -78,20 +85,6 @@ void add_missing_columns(SQLite::Database& connection)
     }
 }
 
-void create_day_totals_triggers(SQLite::Database& connection)
-{
-    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
-        connection.exec(trigger.create);
-    }
-}
-
-void drop_day_totals_triggers(SQLite::Database& connection)
-{
-    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
-        connection.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger.name);
-    }
-}
-
 // Inside a write unit. Kept totals are only as good as the triggers that
 // kept them: a file without their tables (older or imported), or one whose
 // triggers went missing (a rebuilt transactions table drops them), gets them
@@ -119,12 +112,77 @@ void set_up_day_totals(SQLite::Database& connection)
     create_day_totals_triggers(connection);
 }
 
+bool index_exists(SQLite::Database& connection, const char* create)
+{
+    // "CREATE INDEX IF NOT EXISTS <name> ON ..."
+    const std::string statement(create);
+    const std::string head = "IF NOT EXISTS ";
+    const std::size_t start = statement.find(head) + head.size();
+    const std::string name = statement.substr(start, statement.find(' ', start) - start);
+    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    query.bind(1, name);
+    return query.executeStep();
+}
+
+// How long a look before the open waits for another program's write to end.
+constexpr int kPeekBusyTimeoutMs = 1000;
+
+std::unique_ptr<SQLite::Database> open_to_peek(const QString& db_path)
+{
+    if (!QFileInfo(db_path).isFile()) {
+        return nullptr;
+    }
+    return std::make_unique<SQLite::Database>(sqlite_file_name(db_path), SQLite::OPEN_READONLY, kPeekBusyTimeoutMs);
+}
+
 } // namespace
+
+bool Database::needs_preparation(const QString& db_path)
+{
+    try {
+        const auto connection = open_to_peek(db_path);
+        if (connection == nullptr || !table_exists(*connection, store_sql::kTransactionsTable)) {
+            return false;
+        }
+        SQLite::Statement any_row(*connection, "SELECT EXISTS (SELECT 1 FROM transactions)");
+        if (!any_row.executeStep() || any_row.getColumn(0).getInt() == 0) {
+            return false;
+        }
+        if (migrate_transactions_table(*connection) || !store_detail::totals_kept(*connection)) {
+            return true;
+        }
+        for (const auto& table : store_sql::kDayTotalsTables) {
+            if (!table_exists(*connection, table.name)) {
+                return true;
+            }
+        }
+        const auto all_there = [&](const auto& indexes) {
+            return std::all_of(std::begin(indexes), std::end(indexes),
+                               [&](const char* index) { return index_exists(*connection, index); });
+        };
+        return !all_there(store_sql::kCreateIndexes) || !all_there(store_sql::kCreateReadIndexes);
+    } catch (const std::exception&) {
+        // Opening it for real says what is wrong with it.
+        return false;
+    }
+}
+
+QString Database::peek_setting(const QString& db_path, const QString& key, const QString& default_value)
+{
+    try {
+        const auto connection = open_to_peek(db_path);
+        if (connection == nullptr || !table_exists(*connection, "settings")) {
+            return default_value;
+        }
+        return store_detail::read_setting(*connection, key).value_or(default_value);
+    } catch (const std::exception&) {
+        return default_value;
+    }
+}
 
 Database::Database(QString db_path, int busy_timeout_ms)
     : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms), data_file_(std::make_unique<DataFile>())
 {
-    store_detail::configure_sqlite();
     init_database();
 }
 

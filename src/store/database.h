@@ -75,6 +75,19 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // Whether opening the file would first have to set it up at length: count
+    // its kept totals from its rows (a file an older program wrote, or one
+    // whose totals' triggers went missing), build the indexes the screens
+    // read through, or rebuild its transactions table. Reads only; a missing
+    // file, a new one and one that cannot be read need none (opening it tells
+    // what is wrong). The setting-up itself is what the constructor does, on
+    // any thread: it is one unit of work, so a kill leaves the file as it was
+    // and the next open sets it up again.
+    static bool needs_preparation(const QString& db_path);
+    // A setting as the file holds it, read without setting anything up;
+    // `default_value` when the file, its settings or the key are missing.
+    static QString peek_setting(const QString& db_path, const QString& key, const QString& default_value);
+
     const QString& db_path() const { return db_path_; }
     int busy_timeout_ms() const { return busy_timeout_ms_; }
 

@@ -469,6 +469,16 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                 result.import_id = connection->getLastInsertRowid();
             }
             TouchLog log(*connection, result.import_id);
+            // A statement settles and adds rows by the hundred: the day
+            // totals change once for all of them.
+            std::vector<std::int64_t> settling;
+            for (const StatementLineEntry& line : lines) {
+                if (line.transaction_id &&
+                    (line.outcome == LineOutcome::matched || line.outcome == LineOutcome::partial)) {
+                    settling.push_back(*line.transaction_id);
+                }
+            }
+            store_detail::TotalsBySet totals(*connection, settling);
             SQLite::Statement settle(*connection, "UPDATE transactions SET status = ?, paid_date = ?, "
                                                   "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
             SQLite::Statement create(*connection,
@@ -503,6 +513,7 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                         const std::int64_t part = split_off(*connection, row, line.amount, line.booking_date);
                         log.record("SPLIT", row.id, &row, edited, row.label);
                         log.record("PART", part, nullptr, std::nullopt, row.label);
+                        totals.add(part);
                         row_id = part;
                     }
                 } else if (line.outcome == LineOutcome::created) {
@@ -527,6 +538,7 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                     create.exec();
                     create.reset();
                     row_id = connection->getLastInsertRowid();
+                    totals.add(*row_id);
                     const QString label = line.booking_date + QStringLiteral(" · ") + texts.join(QStringLiteral(" · ")) +
                                           QStringLiteral(" · ") + numbers::format_grouped(line.amount) +
                                           QLatin1Char(' ') + currency;
@@ -551,6 +563,7 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                 record_line.exec();
                 record_line.reset();
             }
+            totals.finish();
         });
     });
     return result;

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <stdexcept>
 
 namespace tillwise::store_detail {
@@ -89,24 +88,76 @@ std::optional<QString> optional_text_of(const SQLite::Column& column)
     return text_of(column);
 }
 
-void configure_sqlite()
-{
-    // Inside a unit of work, a statement that fires triggers keeps a copy of
-    // every page it changes, so that it alone can be undone; past 64 KiB
-    // SQLite moves that copy to a temporary file. One added row with its
-    // indexes and day totals comes close to that, so a unit that adds rows
-    // one statement at a time (a statement confirmed, a series written)
-    // wrote a file per row. A megabyte keeps those in memory; a statement
-    // over thousands of rows still goes to a file.
-    static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1024 * 1024); });
-}
-
 bool totals_kept(SQLite::Database& connection)
 {
     SQLite::Statement count(connection, store_sql::kCountDayTotalsTriggers);
     count.executeStep();
     return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kDayTotalsTriggers));
+}
+
+void create_day_totals_triggers(SQLite::Database& connection)
+{
+    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+        connection.exec(trigger.create);
+    }
+}
+
+void drop_day_totals_triggers(SQLite::Database& connection)
+{
+    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+        connection.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger.name);
+    }
+}
+
+namespace {
+
+// Temporary: it lives as long as the connection, outside the file.
+constexpr const char* kChangedRows = "temp.totals_changed_rows";
+
+SQLite::Database& with_changed_rows_table(SQLite::Database& connection)
+{
+    connection.exec("CREATE TEMP TABLE IF NOT EXISTS totals_changed_rows (id INTEGER PRIMARY KEY)");
+    connection.exec(std::string("DELETE FROM ") + kChangedRows);
+    return connection;
+}
+
+} // namespace
+
+TotalsBySet::TotalsBySet(SQLite::Database& connection, const std::vector<std::int64_t>& changing)
+    : connection_(with_changed_rows_table(connection)),
+      note_(connection_, std::string("INSERT OR IGNORE INTO ") + kChangedRows + " (id) VALUES (?)"),
+      kept_(totals_kept(connection_))
+{
+    if (!kept_) {
+        // Totals not kept are not trusted (the reads count from the rows)
+        // and are counted afresh at the next open: nothing to keep here.
+        return;
+    }
+    for (const std::int64_t id : changing) {
+        add(id);
+    }
+    connection_.exec(store_sql::day_totals::add_rows(kChangedRows, "-1"));
+    drop_day_totals_triggers(connection_);
+}
+
+void TotalsBySet::add(std::int64_t id)
+{
+    if (!kept_) {
+        return;
+    }
+    note_.bind(1, static_cast<int64_t>(id));
+    note_.exec();
+    note_.reset();
+}
+
+void TotalsBySet::finish()
+{
+    if (!kept_) {
+        return;
+    }
+    connection_.exec(store_sql::day_totals::add_rows(kChangedRows, "1"));
+    create_day_totals_triggers(connection_);
+    connection_.exec(std::string("DELETE FROM ") + kChangedRows);
 }
 
 void refuse_write_in_shared_read(SQLite::Database& connection)

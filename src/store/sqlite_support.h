@@ -43,14 +43,41 @@ void roll_back_quietly(SQLite::Database& connection) noexcept;
 QString text_of(const SQLite::Column& column);
 std::optional<QString> optional_text_of(const SQLite::Column& column);
 
-// Settings of the SQLite library for this process, before its first
-// connection (later calls, or calls after another part of the process opened
-// a connection first, change nothing).
-void configure_sqlite();
-
 // Whether every trigger that keeps the day totals is in place (see
 // store_sql::kCountDayTotalsTriggers).
 bool totals_kept(SQLite::Database& connection);
+
+// Puts in place, or takes away, the triggers that keep the day totals
+// (store_sql::kDayTotalsTriggers); inside a unit of work, so that no other
+// program ever sees the file without them.
+void create_day_totals_triggers(SQLite::Database& connection);
+void drop_day_totals_triggers(SQLite::Database& connection);
+
+// For a unit of work that changes many rows of transactions: rather than
+// each row's triggers changing the day totals one row at a time, the totals
+// lose what the rows about to change counted for, the triggers are off
+// while they change, and the totals gain what those rows and the new ones
+// count for, each in one statement. The triggers are back by finish(),
+// which the unit must reach before it commits (a failure rolls all of it
+// back). Only for rows the unit changes by id, never by REPLACE. A file
+// that does not keep its totals (see totals_kept) is left without them.
+class TotalsBySet {
+public:
+    // `changing`: the ids of the existing rows the unit will change.
+    TotalsBySet(SQLite::Database& connection, const std::vector<std::int64_t>& changing);
+    TotalsBySet(const TotalsBySet&) = delete;
+    TotalsBySet& operator=(const TotalsBySet&) = delete;
+    // A row the unit added (or changed without having named it before).
+    void add(std::int64_t id);
+    void finish();
+
+private:
+    SQLite::Database& connection_;
+    SQLite::Statement note_;
+    // Whether the file keeps its totals: one whose triggers went missing is
+    // left as it is.
+    bool kept_;
+};
 
 // A write on a shared read's connection would wait for that very reader's
 // lock; it is a mistake of the caller, refused at once (std::logic_error).

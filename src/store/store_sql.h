@@ -541,19 +541,45 @@ inline const std::string kCountDayTotalsTriggers = [] {
            names + ")";
 }();
 
+namespace day_totals {
+
+// What the rows that `where` picks (every row when it is empty) count for,
+// per currency and day, times `sign`: one pass over the settled ones by
+// their settled day and one over all of them by their due day.
+inline std::string totals_of_rows(const std::string& where = {}, const char* sign = "1")
+{
+    const std::string also = where.empty() ? "" : " AND " + where;
+    const std::string times = std::string(sign) + " * ";
+    return "SELECT currency, day, " + times + "SUM(settled_in), " + times + "SUM(settled_out), " + times +
+           "SUM(settled_rows), " + times + "SUM(due_in), " + times + "SUM(due_out), " + times +
+           "SUM(due_rows) FROM (SELECT currency, " + settled_day() + " AS day, " + cents_in() + " AS settled_in, " +
+           cents_out() + " AS settled_out, 1 AS settled_rows, 0 AS due_in, 0 AS due_out, 0 AS due_rows "
+           "FROM transactions WHERE " + has_day() + " AND " + settled() + also +
+           " UNION ALL SELECT currency, due_date, 0, 0, 0, " + cents_in() + ", " + cents_out() +
+           ", 1 FROM transactions WHERE " + has_day() + also + ") WHERE true GROUP BY currency, day";
+}
+
+// Adds (sign 1) or takes away (-1) what the rows whose ids the temporary
+// table `ids` holds count for, in one statement: for a unit of work that
+// changes many rows with the triggers off (see store_detail::TotalsBySet).
+inline std::string add_rows(const std::string& ids, const char* sign)
+{
+    return std::string("INSERT INTO day_totals ") + kColumns + " " +
+           totals_of_rows("id IN (SELECT id FROM " + ids + ")", sign) +
+           " ON CONFLICT (currency, day) DO UPDATE SET settled_in = settled_in + excluded.settled_in, "
+           "settled_out = settled_out + excluded.settled_out, settled_rows = settled_rows + excluded.settled_rows, "
+           "due_in = due_in + excluded.due_in, due_out = due_out + excluded.due_out, "
+           "due_rows = due_rows + excluded.due_rows";
+}
+
+} // namespace day_totals
+
 // The totals from scratch, in one statement: for a file that had none, or
 // whose triggers were missing while someone wrote to it.
 inline const std::string kRebuildDayTotals[] = {
     "DELETE FROM day_totals_replaced",
     "DELETE FROM day_totals",
-    std::string("INSERT INTO day_totals ") + day_totals::kColumns +
-        " SELECT currency, day, TOTAL(settled_in), TOTAL(settled_out), TOTAL(settled_rows), TOTAL(due_in), "
-        "TOTAL(due_out), TOTAL(due_rows) FROM ("
-        "SELECT currency, " +
-        kSettledDay + " AS day, " + rules::cents_in() + " AS settled_in, " + rules::cents_out() +
-        " AS settled_out, 1 AS settled_rows, 0 AS due_in, 0 AS due_out, 0 AS due_rows FROM transactions WHERE " +
-        rules::has_day() + " AND " + kSettled + " UNION ALL SELECT currency, due_date, 0, 0, 0, " + rules::cents_in() +
-        ", " + rules::cents_out() + ", 1 FROM transactions WHERE " + rules::has_day() + ") GROUP BY currency, day",
+    std::string("INSERT INTO day_totals ") + day_totals::kColumns + " " + day_totals::totals_of_rows(),
 };
 
 // What earlier versions kept for the same purpose, recounting a whole day

@@ -95,6 +95,9 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"error", "Greška"},
     {"transaction_not_found", "Transakcija nije pronađena."},
     {"database_locked", "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi."},
+    // the window of a long first open
+    {"preparing_title", "Priprema datoteke s podacima…"},
+    {"preparing_text", "Tillwise sabira stanja datoteke {0} iz njenih plaćanja. To se radi jednom, kada ova verzija prvi put otvori datoteku; za veliku datoteku može potrajati minut. Prozor se otvara kada to bude gotovo."},
     {"error_updating_status", "Greška pri ažuriranju statusa"},
     {"warning", "Upozorenje"},
     {"only_in_transactions", "Ova opcija je dostupna samo za ULAZ transakcije."},
@@ -559,7 +562,7 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
             static const QSet<QString> kTemplates{
                 "note_restart_required", "negative_amount_detected", "days_count", "partner_in_use_one",
                 "partner_in_use_other", "category_in_use_one", "category_in_use_other", "safety_copy_at",
-                "setting_unreadable", "chart_balance", "chart_first_below_zero", "chart_other_currencies",
+                "setting_unreadable", "preparing_text", "chart_balance", "chart_first_below_zero", "chart_other_currencies",
                 // recurring payments
                 "rule_every_days", "rule_every_weeks", "rule_every_months", "rule_every_years", "rule_on_day",
                 "rule_until", "rule_times", "remaining_count", "series_of", "confirm_skip_next",

@@ -500,4 +500,22 @@ TEST_F(DayTotalsTest, WithoutTheirTriggersTheBalanceAndTheChartDaysAreCountedFro
     EXPECT_EQ(flows[0].date, day(-3));
     EXPECT_EQ(flows[0].incoming, 80.5);
     EXPECT_EQ(flows[0].outgoing, 0.0);
+
+    // A statement confirmed meanwhile (which changes the totals by set, its
+    // triggers off) leaves the file as it found it, rather than putting the
+    // triggers back over stale totals; the next open counts them afresh.
+    StatementLineEntry line;
+    line.line_key = QStringLiteral("kiosk-1");
+    line.booking_date = day(-1);
+    line.amount = 4.5;
+    line.direction = Direction::incoming;
+    line.outcome = LineOutcome::created;
+    db().confirm_statement(QStringLiteral("izvod.csv"), {line}, QStringLiteral("RSD"));
+    EXPECT_EQ(raw().number("SELECT count(*) FROM sqlite_master WHERE name IN ('day_totals_update_settled', "
+                           "'day_totals_update_due')"),
+              0);
+    EXPECT_EQ(db().get_realized_balance(), 85.0);
+    db_.reset();
+    db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
+    expect_totals_as_counted("a statement confirmed while two triggers were missing, then an open");
 }

@@ -30,6 +30,9 @@
 //   crash_writer part <db> <payments>  over and over, settles a part of
 //       one of the first <payments> open payments in turn, printing "part"
 //       after each one returns, until killed.
+//   crash_writer prepare <db> 0  opens the data file, which sets up what
+//       it lacks (an older program's file: its kept totals counted from its
+//       rows), prints "prepared" and waits to be killed.
 //
 // Every mode takes an optional last argument: the file change (see
 // io_kill_vfs.h) before which the writer kills itself; 0 only counts, and
@@ -276,6 +279,15 @@ int statements_forever(const QString& path, int line_count)
     }
 }
 
+int prepare_and_wait(const QString& path)
+{
+    { const Database db(path); }
+    report("prepared");
+    for (;;) {
+        ::pause();
+    }
+}
+
 int parts_forever(const QString& path, int payments)
 {
     Database db(path);
@@ -299,7 +311,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if (argc != 4 && argc != 5) {
-        fail("usage: crash_writer write|lock|reserve|spill|swap|occur|statement <db> <number> [<kill-before-change>]");
+        fail("usage: crash_writer write|lock|reserve|spill|swap|occur|statement|part|prepare <db> <number> [<kill-before-change>]");
     }
     if (argc == 5) {
         const long long kill_before = std::atoll(argv[4]);
@@ -329,6 +341,9 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[1], "part") == 0) {
             return parts_forever(path, number);
+        }
+        if (std::strcmp(argv[1], "prepare") == 0) {
+            return prepare_and_wait(path);
         }
         if (std::strcmp(argv[1], "swap") == 0) {
             return swap_forever(path, number);
