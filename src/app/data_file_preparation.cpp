@@ -39,8 +39,7 @@ public:
         auto* title = new QLabel(localization.t(QStringLiteral("preparing_title")), this);
         title->setObjectName(QStringLiteral("preparing_title"));
         set_style_role(title, QStringLiteral("CardTitle"));
-        auto* text = new QLabel(localization.t(QStringLiteral("preparing_text")).replace(QStringLiteral("{0}"), file_name),
-                                this);
+        auto* text = new QLabel(localization.t(QStringLiteral("preparing_text"), file_name), this);
         text->setObjectName(QLatin1String(kPreparingTextName));
         text->setWordWrap(true);
         auto* bar = new QProgressBar(this);
