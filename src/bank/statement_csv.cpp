@@ -19,31 +19,33 @@ StatementReadError::StatementReadError(ReadFailure failure, int line, QString de
 
 namespace {
 
-// Characters turned into UTF-8 at a time.
+// Characters turned into UTF-8 (or bytes of UTF-8 taken) at a time.
 constexpr qsizetype kBlockChars = 64 * 1024;
 // Bytes handed to libcsv at a time: a limit is noticed within one piece of
 // where it is passed, however long the text line.
 constexpr qsizetype kPieceBytes = 16 * 1024;
-// How often the progress hears of the characters done.
+// How often the progress hears of the characters (or bytes) done.
 constexpr qsizetype kProgressChars = 1024 * 1024;
 // A UTF-8 character takes at most four bytes.
 constexpr std::size_t kMaxFieldBytes = 4 * static_cast<std::size_t>(StatementLimits::max_field_chars);
 
-// What libcsv's callbacks fill. A row past a limit gets no further fields,
-// so that nothing grows with the offending line while libcsv ends its piece.
+// What libcsv's callbacks fill: the row being split, handed to `sink` when
+// it ends. A row past a limit gets no further fields, so that nothing grows
+// with the offending line while libcsv ends its piece; nor does anything
+// after the sink asked to stop.
 struct Collector {
-    CsvRows* out = nullptr;
+    const CsvRowSink* sink = nullptr;
     QStringList fields;
     int row_line = 0;
     bool in_row = false;
-    int max_rows = 0;
+    bool stopped = false;
     std::optional<ReadFailure> over_limit;
 };
 
 void on_field(void* data, std::size_t length, void* collector)
 {
     auto* c = static_cast<Collector*>(collector);
-    if (c->over_limit) {
+    if (c->over_limit || c->stopped) {
         return;
     }
     if (c->fields.size() >= StatementLimits::max_columns) {
@@ -63,14 +65,13 @@ void on_field(void* data, std::size_t length, void* collector)
 void on_row(int, void* collector)
 {
     auto* c = static_cast<Collector*>(collector);
-    if (c->over_limit) {
+    if (c->over_limit || c->stopped) {
         return;
     }
     const bool blank = std::all_of(c->fields.cbegin(), c->fields.cend(),
                                    [](const QString& field) { return field.trimmed().isEmpty(); });
-    if (!blank && (c->max_rows <= 0 || static_cast<int>(c->out->rows.size()) < c->max_rows)) {
-        c->out->rows.push_back(std::move(c->fields));
-        c->out->lines.push_back(c->row_line);
+    if (!blank) {
+        c->stopped = !(*c->sink)(std::move(c->fields), c->row_line);
     }
     c->fields = QStringList();
     c->in_row = false;
@@ -99,7 +100,7 @@ private:
 // line feed, a carriage return and line feed, or a lone carriage return (as
 // old spreadsheet exports write them, and as libcsv ends a row on it too).
 // The end of `bytes` when the line goes on past it.
-qsizetype line_end(const QByteArray& bytes, qsizetype start)
+qsizetype line_end(QByteArrayView bytes, qsizetype start)
 {
     for (qsizetype i = start; i < bytes.size(); ++i) {
         if (bytes[i] == '\n') {
@@ -142,39 +143,78 @@ void parse_line(Parser& parser, Collector& collector, QByteArrayView line_bytes,
     }
 }
 
-// The next block of the text as UTF-8, never longer than kBlockChars unless
-// a character in two halves or a CR LF would be cut.
-QByteArray next_block(const QString& text, qsizetype* at)
-{
-    qsizetype size = std::min(kBlockChars, text.size() - *at);
-    const qsizetype end = *at + size;
-    if (end < text.size() && (text[end - 1].isHighSurrogate() || (text[end - 1] == u'\r' && text[end] == u'\n'))) {
-        ++size;
-    }
-    const QByteArray block = QStringView(text).sliced(*at, size).toUtf8();
-    *at += size;
-    return block;
-}
+// A text handed out as blocks of UTF-8, none of which ends between the two
+// halves of a character or of a CR LF. From UTF-16 a block at a time, never
+// converted whole.
+class Utf16Blocks {
+public:
+    explicit Utf16Blocks(const QString& text) : text_(text) {}
+    bool done() const { return at_ >= text_.size(); }
+    qsizetype position() const { return at_; }
+    qsizetype size() const { return text_.size(); }
 
-CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, const ReadProgress& progress)
+    // Never longer than kBlockChars characters unless a character in two
+    // halves or a CR LF would be cut.
+    QByteArray next()
+    {
+        qsizetype size = std::min(kBlockChars, text_.size() - at_);
+        const qsizetype end = at_ + size;
+        if (end < text_.size() &&
+            (text_[end - 1].isHighSurrogate() || (text_[end - 1] == u'\r' && text_[end] == u'\n'))) {
+            ++size;
+        }
+        const QByteArray block = QStringView(text_).sliced(at_, size).toUtf8();
+        at_ += size;
+        return block;
+    }
+
+private:
+    const QString& text_;
+    qsizetype at_ = 0;
+};
+
+// The same from UTF-8 itself, without a copy. A character cut between two
+// blocks is whole again in libcsv's field.
+class Utf8Blocks {
+public:
+    explicit Utf8Blocks(const QByteArray& text) : text_(text) {}
+    bool done() const { return at_ >= text_.size(); }
+    qsizetype position() const { return at_; }
+    qsizetype size() const { return text_.size(); }
+
+    QByteArrayView next()
+    {
+        qsizetype size = std::min(kBlockChars, text_.size() - at_);
+        const qsizetype end = at_ + size;
+        if (end < text_.size() && text_[end - 1] == '\r' && text_[end] == '\n') {
+            ++size;
+        }
+        const QByteArrayView block(text_.constData() + at_, size);
+        at_ += size;
+        return block;
+    }
+
+private:
+    const QByteArray& text_;
+    qsizetype at_ = 0;
+};
+
+template <typename Blocks>
+void split(Blocks blocks, char delimiter, bool strict, const CsvRowSink& sink, const ReadProgress& progress)
 {
-    CsvRows rows;
     Collector collector;
-    collector.out = &rows;
-    collector.max_rows = max_rows;
+    collector.sink = &sink;
     const unsigned char options =
         CSV_APPEND_NULL | (strict ? static_cast<unsigned char>(CSV_STRICT | CSV_STRICT_FINI) : 0);
     Parser parser(options, delimiter);
 
-    // The text goes to UTF-8 a block at a time, never copied whole, and to
-    // libcsv one text line at a time so that each row learns the line it
-    // began on.
-    qsizetype at = 0;
+    // The text goes to libcsv one text line at a time, so that each row
+    // learns the line it began on.
     qsizetype reported = 0;
     int line = 0;
     bool line_starts = true;
-    while (at < text.size()) {
-        const QByteArray block = next_block(text, &at);
+    while (!blocks.done()) {
+        const auto block = blocks.next();
         qsizetype start = 0;
         while (start < block.size()) {
             const qsizetype end = line_end(block, start);
@@ -189,13 +229,13 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, co
             parse_line(parser, collector, piece, line);
             line_starts = block[end - 1] == '\n' || block[end - 1] == '\r';
             start = end;
-            if (max_rows > 0 && static_cast<int>(rows.rows.size()) >= max_rows) {
-                return rows;
+            if (collector.stopped) {
+                return;
             }
         }
-        if (progress && at - reported >= kProgressChars) {
-            reported = at;
-            if (!progress(static_cast<int>(at), static_cast<int>(text.size()))) {
+        if (progress && blocks.position() - reported >= kProgressChars) {
+            reported = blocks.position();
+            if (!progress(static_cast<int>(blocks.position()), static_cast<int>(blocks.size()))) {
                 throw StatementReadError(ReadFailure::cancelled, line);
             }
         }
@@ -206,6 +246,21 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, co
     if (collector.over_limit) {
         refuse_over_limit(*collector.over_limit, line);
     }
+}
+
+CsvRows split_rows(const QString& text, char delimiter, int max_rows, bool strict, const ReadProgress& progress)
+{
+    CsvRows rows;
+    const CsvRowSink keep = [&](QStringList&& row, int line) {
+        if (max_rows > 0 && static_cast<int>(rows.rows.size()) >= max_rows) {
+            rows.complete = false; // a row more than wanted: the rest is not looked at
+            return false;
+        }
+        rows.rows.push_back(std::move(row));
+        rows.lines.push_back(line);
+        return true;
+    };
+    split(Utf16Blocks(text), delimiter, strict, keep, progress);
     return rows;
 }
 
@@ -213,7 +268,12 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, co
 
 CsvRows split_csv(const QString& text, char delimiter, int max_rows, const ReadProgress& progress)
 {
-    return split(text, delimiter, max_rows, true, progress);
+    return split_rows(text, delimiter, max_rows, true, progress);
+}
+
+void for_each_csv_row(const QByteArray& utf8, char delimiter, const CsvRowSink& row, const ReadProgress& progress)
+{
+    split(Utf8Blocks(utf8), delimiter, true, row, progress);
 }
 
 char guess_delimiter(const QString& text)
@@ -246,7 +306,7 @@ char guess_delimiter(const QString& text)
     for (const char candidate : {';', ',', '\t', '|'}) {
         CsvRows rows;
         try {
-            rows = split(head, candidate, 0, false, {});
+            rows = split_rows(head, candidate, 0, false, {});
         } catch (const StatementReadError& error) {
             if (error.failure() == ReadFailure::too_many_columns && !too_wide) {
                 too_wide = error;

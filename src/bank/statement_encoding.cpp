@@ -123,9 +123,9 @@ private:
     std::array<iconv_t, 4> cds_{};
 };
 
-// Converts through glibc's iconv; the offset of the first byte the encoding
-// does not have goes to `bad_offset`.
-std::optional<QString> convert_legacy(const QByteArray& bytes, Encoding encoding, qsizetype* bad_offset)
+// Converts to UTF-8 through glibc's iconv; the offset of the first byte the
+// encoding does not have goes to `bad_offset`.
+std::optional<QByteArray> convert_legacy(const QByteArray& bytes, Encoding encoding, qsizetype* bad_offset)
 {
     thread_local Converters converters;
     const iconv_t cd = converters.get(encoding);
@@ -144,7 +144,7 @@ std::optional<QString> convert_legacy(const QByteArray& bytes, Encoding encoding
         return std::nullopt;
     }
     out.truncate(out.size() - static_cast<qsizetype>(out_left));
-    return QString::fromUtf8(out);
+    return out;
 }
 
 // How much a decoded text looks like a statement written in the languages
@@ -185,11 +185,11 @@ Encoding guess_encoding(const QByteArray& bytes)
     bool have_best = false;
     // Ties go to the first: the Central European code page serves our home market.
     for (const Encoding candidate : {Encoding::windows_1250, Encoding::iso_8859_2, Encoding::windows_1252}) {
-        const std::optional<QString> text = convert_legacy(bytes, candidate, nullptr);
+        const std::optional<QByteArray> text = convert_legacy(bytes, candidate, nullptr);
         if (!text) {
             continue;
         }
-        const int score = letter_score(*text);
+        const int score = letter_score(QString::fromUtf8(*text));
         if (!have_best || score > best_score) {
             best = candidate;
             best_score = score;
@@ -199,7 +199,7 @@ Encoding guess_encoding(const QByteArray& bytes)
     return best;
 }
 
-QString decode(const QByteArray& bytes, Encoding encoding)
+QByteArray decode_to_utf8(const QByteArray& bytes, Encoding encoding)
 {
     if (encoding == Encoding::utf8) {
         const QByteArray body = starts_with_bom(bytes) ? bytes.mid(3) : bytes;
@@ -207,14 +207,19 @@ QString decode(const QByteArray& bytes, Encoding encoding)
         if (bad >= 0) {
             throw StatementReadError(ReadFailure::not_in_encoding, line_of_offset(body, bad), encoding_name(encoding));
         }
-        return QString::fromUtf8(body);
+        return body;
     }
     qsizetype bad = 0;
-    std::optional<QString> text = convert_legacy(bytes, encoding, &bad);
+    std::optional<QByteArray> text = convert_legacy(bytes, encoding, &bad);
     if (!text) {
         throw StatementReadError(ReadFailure::not_in_encoding, line_of_offset(bytes, bad), encoding_name(encoding));
     }
-    return *text;
+    return std::move(*text);
+}
+
+QString decode(const QByteArray& bytes, Encoding encoding)
+{
+    return QString::fromUtf8(decode_to_utf8(bytes, encoding));
 }
 
 QString encoding_name(Encoding encoding)

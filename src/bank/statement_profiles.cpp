@@ -37,7 +37,9 @@ QStringList normalized(const QStringList& cells)
 PreparedCsv prepare_split(const QString& text, Encoding encoding, char delimiter, const ReadProgress& progress)
 {
     PreparedCsv prepared;
-    prepared.rows = split_csv(text, delimiter, 0, progress);
+    // The first rows only: they are what the preview shows and the guesses
+    // look at; Import reads the rest.
+    prepared.rows = split_csv(text, delimiter, kPreviewRowLimit, progress);
     prepared.layout = guess_layout(prepared.rows, encoding, delimiter);
     prepared.profile_key = profile_key_for(prepared.rows, prepared.layout);
     return prepared;
