@@ -180,16 +180,36 @@ Encoding guess_encoding(const QByteArray& bytes)
     if (starts_with_bom(bytes) || first_invalid_utf8(bytes) < 0) {
         return Encoding::utf8;
     }
+    // Each byte of a single-byte code page is one character whatever stands
+    // around it, so the text's score is the sum over the bytes it holds: each
+    // byte is converted once, not the whole file once per code page. A code
+    // page lacking one of the bytes cannot be the file's.
+    std::array<qsizetype, 128> counts{};
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            ++counts[byte - 0x80];
+        }
+    }
     Encoding best = Encoding::windows_1250;
-    int best_score = 0;
+    long long best_score = 0;
     bool have_best = false;
     // Ties go to the first: the Central European code page serves our home market.
     for (const Encoding candidate : {Encoding::windows_1250, Encoding::iso_8859_2, Encoding::windows_1252}) {
-        const std::optional<QByteArray> text = convert_legacy(bytes, candidate, nullptr);
-        if (!text) {
+        long long score = 0;
+        bool has_every_byte = true;
+        for (std::size_t i = 0; i < counts.size() && has_every_byte; ++i) {
+            if (counts[i] == 0) {
+                continue;
+            }
+            const std::optional<QByteArray> letter =
+                convert_legacy(QByteArray(1, static_cast<char>(0x80 + i)), candidate, nullptr);
+            has_every_byte = letter.has_value();
+            score += has_every_byte ? counts[i] * letter_score(QString::fromUtf8(*letter)) : 0;
+        }
+        if (!has_every_byte) {
             continue;
         }
-        const int score = letter_score(QString::fromUtf8(*text));
         if (!have_best || score > best_score) {
             best = candidate;
             best_score = score;
