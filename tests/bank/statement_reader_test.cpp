@@ -258,6 +258,9 @@ TEST(StatementReading, AmountsInTheFormsBanksWriteThem)
         {"--5", '.', std::nullopt},      {"(-5)", '.', std::nullopt},
         {"abc", ',', std::nullopt},      {"", ',', std::nullopt},
         {"1e5", '.', std::nullopt},      {"5,", ',', std::nullopt},
+        // The largest amount the program keeps, and one past it.
+        {"999.999.999.999,99", ',', 999999999999.99},
+        {"1.000.000.000.000,00", ',', std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -267,6 +270,8 @@ TEST(StatementReading, AmountsInTheFormsBanksWriteThem)
             EXPECT_DOUBLE_EQ(*value, *c.value);
         }
     }
+    EXPECT_FALSE(parse_bank_amount(QString(400, QLatin1Char('9')), QLatin1Char('.')).has_value())
+        << "a number past what a double holds";
 }
 
 TEST(StatementReading, DecimalMarkIsTakenFromTheWholeColumn)
