@@ -18,6 +18,9 @@ namespace {
 constexpr int kHeaderSearchRows = 40;
 constexpr int kSampleRows = 500;
 constexpr int kProgressEvery = 1000;
+// Bytes of the shortest table row a statement is expected to hold: a date,
+// a text and an amount ("1.1.2027;a;1,00" and its line break).
+constexpr qsizetype kShortestRowBytes = 16;
 
 QString cell(const QStringList& row, int column)
 {
@@ -448,6 +451,8 @@ public:
         any_table_row_ = true;
     }
 
+    void reserve(qsizetype lines) { statement_.lines.reserve(static_cast<std::size_t>(lines)); }
+
     ReadStatement finish()
     {
         if (first_line_ == 0) {
@@ -551,10 +556,15 @@ ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const 
 ReadStatement read_csv(const QByteArray& bytes, const CsvLayout& layout, const QString& file_name,
                        const ReadProgress& progress)
 {
+    const QByteArray text = decode_to_utf8(bytes, layout.encoding);
     TableReader reader(layout, file_name);
+    // Room for a line a text line, so that a long statement's lines are not
+    // moved as they grow; room that no line takes is never touched. Lines
+    // shorter than a date and an amount are not counted on.
+    reader.reserve(std::min(text.count('\n') + 1, text.size() / kShortestRowBytes + 1));
     int index = 0;
     for_each_csv_row(
-        decode_to_utf8(bytes, layout.encoding), layout.delimiter,
+        text, layout.delimiter,
         [&](QStringList&& row, int line) {
             reader.add(index++, row, line);
             return true;
