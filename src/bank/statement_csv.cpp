@@ -19,13 +19,16 @@ StatementReadError::StatementReadError(ReadFailure failure, int line, QString de
 
 namespace {
 
-// Characters turned into UTF-8 (or bytes of UTF-8 taken) at a time.
-constexpr qsizetype kBlockChars = 64 * 1024;
+// Characters of the text's head the delimiter is guessed from at most; the
+// cap keeps a giant first line from being copied whole.
+constexpr qsizetype kHeadChars = 256 * 1024;
+// Bytes of UTF-8 taken at a time.
+constexpr qsizetype kBlockBytes = 64 * 1024;
 // Bytes handed to libcsv at a time: a limit is noticed within one piece of
 // where it is passed, however long the text line.
 constexpr qsizetype kPieceBytes = 16 * 1024;
-// How often the progress hears of the characters (or bytes) done.
-constexpr qsizetype kProgressChars = 1024 * 1024;
+// How often the progress hears of the bytes done.
+constexpr qsizetype kProgressBytes = 1024 * 1024;
 // A UTF-8 character takes at most four bytes.
 constexpr std::size_t kMaxFieldBytes = 4 * static_cast<std::size_t>(StatementLimits::max_field_chars);
 
@@ -143,48 +146,19 @@ void parse_line(Parser& parser, Collector& collector, QByteArrayView line_bytes,
     }
 }
 
-// A text handed out as blocks of UTF-8, none of which ends between the two
-// halves of a character or of a CR LF. From UTF-16 a block at a time, never
-// converted whole.
-class Utf16Blocks {
+// The text in blocks, without a copy, none of which ends between the CR and
+// LF of a line break. A character cut between two blocks is whole again in
+// libcsv's field.
+class Blocks {
 public:
-    explicit Utf16Blocks(const QString& text) : text_(text) {}
-    bool done() const { return at_ >= text_.size(); }
-    qsizetype position() const { return at_; }
-    qsizetype size() const { return text_.size(); }
-
-    // Never longer than kBlockChars characters unless a character in two
-    // halves or a CR LF would be cut.
-    QByteArray next()
-    {
-        qsizetype size = std::min(kBlockChars, text_.size() - at_);
-        const qsizetype end = at_ + size;
-        if (end < text_.size() &&
-            (text_[end - 1].isHighSurrogate() || (text_[end - 1] == u'\r' && text_[end] == u'\n'))) {
-            ++size;
-        }
-        const QByteArray block = QStringView(text_).sliced(at_, size).toUtf8();
-        at_ += size;
-        return block;
-    }
-
-private:
-    const QString& text_;
-    qsizetype at_ = 0;
-};
-
-// The same from UTF-8 itself, without a copy. A character cut between two
-// blocks is whole again in libcsv's field.
-class Utf8Blocks {
-public:
-    explicit Utf8Blocks(const QByteArray& text) : text_(text) {}
+    explicit Blocks(const QByteArray& text) : text_(text) {}
     bool done() const { return at_ >= text_.size(); }
     qsizetype position() const { return at_; }
     qsizetype size() const { return text_.size(); }
 
     QByteArrayView next()
     {
-        qsizetype size = std::min(kBlockChars, text_.size() - at_);
+        qsizetype size = std::min(kBlockBytes, text_.size() - at_);
         const qsizetype end = at_ + size;
         if (end < text_.size() && text_[end - 1] == '\r' && text_[end] == '\n') {
             ++size;
@@ -199,9 +173,9 @@ private:
     qsizetype at_ = 0;
 };
 
-template <typename Blocks>
-void split(Blocks blocks, char delimiter, bool strict, const CsvRowSink& sink, const ReadProgress& progress)
+void split(const QByteArray& utf8, char delimiter, bool strict, const CsvRowSink& sink, const ReadProgress& progress)
 {
+    Blocks blocks(utf8);
     Collector collector;
     collector.sink = &sink;
     const unsigned char options =
@@ -214,7 +188,7 @@ void split(Blocks blocks, char delimiter, bool strict, const CsvRowSink& sink, c
     int line = 0;
     bool line_starts = true;
     while (!blocks.done()) {
-        const auto block = blocks.next();
+        const QByteArrayView block = blocks.next();
         qsizetype start = 0;
         while (start < block.size()) {
             const qsizetype end = line_end(block, start);
@@ -233,7 +207,7 @@ void split(Blocks blocks, char delimiter, bool strict, const CsvRowSink& sink, c
                 return;
             }
         }
-        if (progress && blocks.position() - reported >= kProgressChars) {
+        if (progress && blocks.position() - reported >= kProgressBytes) {
             reported = blocks.position();
             if (!progress(static_cast<int>(blocks.position()), static_cast<int>(blocks.size()))) {
                 throw StatementReadError(ReadFailure::cancelled, line);
@@ -248,7 +222,7 @@ void split(Blocks blocks, char delimiter, bool strict, const CsvRowSink& sink, c
     }
 }
 
-CsvRows split_rows(const QString& text, char delimiter, int max_rows, bool strict, const ReadProgress& progress)
+CsvRows split_rows(const QByteArray& utf8, char delimiter, int max_rows, bool strict, const ReadProgress& progress)
 {
     CsvRows rows;
     const CsvRowSink keep = [&](QStringList&& row, int line) {
@@ -260,7 +234,7 @@ CsvRows split_rows(const QString& text, char delimiter, int max_rows, bool stric
         rows.lines.push_back(line);
         return true;
     };
-    split(Utf16Blocks(text), delimiter, strict, keep, progress);
+    split(utf8, delimiter, strict, keep, progress);
     return rows;
 }
 
@@ -268,12 +242,17 @@ CsvRows split_rows(const QString& text, char delimiter, int max_rows, bool stric
 
 CsvRows split_csv(const QString& text, char delimiter, int max_rows, const ReadProgress& progress)
 {
-    return split_rows(text, delimiter, max_rows, true, progress);
+    return split_rows(text.toUtf8(), delimiter, max_rows, true, progress);
+}
+
+CsvRows split_csv(const QByteArray& utf8, char delimiter, int max_rows, const ReadProgress& progress)
+{
+    return split_rows(utf8, delimiter, max_rows, true, progress);
 }
 
 void for_each_csv_row(const QByteArray& utf8, char delimiter, const CsvRowSink& row, const ReadProgress& progress)
 {
-    split(Utf8Blocks(utf8), delimiter, true, row, progress);
+    split(utf8, delimiter, true, row, progress);
 }
 
 char guess_delimiter(const QString& text)
@@ -288,9 +267,7 @@ char guess_delimiter(const QString& text)
         }
         cut = next;
     }
-    // The cap keeps a giant first line from being copied whole.
-    constexpr qsizetype kHeadChars = 256 * 1024;
-    const QString head = text.left(std::min(cut < 0 ? text.size() : cut, kHeadChars));
+    const QByteArray head = text.left(std::min(cut < 0 ? text.size() : cut, kHeadChars)).toUtf8();
 
     // Score: the rows that agree on a field count, weighted by that count. A
     // decimal comma in a semicolon file splits each row in two consistently,
@@ -337,6 +314,18 @@ char guess_delimiter(const QString& text)
         throw *too_long;
     }
     return best;
+}
+
+char guess_delimiter(const QByteArray& utf8)
+{
+    // The head guess_delimiter looks at lies within the first bytes: no
+    // character takes more than three bytes of UTF-8 a UTF-16 unit. Cut
+    // where a character starts.
+    qsizetype size = std::min(utf8.size(), 3 * kHeadChars);
+    while (size > 0 && size < utf8.size() && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80) {
+        --size;
+    }
+    return guess_delimiter(QString::fromUtf8(utf8.constData(), size));
 }
 
 } // namespace tillwise::bank

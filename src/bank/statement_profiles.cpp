@@ -34,7 +34,7 @@ QStringList normalized(const QStringList& cells)
     return out;
 }
 
-PreparedCsv prepare_split(const QString& text, Encoding encoding, char delimiter, const ReadProgress& progress)
+PreparedCsv prepare_split(const QByteArray& text, Encoding encoding, char delimiter, const ReadProgress& progress)
 {
     PreparedCsv prepared;
     // The first rows only: they are what the preview shows and the guesses
@@ -134,13 +134,13 @@ QString profile_key_for(const CsvRows& rows, const CsvLayout& layout)
 
 PreparedCsv prepare_csv_with(const QByteArray& bytes, Encoding encoding, char delimiter, const ReadProgress& progress)
 {
-    return prepare_split(decode(bytes, encoding), encoding, delimiter, progress);
+    return prepare_split(decode_to_utf8(bytes, encoding), encoding, delimiter, progress);
 }
 
 PreparedCsv prepare_csv_guessed(const QByteArray& bytes, const ReadProgress& progress)
 {
     const Encoding encoding = guess_encoding(bytes);
-    const QString text = decode(bytes, encoding);
+    const QByteArray text = decode_to_utf8(bytes, encoding);
     return prepare_split(text, encoding, guess_delimiter(text), progress);
 }
 

@@ -114,14 +114,19 @@ QByteArray decode_to_utf8(const QByteArray& bytes, Encoding encoding);
 // Among ; , TAB and |, the one whose rows agree best on their number of
 // fields (rows that agree times their field count; the earlier one on a tie).
 char guess_delimiter(const QString& text);
+// The same for the text in UTF-8 (decode_to_utf8), of which only the head
+// is converted.
+char guess_delimiter(const QByteArray& utf8);
 // Strict RFC 4180 reading through libcsv; blank lines are skipped. Throws
 // unterminated_quote / malformed_quote with the line where the row began,
 // too_many_columns / field_too_long (StatementLimits) with the line where the
 // limit was passed, having read no further. `max_rows` > 0 stops early (for a
 // preview): the rows after it are not looked at, past telling whether there
-// is one (CsvRows::complete). `progress` hears of the text's characters split
-// so far.
+// is one (CsvRows::complete). `progress` hears of the text's bytes of UTF-8
+// split so far.
 CsvRows split_csv(const QString& text, char delimiter, int max_rows = 0, const ReadProgress& progress = {});
+// The same for the text in UTF-8 (decode_to_utf8), split without a copy.
+CsvRows split_csv(const QByteArray& utf8, char delimiter, int max_rows = 0, const ReadProgress& progress = {});
 
 // The same reading of the text in UTF-8 (decode_to_utf8), with no row kept:
 // each row goes to `row` with its line as soon as it is split; `row` returns
