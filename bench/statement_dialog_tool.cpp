@@ -1,6 +1,7 @@
 // Chooses a statement file as a person would and times what follows: from
 // the choice to the preview on screen, then (with --import) from the choice
-// to the reading done by Import. The date order is picked as a person would
+// to the reading done by Import; for a file read with no preview (camt.053,
+// OFX), from the choice to the statement read. The date order is picked as a person would
 // when the preview asks for it. Run it under /usr/bin/time -v for the peak
 // memory; it prints its own peak at each step too.
 //
@@ -136,9 +137,11 @@ int main(int argc, char** argv)
     });
     watch.start();
     const std::optional<bank::ReadStatement> statement = read_statement(&window, interactor, database, loc);
-    if (import) {
-        std::printf("import: %lld ms, peak %lld MB, %zu lines\n", static_cast<long long>(interactor.since_choice()),
-                    peak_kb() / 1024, statement ? statement->lines.size() : std::size_t{0});
+    if (import || (!previewed && statement)) {
+        // A camt.053 or OFX file is read whole at once, with no preview.
+        std::printf("%s: %lld ms, peak %lld MB, %zu lines\n", previewed ? "import" : "read",
+                    static_cast<long long>(interactor.since_choice()), peak_kb() / 1024,
+                    statement ? statement->lines.size() : std::size_t{0});
     }
-    return previewed && (!import || statement) ? 0 : 1;
+    return statement || (previewed && !import) ? 0 : 1;
 }

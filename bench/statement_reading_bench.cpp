@@ -101,11 +101,7 @@ void BM_CsvPrepare(benchmark::State& state)
 {
     const QByteArray& bytes = csv_file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const Encoding encoding = guess_encoding(bytes);
-        const QString text = decode(bytes, encoding);
-        const char delimiter = guess_delimiter(text);
-        const CsvRows rows = split_csv(text, delimiter);
-        benchmark::DoNotOptimize(guess_layout(rows, encoding, delimiter));
+        benchmark::DoNotOptimize(prepare_csv_guessed(bytes));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
