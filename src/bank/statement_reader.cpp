@@ -278,14 +278,15 @@ bool has_total_text(const QStringList& row)
 // is a table row whatever its texts say ("Šumadija promet", "Total Energies")
 // and however many empty fields at its end the bank left out, unless it is a
 // dated balance: a total's words and no amount.
-// `known_date`: a date text already read, which spares telling it again.
-bool is_footer(const QStringList& row, const Columns& columns, const QString& known_date = QString())
+// `dated`: whether the text in its date column is a date, when the caller
+// has told already.
+bool is_footer(const QStringList& row, const Columns& columns, std::optional<bool> dated = std::nullopt)
 {
     const QString date = cell(row, columns.date);
     if (date.isEmpty()) {
         return true;
     }
-    if (date == known_date || looks_like_date(date)) {
+    if (dated.value_or(false) || (!dated && looks_like_date(date))) {
         const bool no_amount = cell(row, columns.amount).isEmpty() && cell(row, columns.debit).isEmpty() &&
                                cell(row, columns.credit).isEmpty();
         return no_amount && has_total_text(row);
@@ -436,7 +437,10 @@ public:
             first_line_ = line;
             check_roles();
         }
-        if (is_footer(row, columns_, date_text_)) {
+        const QString date_text = cell(row, columns_.date);
+        const bool dated =
+            !date_text.isEmpty() && (!date_in_order(date_text).isEmpty() || looks_like_date(date_text));
+        if (is_footer(row, columns_, dated)) {
             if (!footer_) {
                 footer_.emplace(row, line);
             }
@@ -473,27 +477,37 @@ private:
         }
     }
 
-    // The date as yyyy-MM-dd. A bank writes one day on many rows in a row,
-    // so the last one read is kept, its text shared by the lines of that day.
+    // The date column's text as yyyy-MM-dd in the layout's order, empty when
+    // it is no date in that order. A bank writes one day on many rows in a
+    // row, so the last one read is kept, its text shared by the lines of
+    // that day.
+    const QString& date_in_order(const QString& text)
+    {
+        if (!date_read_ || text != date_text_) {
+            date_text_ = text;
+            date_ = parse_bank_date(text, layout_.date_order);
+            date_read_ = true;
+            date_checked_ = false;
+        }
+        return date_;
+    }
+
+    // The same for a table row, which must have a date the order reads.
     const QString& date_of(const QString& text, int line)
     {
-        if (text == date_text_ && !date_.isEmpty()) {
-            return date_;
-        }
-        const QString date = parse_bank_date(text, layout_.date_order);
+        const QString& date = date_in_order(text);
         if (date.isEmpty()) {
             const bool order_missing = layout_.date_order == DateOrder::unknown && looks_like_date(text);
             throw StatementReadError(order_missing ? ReadFailure::date_order_unknown : ReadFailure::bad_date, line,
                                      text);
         }
-        if (!layout_.date_order_needed && parse_bank_date(text, DateOrder::unknown).isEmpty()) {
+        if (!date_checked_ && !layout_.date_order_needed && parse_bank_date(text, DateOrder::unknown).isEmpty()) {
             // The year last, where the rows the order was chosen on had none:
             // the order in the layout is nobody's choice.
             throw StatementReadError(ReadFailure::date_order_unknown, line, text);
         }
-        date_text_ = text;
-        date_ = date;
-        return date_;
+        date_checked_ = true;
+        return date;
     }
 
     void read(const QStringList& row, int line)
@@ -529,6 +543,8 @@ private:
     std::optional<std::pair<QStringList, int>> footer_;
     QString date_text_;
     QString date_;
+    bool date_read_ = false;
+    bool date_checked_ = false;
 };
 
 } // namespace
@@ -540,6 +556,7 @@ ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const 
     const int first = std::max(layout.first_row, 0);
     const int count = static_cast<int>(rows.rows.size());
     const int total = std::max(count - first, 0);
+    reader.reserve(total);
     for (int i = 0; i < count; ++i) {
         if (progress && i >= first && (i - first) % kProgressEvery == 0 && !progress(i - first, total)) {
             throw StatementReadError(ReadFailure::cancelled, rows.lines[i]);
