@@ -11,6 +11,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -85,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             throw;
         }
         check(streamed.has_value() && streamed->lines.size() == statement.lines.size());
+        // The rows read are the table the preview shades: none under its last row.
+        const int last = last_table_row(rows, layout);
+        check(last >= std::max(layout.first_row, 0));
+        check(statement.lines.empty() || statement.lines.back().source_line <= rows.lines[last]);
         for (std::size_t i = 0; i < statement.lines.size(); ++i) {
             const StatementLine& a = statement.lines[i];
             const StatementLine& b = streamed->lines[i];
