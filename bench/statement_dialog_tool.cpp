@@ -121,8 +121,9 @@ int main(int argc, char** argv)
             return;
         }
         previewed = true;
-        std::printf("preview: %lld ms, peak %lld MB, status \"%s\"\n", static_cast<long long>(interactor.since_choice()),
-                    peak_kb() / 1024, qPrintable(dialog->status_label()->text()));
+        std::printf("preview: %lld ms, peak %lld MB, status \"%s\"\n",
+                    static_cast<long long>(interactor.since_choice()), peak_kb() / 1024,
+                    qPrintable(dialog->status_label()->text()));
         std::fflush(stdout);
         if (!import) {
             dialog->reject();

@@ -302,8 +302,8 @@ QString currency_of(const QStringList& row, const Columns& columns, const QStrin
         const QString text = cell(row, columns.currency).toUpper();
         return code.match(text).hasMatch() ? text : QString();
     }
-    const bool letters = std::any_of(amount_text.begin(), amount_text.end(),
-                                     [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    const bool letters =
+        std::any_of(amount_text.begin(), amount_text.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
     if (!letters) {
         return QString();
     }
@@ -438,8 +438,7 @@ public:
             check_roles();
         }
         const QString date_text = cell(row, columns_.date);
-        const bool dated =
-            !date_text.isEmpty() && (!date_in_order(date_text).isEmpty() || looks_like_date(date_text));
+        const bool dated = !date_text.isEmpty() && (!date_in_order(date_text).isEmpty() || looks_like_date(date_text));
         if (is_footer(row, columns_, dated)) {
             if (!footer_) {
                 footer_.emplace(row, line);

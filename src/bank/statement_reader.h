@@ -132,8 +132,7 @@ CsvRows split_csv(const QByteArray& utf8, char delimiter, int max_rows = 0, cons
 // each row goes to `row` with its line as soon as it is split; `row` returns
 // false to stop the reading there. `progress` hears of the bytes done.
 using CsvRowSink = std::function<bool(QStringList&& row, int line)>;
-void for_each_csv_row(const QByteArray& utf8, char delimiter, const CsvRowSink& row,
-                      const ReadProgress& progress = {});
+void for_each_csv_row(const QByteArray& utf8, char delimiter, const CsvRowSink& row, const ReadProgress& progress = {});
 
 // Role of a column from its header text, in the five interface languages
 // and the wording banks use; ignore when nothing fits.

@@ -258,9 +258,6 @@ TEST(StatementReading, AmountsInTheFormsBanksWriteThem)
         {"--5", '.', std::nullopt},      {"(-5)", '.', std::nullopt},
         {"abc", ',', std::nullopt},      {"", ',', std::nullopt},
         {"1e5", '.', std::nullopt},      {"5,", ',', std::nullopt},
-        // The largest amount the program keeps, and one past it.
-        {"999.999.999.999,99", ',', 999999999999.99},
-        {"1.000.000.000.000,00", ',', std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -270,8 +267,10 @@ TEST(StatementReading, AmountsInTheFormsBanksWriteThem)
             EXPECT_DOUBLE_EQ(*value, *c.value);
         }
     }
-    EXPECT_FALSE(parse_bank_amount(QString(400, QLatin1Char('9')), QLatin1Char('.')).has_value())
-        << "a number past what a double holds";
+    // The largest amount the program keeps, one past it, and a number past what a double holds.
+    EXPECT_EQ(parse_bank_amount(QStringLiteral("999.999.999.999,99"), QLatin1Char(',')), 999999999999.99);
+    EXPECT_FALSE(parse_bank_amount(QStringLiteral("1.000.000.000.000,00"), QLatin1Char(',')).has_value());
+    EXPECT_FALSE(parse_bank_amount(QString(400, QLatin1Char('9')), QLatin1Char('.')).has_value());
 }
 
 TEST(StatementReading, DecimalMarkIsTakenFromTheWholeColumn)
@@ -577,8 +576,8 @@ TEST(StatementPreview, ADateWithTheYearLastPastThePreviewAsksTheOrder)
         EXPECT_EQ(error.line(), 1502);
     }
     layout.date_order_needed = true;
-    for (const auto& [order, date] : {std::pair{DateOrder::day_first, "2027-04-03"},
-                                      std::pair{DateOrder::month_first, "2027-03-04"}}) {
+    for (const auto& [order, date] :
+         {std::pair{DateOrder::day_first, "2027-04-03"}, std::pair{DateOrder::month_first, "2027-03-04"}}) {
         layout.date_order = order;
         const ReadStatement statement = read_csv(bytes, layout, QStringLiteral("s.csv"));
         ASSERT_EQ(statement.lines.size(), 1501u);

@@ -478,9 +478,8 @@ void StatementReadingDialog::shade_rows()
 {
     const int shown = preview_->rowCount() - 1;
     // Only the end of a file shown whole can be told here.
-    const int table_end = rows_.complete && shown == static_cast<int>(rows_.rows.size())
-                              ? bank::last_table_row(rows_, layout_)
-                              : shown;
+    const int table_end =
+        rows_.complete && shown == static_cast<int>(rows_.rows.size()) ? bank::last_table_row(rows_, layout_) : shown;
     const QColor muted(role_colour(ColourRole::hint_text));
     for (int i = 0; i < shown; ++i) {
         // Lines above the table (bank, account, period) and totals under it
