@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               saved->layout.delimiter == layout.delimiter && saved->layout.decimal_mark == layout.decimal_mark &&
               (layout.header_row < 0 || saved->header.size() == header.size()));
 
-        const PreparedCsv preview = prepare_csv_with(bytes, encoding, delimiter);
+        const PreparedCsv preview = prepare_csv_guessed(bytes);
+        // Guessed from the head of the text in UTF-8, as from the whole text.
+        check(preview.layout.encoding == encoding && preview.layout.delimiter == delimiter);
         check(preview.rows.rows.size() <= static_cast<std::size_t>(kPreviewRowLimit));
         check(preview.rows.complete == (preview.rows.rows.size() == rows.rows.size()));
 
