@@ -1,11 +1,16 @@
 // Reading a bank statement of 10,000 and of 100,000 lines: the CSV file in
 // Windows-1250 with lines above the table and a total below it (every step
 // the import takes before the preview, then the whole read on Import), and
-// a camt.053 file of as many entries.
+// a camt.053 file of as many entries. Then the largest statement the goals
+// speak of: 20 MB of short rows (about 900,000), from the choice to the
+// preview and through Import; run one case at a time under /usr/bin/time -v
+// (--benchmark_filter) for its peak memory.
 #include "bank/camt_reader.h"
+#include "bank/statement_profiles.h"
 #include "bank/statement_reader.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -44,6 +49,32 @@ const QByteArray& csv_file(int lines)
     return bytes;
 }
 
+// Short rows, as a card account's export: Datum;Opis;Iznos, decimal comma,
+// day first, 1,300 rows a day; every 8th line money in.
+const QByteArray& short_rows_file(qsizetype bytes_wanted)
+{
+    static std::map<qsizetype, QByteArray> made;
+    QByteArray& bytes = made[bytes_wanted];
+    if (bytes.isEmpty()) {
+        static const char* const kTexts[] = {"Kafa", "Hleb", "EPS", "Maxi", "Lidl", "Bar", "PTT"};
+        bytes.reserve(bytes_wanted + 64);
+        bytes = "Datum;Opis;Iznos\n";
+        for (int i = 0; bytes.size() < bytes_wanted; ++i) {
+            const QDate day = QDate(2026, 1, 1).addDays(i / 1300);
+            bytes += day.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + ';';
+            if (i % 8 == 0) {
+                bytes += "Plata;" + QByteArray::number(1 + i % 97) + '.' +
+                         QByteArray::number(i % 1000).rightJustified(3, '0') + ',' +
+                         QByteArray::number(i % 100).rightJustified(2, '0') + '\n';
+            } else {
+                bytes += QByteArray(kTexts[i % 7]) + ";-" + QByteArray::number(1 + i % 9) + ',' +
+                         QByteArray::number(i % 100).rightJustified(2, '0') + '\n';
+            }
+        }
+    }
+    return bytes;
+}
+
 const QByteArray& camt_file(int entries)
 {
     static std::map<int, QByteArray> made;
@@ -70,11 +101,7 @@ void BM_CsvPrepare(benchmark::State& state)
 {
     const QByteArray& bytes = csv_file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const Encoding encoding = guess_encoding(bytes);
-        const QString text = decode(bytes, encoding);
-        const char delimiter = guess_delimiter(text);
-        const CsvRows rows = split_csv(text, delimiter);
-        benchmark::DoNotOptimize(guess_layout(rows, encoding, delimiter));
+        benchmark::DoNotOptimize(prepare_csv_guessed(bytes));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
@@ -97,6 +124,30 @@ void BM_CsvReadRows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The 20 MB file from its bytes to what the preview shows: the guess.
+void BM_LargeCsvPreview(benchmark::State& state)
+{
+    const QByteArray& bytes = short_rows_file(20 * 1000 * 1000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(prepare_csv_guessed(bytes));
+    }
+    state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+// The 20 MB file on Import: every row read into statement lines, with the
+// layout the preview guessed (the order a person picks when asked).
+void BM_LargeCsvImport(benchmark::State& state)
+{
+    const QByteArray& bytes = short_rows_file(20 * 1000 * 1000);
+    CsvLayout layout = prepare_csv_guessed(bytes).layout;
+    layout.date_order = DateOrder::day_first;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        lines = read_csv(bytes, layout, QStringLiteral("b.csv")).lines.size();
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
 void BM_CamtRead(benchmark::State& state)
 {
     const QByteArray& bytes = camt_file(static_cast<int>(state.range(0)));
@@ -114,6 +165,8 @@ void BM_CamtRead(benchmark::State& state)
 
 BENCHMARK(BM_CsvPrepare)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvReadRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeCsvPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargeCsvImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CamtRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

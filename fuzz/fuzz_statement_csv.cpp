@@ -2,16 +2,20 @@
 // refuses the file with a line inside it or gives lines that hold what a
 // statement line promises (a positive finite amount, a real date, a line of
 // the file, no row wider and no field longer than the limits); a layout
-// survives its trip through the saved profile.
+// survives its trip through the saved profile; the preview holds no more
+// than its rows; Import, reading a row at a time, gives the lines, or the
+// refusal, that reading all rows at once gives.
 #include "bank/statement_limits.h"
 #include "bank/statement_profiles.h"
 #include "bank/statement_reader.h"
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -56,10 +60,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               saved->layout.delimiter == layout.delimiter && saved->layout.decimal_mark == layout.decimal_mark &&
               (layout.header_row < 0 || saved->header.size() == header.size()));
 
+        const PreparedCsv preview = prepare_csv_guessed(bytes);
+        // Guessed from the head of the text in UTF-8, as from the whole text.
+        check(preview.layout.encoding == encoding && preview.layout.delimiter == delimiter);
+        check(preview.rows.rows.size() <= static_cast<std::size_t>(kPreviewRowLimit));
+        check(preview.rows.complete == (preview.rows.rows.size() == rows.rows.size()));
+
         if (layout.date_order == DateOrder::unknown) {
             layout.date_order = (size % 2) == 0 ? DateOrder::day_first : DateOrder::month_first;
         }
-        const ReadStatement statement = read_csv_rows(rows, layout, QStringLiteral("fuzz.csv"));
+        std::optional<ReadStatement> streamed;
+        std::optional<StatementReadError> streamed_error;
+        try {
+            streamed = read_csv(bytes, layout, QStringLiteral("fuzz.csv"));
+        } catch (const StatementReadError& error) {
+            streamed_error = error;
+        }
+        ReadStatement statement;
+        try {
+            statement = read_csv_rows(rows, layout, QStringLiteral("fuzz.csv"));
+        } catch (const StatementReadError& error) {
+            // A malformed quote shows the text from where its piece of the
+            // line starts, and the two read the text in pieces of their own.
+            check(streamed_error && streamed_error->failure() == error.failure() &&
+                  streamed_error->line() == error.line() &&
+                  (error.failure() == ReadFailure::malformed_quote || streamed_error->detail() == error.detail()));
+            throw;
+        }
+        check(streamed.has_value() && streamed->lines.size() == statement.lines.size());
+        // The rows read are the table the preview shades: none under its last row.
+        const int last = last_table_row(rows, layout);
+        check(last >= std::max(layout.first_row, 0));
+        check(statement.lines.empty() || statement.lines.back().source_line <= rows.lines[last]);
+        for (std::size_t i = 0; i < statement.lines.size(); ++i) {
+            const StatementLine& a = statement.lines[i];
+            const StatementLine& b = streamed->lines[i];
+            check(a.source_line == b.source_line && a.booking_date == b.booking_date && a.direction == b.direction &&
+                  a.amount == b.amount && a.currency == b.currency && a.description == b.description &&
+                  a.counterparty == b.counterparty && a.reference == b.reference);
+        }
         int previous = 0;
         for (const StatementLine& line : statement.lines) {
             check(std::isfinite(line.amount) && line.amount > 0.0);

@@ -19,31 +19,36 @@ StatementReadError::StatementReadError(ReadFailure failure, int line, QString de
 
 namespace {
 
-// Characters turned into UTF-8 at a time.
-constexpr qsizetype kBlockChars = 64 * 1024;
+// Characters of the text's head the delimiter is guessed from at most; the
+// cap keeps a giant first line from being copied whole.
+constexpr qsizetype kHeadChars = 256 * 1024;
+// Bytes of UTF-8 taken at a time.
+constexpr qsizetype kBlockBytes = 64 * 1024;
 // Bytes handed to libcsv at a time: a limit is noticed within one piece of
 // where it is passed, however long the text line.
 constexpr qsizetype kPieceBytes = 16 * 1024;
-// How often the progress hears of the characters done.
-constexpr qsizetype kProgressChars = 1024 * 1024;
+// How often the progress hears of the bytes done.
+constexpr qsizetype kProgressBytes = 1024 * 1024;
 // A UTF-8 character takes at most four bytes.
 constexpr std::size_t kMaxFieldBytes = 4 * static_cast<std::size_t>(StatementLimits::max_field_chars);
 
-// What libcsv's callbacks fill. A row past a limit gets no further fields,
-// so that nothing grows with the offending line while libcsv ends its piece.
+// What libcsv's callbacks fill: the row being split, handed to `sink` when
+// it ends. A row past a limit gets no further fields, so that nothing grows
+// with the offending line while libcsv ends its piece; nor does anything
+// after the sink asked to stop.
 struct Collector {
-    CsvRows* out = nullptr;
+    const CsvRowSink* sink = nullptr;
     QStringList fields;
     int row_line = 0;
     bool in_row = false;
-    int max_rows = 0;
+    bool stopped = false;
     std::optional<ReadFailure> over_limit;
 };
 
 void on_field(void* data, std::size_t length, void* collector)
 {
     auto* c = static_cast<Collector*>(collector);
-    if (c->over_limit) {
+    if (c->over_limit || c->stopped) {
         return;
     }
     if (c->fields.size() >= StatementLimits::max_columns) {
@@ -63,14 +68,13 @@ void on_field(void* data, std::size_t length, void* collector)
 void on_row(int, void* collector)
 {
     auto* c = static_cast<Collector*>(collector);
-    if (c->over_limit) {
+    if (c->over_limit || c->stopped) {
         return;
     }
     const bool blank = std::all_of(c->fields.cbegin(), c->fields.cend(),
                                    [](const QString& field) { return field.trimmed().isEmpty(); });
-    if (!blank && (c->max_rows <= 0 || static_cast<int>(c->out->rows.size()) < c->max_rows)) {
-        c->out->rows.push_back(std::move(c->fields));
-        c->out->lines.push_back(c->row_line);
+    if (!blank) {
+        c->stopped = !(*c->sink)(std::move(c->fields), c->row_line);
     }
     c->fields = QStringList();
     c->in_row = false;
@@ -99,7 +103,7 @@ private:
 // line feed, a carriage return and line feed, or a lone carriage return (as
 // old spreadsheet exports write them, and as libcsv ends a row on it too).
 // The end of `bytes` when the line goes on past it.
-qsizetype line_end(const QByteArray& bytes, qsizetype start)
+qsizetype line_end(QByteArrayView bytes, qsizetype start)
 {
     for (qsizetype i = start; i < bytes.size(); ++i) {
         if (bytes[i] == '\n') {
@@ -142,39 +146,49 @@ void parse_line(Parser& parser, Collector& collector, QByteArrayView line_bytes,
     }
 }
 
-// The next block of the text as UTF-8, never longer than kBlockChars unless
-// a character in two halves or a CR LF would be cut.
-QByteArray next_block(const QString& text, qsizetype* at)
-{
-    qsizetype size = std::min(kBlockChars, text.size() - *at);
-    const qsizetype end = *at + size;
-    if (end < text.size() && (text[end - 1].isHighSurrogate() || (text[end - 1] == u'\r' && text[end] == u'\n'))) {
-        ++size;
-    }
-    const QByteArray block = QStringView(text).sliced(*at, size).toUtf8();
-    *at += size;
-    return block;
-}
+// The text in blocks, without a copy, none of which ends between the CR and
+// LF of a line break. A character cut between two blocks is whole again in
+// libcsv's field.
+class Blocks {
+public:
+    explicit Blocks(const QByteArray& text) : text_(text) {}
+    bool done() const { return at_ >= text_.size(); }
+    qsizetype position() const { return at_; }
+    qsizetype size() const { return text_.size(); }
 
-CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, const ReadProgress& progress)
+    QByteArrayView next()
+    {
+        qsizetype size = std::min(kBlockBytes, text_.size() - at_);
+        const qsizetype end = at_ + size;
+        if (end < text_.size() && text_[end - 1] == '\r' && text_[end] == '\n') {
+            ++size;
+        }
+        const QByteArrayView block(text_.constData() + at_, size);
+        at_ += size;
+        return block;
+    }
+
+private:
+    const QByteArray& text_;
+    qsizetype at_ = 0;
+};
+
+void split(const QByteArray& utf8, char delimiter, bool strict, const CsvRowSink& sink, const ReadProgress& progress)
 {
-    CsvRows rows;
+    Blocks blocks(utf8);
     Collector collector;
-    collector.out = &rows;
-    collector.max_rows = max_rows;
+    collector.sink = &sink;
     const unsigned char options =
         CSV_APPEND_NULL | (strict ? static_cast<unsigned char>(CSV_STRICT | CSV_STRICT_FINI) : 0);
     Parser parser(options, delimiter);
 
-    // The text goes to UTF-8 a block at a time, never copied whole, and to
-    // libcsv one text line at a time so that each row learns the line it
-    // began on.
-    qsizetype at = 0;
+    // The text goes to libcsv one text line at a time, so that each row
+    // learns the line it began on.
     qsizetype reported = 0;
     int line = 0;
     bool line_starts = true;
-    while (at < text.size()) {
-        const QByteArray block = next_block(text, &at);
+    while (!blocks.done()) {
+        const QByteArrayView block = blocks.next();
         qsizetype start = 0;
         while (start < block.size()) {
             const qsizetype end = line_end(block, start);
@@ -189,13 +203,13 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, co
             parse_line(parser, collector, piece, line);
             line_starts = block[end - 1] == '\n' || block[end - 1] == '\r';
             start = end;
-            if (max_rows > 0 && static_cast<int>(rows.rows.size()) >= max_rows) {
-                return rows;
+            if (collector.stopped) {
+                return;
             }
         }
-        if (progress && at - reported >= kProgressChars) {
-            reported = at;
-            if (!progress(static_cast<int>(at), static_cast<int>(text.size()))) {
+        if (progress && blocks.position() - reported >= kProgressBytes) {
+            reported = blocks.position();
+            if (!progress(static_cast<int>(blocks.position()), static_cast<int>(blocks.size()))) {
                 throw StatementReadError(ReadFailure::cancelled, line);
             }
         }
@@ -206,6 +220,21 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, co
     if (collector.over_limit) {
         refuse_over_limit(*collector.over_limit, line);
     }
+}
+
+CsvRows split_rows(const QByteArray& utf8, char delimiter, int max_rows, bool strict, const ReadProgress& progress)
+{
+    CsvRows rows;
+    const CsvRowSink keep = [&](QStringList&& row, int line) {
+        if (max_rows > 0 && static_cast<int>(rows.rows.size()) >= max_rows) {
+            rows.complete = false; // a row more than wanted: the rest is not looked at
+            return false;
+        }
+        rows.rows.push_back(std::move(row));
+        rows.lines.push_back(line);
+        return true;
+    };
+    split(utf8, delimiter, strict, keep, progress);
     return rows;
 }
 
@@ -213,7 +242,17 @@ CsvRows split(const QString& text, char delimiter, int max_rows, bool strict, co
 
 CsvRows split_csv(const QString& text, char delimiter, int max_rows, const ReadProgress& progress)
 {
-    return split(text, delimiter, max_rows, true, progress);
+    return split_rows(text.toUtf8(), delimiter, max_rows, true, progress);
+}
+
+CsvRows split_csv(const QByteArray& utf8, char delimiter, int max_rows, const ReadProgress& progress)
+{
+    return split_rows(utf8, delimiter, max_rows, true, progress);
+}
+
+void for_each_csv_row(const QByteArray& utf8, char delimiter, const CsvRowSink& row, const ReadProgress& progress)
+{
+    split(utf8, delimiter, true, row, progress);
 }
 
 char guess_delimiter(const QString& text)
@@ -228,9 +267,7 @@ char guess_delimiter(const QString& text)
         }
         cut = next;
     }
-    // The cap keeps a giant first line from being copied whole.
-    constexpr qsizetype kHeadChars = 256 * 1024;
-    const QString head = text.left(std::min(cut < 0 ? text.size() : cut, kHeadChars));
+    const QByteArray head = text.left(std::min(cut < 0 ? text.size() : cut, kHeadChars)).toUtf8();
 
     // Score: the rows that agree on a field count, weighted by that count. A
     // decimal comma in a semicolon file splits each row in two consistently,
@@ -246,7 +283,7 @@ char guess_delimiter(const QString& text)
     for (const char candidate : {';', ',', '\t', '|'}) {
         CsvRows rows;
         try {
-            rows = split(head, candidate, 0, false, {});
+            rows = split_rows(head, candidate, 0, false, {});
         } catch (const StatementReadError& error) {
             if (error.failure() == ReadFailure::too_many_columns && !too_wide) {
                 too_wide = error;
@@ -277,6 +314,18 @@ char guess_delimiter(const QString& text)
         throw *too_long;
     }
     return best;
+}
+
+char guess_delimiter(const QByteArray& utf8)
+{
+    // The head guess_delimiter looks at lies within the first bytes: no
+    // character takes more than three bytes of UTF-8 a UTF-16 unit. Cut
+    // where a character starts.
+    qsizetype size = std::min(utf8.size(), 3 * kHeadChars);
+    while (size > 0 && size < utf8.size() && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80) {
+        --size;
+    }
+    return guess_delimiter(QString::fromUtf8(utf8.constData(), size));
 }
 
 } // namespace tillwise::bank

@@ -123,9 +123,9 @@ private:
     std::array<iconv_t, 4> cds_{};
 };
 
-// Converts through glibc's iconv; the offset of the first byte the encoding
-// does not have goes to `bad_offset`.
-std::optional<QString> convert_legacy(const QByteArray& bytes, Encoding encoding, qsizetype* bad_offset)
+// Converts to UTF-8 through glibc's iconv; the offset of the first byte the
+// encoding does not have goes to `bad_offset`.
+std::optional<QByteArray> convert_legacy(const QByteArray& bytes, Encoding encoding, qsizetype* bad_offset)
 {
     thread_local Converters converters;
     const iconv_t cd = converters.get(encoding);
@@ -144,7 +144,7 @@ std::optional<QString> convert_legacy(const QByteArray& bytes, Encoding encoding
         return std::nullopt;
     }
     out.truncate(out.size() - static_cast<qsizetype>(out_left));
-    return QString::fromUtf8(out);
+    return out;
 }
 
 // How much a decoded text looks like a statement written in the languages
@@ -180,16 +180,36 @@ Encoding guess_encoding(const QByteArray& bytes)
     if (starts_with_bom(bytes) || first_invalid_utf8(bytes) < 0) {
         return Encoding::utf8;
     }
+    // Each byte of a single-byte code page is one character whatever stands
+    // around it, so the text's score is the sum over the bytes it holds: each
+    // byte is converted once, not the whole file once per code page. A code
+    // page lacking one of the bytes cannot be the file's.
+    std::array<qsizetype, 128> counts{};
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            ++counts[byte - 0x80];
+        }
+    }
     Encoding best = Encoding::windows_1250;
-    int best_score = 0;
+    long long best_score = 0;
     bool have_best = false;
     // Ties go to the first: the Central European code page serves our home market.
     for (const Encoding candidate : {Encoding::windows_1250, Encoding::iso_8859_2, Encoding::windows_1252}) {
-        const std::optional<QString> text = convert_legacy(bytes, candidate, nullptr);
-        if (!text) {
+        long long score = 0;
+        bool has_every_byte = true;
+        for (std::size_t i = 0; i < counts.size() && has_every_byte; ++i) {
+            if (counts[i] == 0) {
+                continue;
+            }
+            const std::optional<QByteArray> letter =
+                convert_legacy(QByteArray(1, static_cast<char>(0x80 + i)), candidate, nullptr);
+            has_every_byte = letter.has_value();
+            score += has_every_byte ? counts[i] * letter_score(QString::fromUtf8(*letter)) : 0;
+        }
+        if (!has_every_byte) {
             continue;
         }
-        const int score = letter_score(*text);
         if (!have_best || score > best_score) {
             best = candidate;
             best_score = score;
@@ -199,7 +219,7 @@ Encoding guess_encoding(const QByteArray& bytes)
     return best;
 }
 
-QString decode(const QByteArray& bytes, Encoding encoding)
+QByteArray decode_to_utf8(const QByteArray& bytes, Encoding encoding)
 {
     if (encoding == Encoding::utf8) {
         const QByteArray body = starts_with_bom(bytes) ? bytes.mid(3) : bytes;
@@ -207,14 +227,19 @@ QString decode(const QByteArray& bytes, Encoding encoding)
         if (bad >= 0) {
             throw StatementReadError(ReadFailure::not_in_encoding, line_of_offset(body, bad), encoding_name(encoding));
         }
-        return QString::fromUtf8(body);
+        return body;
     }
     qsizetype bad = 0;
-    std::optional<QString> text = convert_legacy(bytes, encoding, &bad);
+    std::optional<QByteArray> text = convert_legacy(bytes, encoding, &bad);
     if (!text) {
         throw StatementReadError(ReadFailure::not_in_encoding, line_of_offset(bytes, bad), encoding_name(encoding));
     }
-    return *text;
+    return std::move(*text);
+}
+
+QString decode(const QByteArray& bytes, Encoding encoding)
+{
+    return QString::fromUtf8(decode_to_utf8(bytes, encoding));
 }
 
 QString encoding_name(Encoding encoding)

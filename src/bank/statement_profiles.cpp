@@ -34,10 +34,12 @@ QStringList normalized(const QStringList& cells)
     return out;
 }
 
-PreparedCsv prepare_split(const QString& text, Encoding encoding, char delimiter, const ReadProgress& progress)
+PreparedCsv prepare_split(const QByteArray& text, Encoding encoding, char delimiter, const ReadProgress& progress)
 {
     PreparedCsv prepared;
-    prepared.rows = split_csv(text, delimiter, 0, progress);
+    // The first rows only: they are what the preview shows and the guesses
+    // look at; Import reads the rest.
+    prepared.rows = split_csv(text, delimiter, kPreviewRowLimit, progress);
     prepared.layout = guess_layout(prepared.rows, encoding, delimiter);
     prepared.profile_key = profile_key_for(prepared.rows, prepared.layout);
     return prepared;
@@ -132,13 +134,13 @@ QString profile_key_for(const CsvRows& rows, const CsvLayout& layout)
 
 PreparedCsv prepare_csv_with(const QByteArray& bytes, Encoding encoding, char delimiter, const ReadProgress& progress)
 {
-    return prepare_split(decode(bytes, encoding), encoding, delimiter, progress);
+    return prepare_split(decode_to_utf8(bytes, encoding), encoding, delimiter, progress);
 }
 
 PreparedCsv prepare_csv_guessed(const QByteArray& bytes, const ReadProgress& progress)
 {
     const Encoding encoding = guess_encoding(bytes);
-    const QString text = decode(bytes, encoding);
+    const QByteArray text = decode_to_utf8(bytes, encoding);
     return prepare_split(text, encoding, guess_delimiter(text), progress);
 }
 

@@ -13,8 +13,9 @@ class Database;
 
 namespace tillwise::bank {
 
-// A CSV file made ready for the preview: its rows and the layout to read them
-// with, guessed or (for a bank seen before) the one the user confirmed then.
+// A CSV file made ready for the preview: its first rows (kPreviewRowLimit at
+// most) and the layout to read it with, guessed from them or (for a bank seen
+// before) the one the user confirmed then.
 struct PreparedCsv {
     CsvRows rows;
     CsvLayout layout;

@@ -18,6 +18,9 @@ namespace {
 constexpr int kHeaderSearchRows = 40;
 constexpr int kSampleRows = 500;
 constexpr int kProgressEvery = 1000;
+// Bytes of the shortest table row a statement is expected to hold: a date,
+// a text and an amount ("1.1.2027;a;1,00" and its line break).
+constexpr qsizetype kShortestRowBytes = 16;
 
 QString cell(const QStringList& row, int column)
 {
@@ -275,13 +278,15 @@ bool has_total_text(const QStringList& row)
 // is a table row whatever its texts say ("Šumadija promet", "Total Energies")
 // and however many empty fields at its end the bank left out, unless it is a
 // dated balance: a total's words and no amount.
-bool is_footer(const QStringList& row, const Columns& columns)
+// `dated`: whether the text in its date column is a date, when the caller
+// has told already.
+bool is_footer(const QStringList& row, const Columns& columns, std::optional<bool> dated = std::nullopt)
 {
     const QString date = cell(row, columns.date);
     if (date.isEmpty()) {
         return true;
     }
-    if (looks_like_date(date)) {
+    if (dated.value_or(false) || (!dated && looks_like_date(date))) {
         const bool no_amount = cell(row, columns.amount).isEmpty() && cell(row, columns.debit).isEmpty() &&
                                cell(row, columns.credit).isEmpty();
         return no_amount && has_total_text(row);
@@ -296,6 +301,11 @@ QString currency_of(const QStringList& row, const Columns& columns, const QStrin
     if (columns.currency >= 0) {
         const QString text = cell(row, columns.currency).toUpper();
         return code.match(text).hasMatch() ? text : QString();
+    }
+    const bool letters =
+        std::any_of(amount_text.begin(), amount_text.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; });
+    if (!letters) {
+        return QString();
     }
     const QRegularExpressionMatch m = in_amount.match(amount_text);
     return m.hasMatch() ? m.captured(1) : QString();
@@ -401,61 +411,160 @@ int last_table_row(const CsvRows& rows, const CsvLayout& layout)
     return last;
 }
 
-ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const QString& file_name,
-                            const ReadProgress& progress)
-{
-    const Columns columns(layout.roles);
-    const int first_line =
-        rows.lines.empty() ? 1
-                           : rows.lines[std::min<std::size_t>(static_cast<std::size_t>(std::max(layout.first_row, 0)),
-                                                              rows.lines.size() - 1)];
-    if (columns.date < 0 || (columns.amount < 0 && columns.debit < 0 && columns.credit < 0)) {
-        throw StatementReadError(ReadFailure::missing_roles, first_line);
-    }
-    const int last = last_table_row(rows, layout);
-    if (last < layout.first_row) {
-        throw StatementReadError(ReadFailure::no_table, first_line);
+namespace {
+
+// Turns a table's rows into statement lines as they come, one at a time: the
+// reading of a whole file holds no row longer than it takes to read it. Rows
+// under the table (totals, a signature) are told from table rows only by
+// what follows them, so the first row that looks like one waits: it is read,
+// and refused, if a table row comes after it.
+class TableReader {
+public:
+    TableReader(const CsvLayout& layout, const QString& file_name) : layout_(layout), columns_(layout.roles)
+    {
+        statement_.file_name = file_name;
     }
 
-    ReadStatement statement;
-    statement.file_name = file_name;
-    statement.lines.reserve(static_cast<std::size_t>(last - layout.first_row + 1));
-    const int total = last - layout.first_row + 1;
-    for (int i = layout.first_row; i <= last; ++i) {
-        if (progress && (i - layout.first_row) % kProgressEvery == 0 && !progress(i - layout.first_row, total)) {
-            throw StatementReadError(ReadFailure::cancelled, rows.lines[i]);
+    // The file's row number `index` (counted as split_csv counts them),
+    // beginning on `line`.
+    void add(int index, const QStringList& row, int line)
+    {
+        last_line_ = line;
+        if (index < layout_.first_row) {
+            return;
         }
-        const QStringList& row = rows.rows[i];
-        const int line = rows.lines[i];
-        const QString date_text = cell(row, columns.date);
-        const QString date = parse_bank_date(date_text, layout.date_order);
+        if (index == layout_.first_row) {
+            first_line_ = line;
+            check_roles();
+        }
+        const QString date_text = cell(row, columns_.date);
+        const bool dated = !date_text.isEmpty() && (!date_in_order(date_text).isEmpty() || looks_like_date(date_text));
+        if (is_footer(row, columns_, dated)) {
+            if (!footer_) {
+                footer_.emplace(row, line);
+            }
+            return;
+        }
+        if (footer_) {
+            // Not under the table after all: a row inside it that cannot be
+            // read (it has no date, or a dated total has no amount).
+            read(footer_->first, footer_->second);
+        }
+        read(row, line);
+        any_table_row_ = true;
+    }
+
+    void reserve(qsizetype lines) { statement_.lines.reserve(static_cast<std::size_t>(lines)); }
+
+    ReadStatement finish()
+    {
+        if (first_line_ == 0) {
+            first_line_ = last_line_ > 0 ? last_line_ : 1;
+            check_roles();
+        }
+        if (!any_table_row_) {
+            throw StatementReadError(ReadFailure::no_table, first_line_);
+        }
+        return std::move(statement_);
+    }
+
+private:
+    void check_roles() const
+    {
+        if (columns_.date < 0 || (columns_.amount < 0 && columns_.debit < 0 && columns_.credit < 0)) {
+            throw StatementReadError(ReadFailure::missing_roles, first_line_);
+        }
+    }
+
+    // The date column's text as yyyy-MM-dd in the layout's order, empty when
+    // it is no date in that order. A bank writes one day on many rows in a
+    // row, so the last one read is kept, its text shared by the lines of
+    // that day.
+    const QString& date_in_order(const QString& text)
+    {
+        if (!date_read_ || text != date_text_) {
+            date_text_ = text;
+            date_ = parse_bank_date(text, layout_.date_order);
+            date_read_ = true;
+            date_checked_ = false;
+        }
+        return date_;
+    }
+
+    // The same for a table row, which must have a date the order reads.
+    const QString& date_of(const QString& text, int line)
+    {
+        const QString& date = date_in_order(text);
         if (date.isEmpty()) {
-            const bool order_missing = layout.date_order == DateOrder::unknown && looks_like_date(date_text);
+            const bool order_missing = layout_.date_order == DateOrder::unknown && looks_like_date(text);
             throw StatementReadError(order_missing ? ReadFailure::date_order_unknown : ReadFailure::bad_date, line,
-                                     date_text);
+                                     text);
         }
+        if (!date_checked_ && !layout_.date_order_needed && parse_bank_date(text, DateOrder::unknown).isEmpty()) {
+            // The year last, where the rows the order was chosen on had none:
+            // the order in the layout is nobody's choice.
+            throw StatementReadError(ReadFailure::date_order_unknown, line, text);
+        }
+        date_checked_ = true;
+        return date;
+    }
+
+    void read(const QStringList& row, int line)
+    {
+        const QString& date = date_of(cell(row, columns_.date), line);
         QString amount_text;
-        const std::optional<double> value = signed_amount(row, columns, layout.decimal_mark, line, &amount_text);
+        const std::optional<double> value = signed_amount(row, columns_, layout_.decimal_mark, line, &amount_text);
         if (!value || *value == 0.0) {
-            continue;
+            return;
         }
         StatementLine out;
         out.source_line = line;
         out.booking_date = date;
         out.direction = *value < 0 ? Direction::outgoing : Direction::incoming;
         out.amount = std::abs(*value);
-        out.currency = currency_of(row, columns, amount_text);
-        out.description = joined(row, columns.description);
-        out.counterparty = joined(row, columns.counterparty);
-        for (const int column : columns.reference) {
+        out.currency = currency_of(row, columns_, amount_text);
+        out.description = joined(row, columns_.description);
+        out.counterparty = joined(row, columns_.counterparty);
+        for (const int column : columns_.reference) {
             if (out.reference.isEmpty()) {
                 out.reference = cell(row, column);
             }
         }
-        statement.lines.push_back(std::move(out));
+        statement_.lines.push_back(std::move(out));
     }
+
+    const CsvLayout& layout_;
+    const Columns columns_;
+    ReadStatement statement_;
+    int first_line_ = 0; // of the table's first row
+    int last_line_ = 0;
+    bool any_table_row_ = false;
+    std::optional<std::pair<QStringList, int>> footer_;
+    QString date_text_;
+    QString date_;
+    bool date_read_ = false;
+    bool date_checked_ = false;
+};
+
+} // namespace
+
+ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const QString& file_name,
+                            const ReadProgress& progress)
+{
+    TableReader reader(layout, file_name);
+    const int first = std::max(layout.first_row, 0);
+    const int count = static_cast<int>(rows.rows.size());
+    const int total = std::max(count - first, 0);
+    reader.reserve(total);
+    for (int i = 0; i < count; ++i) {
+        if (progress && i >= first && (i - first) % kProgressEvery == 0 && !progress(i - first, total)) {
+            throw StatementReadError(ReadFailure::cancelled, rows.lines[i]);
+        }
+        reader.add(i, rows.rows[i], rows.lines[i]);
+    }
+    ReadStatement statement = reader.finish();
     if (progress && !progress(total, total)) {
-        throw StatementReadError(ReadFailure::cancelled, rows.lines[last]);
+        throw StatementReadError(ReadFailure::cancelled, rows.lines.back());
     }
     return statement;
 }
@@ -463,7 +572,21 @@ ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const 
 ReadStatement read_csv(const QByteArray& bytes, const CsvLayout& layout, const QString& file_name,
                        const ReadProgress& progress)
 {
-    return read_csv_rows(split_csv(decode(bytes, layout.encoding), layout.delimiter), layout, file_name, progress);
+    const QByteArray text = decode_to_utf8(bytes, layout.encoding);
+    TableReader reader(layout, file_name);
+    // Room for a line a text line, so that a long statement's lines are not
+    // moved as they grow; room that no line takes is never touched. Lines
+    // shorter than a date and an amount are not counted on.
+    reader.reserve(std::min(text.count('\n') + 1, text.size() / kShortestRowBytes + 1));
+    int index = 0;
+    for_each_csv_row(
+        text, layout.delimiter,
+        [&](QStringList&& row, int line) {
+            reader.add(index++, row, line);
+            return true;
+        },
+        progress);
+    return reader.finish();
 }
 
 QString profile_key(const QStringList& header, int column_count, char delimiter)

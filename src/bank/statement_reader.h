@@ -65,10 +65,18 @@ private:
 
 // The rows of a CSV file as the parser split them, with each row's 1-based
 // text line (a quoted field may span lines; the row's first line counts).
+// `complete` is false when the splitting stopped at a row count (a preview's)
+// with more rows to come.
 struct CsvRows {
     std::vector<QStringList> rows;
     std::vector<int> lines;
+    bool complete = true;
 };
+
+// Rows of a CSV file held for the preview and the guesses made from them,
+// whatever the file's size. The rest of a longer file is read on Import, a
+// row at a time, against the choices made on these.
+inline constexpr int kPreviewRowLimit = 1000;
 
 // Everything needed to turn a bank's CSV file into statement lines. A saved
 // profile is one of these.
@@ -81,7 +89,9 @@ struct CsvLayout {
     int first_row = 0;
     std::vector<ColumnRole> roles;
     DateOrder date_order = DateOrder::unknown;
-    // False when every date starts with its year, so the order does not matter.
+    // False when every date seen starts with its year, so the order does not
+    // matter. A date with its year last is then read by no order at all: the
+    // reading stops there with date_order_unknown, for the order to be asked.
     bool date_order_needed = false;
     QChar decimal_mark = QLatin1Char(',');
 };
@@ -98,16 +108,31 @@ Encoding guess_encoding(const QByteArray& bytes);
 // A byte order mark is dropped. Throws not_in_encoding with the line of the
 // first byte the encoding lacks.
 QString decode(const QByteArray& bytes, Encoding encoding);
+// The same text as UTF-8: the bytes themselves when they are UTF-8 already.
+QByteArray decode_to_utf8(const QByteArray& bytes, Encoding encoding);
 
 // Among ; , TAB and |, the one whose rows agree best on their number of
 // fields (rows that agree times their field count; the earlier one on a tie).
 char guess_delimiter(const QString& text);
+// The same for the text in UTF-8 (decode_to_utf8), of which only the head
+// is converted.
+char guess_delimiter(const QByteArray& utf8);
 // Strict RFC 4180 reading through libcsv; blank lines are skipped. Throws
 // unterminated_quote / malformed_quote with the line where the row began,
 // too_many_columns / field_too_long (StatementLimits) with the line where the
 // limit was passed, having read no further. `max_rows` > 0 stops early (for a
-// preview). `progress` hears of the text's characters split so far.
+// preview): the rows after it are not looked at, past telling whether there
+// is one (CsvRows::complete). `progress` hears of the text's bytes of UTF-8
+// split so far.
 CsvRows split_csv(const QString& text, char delimiter, int max_rows = 0, const ReadProgress& progress = {});
+// The same for the text in UTF-8 (decode_to_utf8), split without a copy.
+CsvRows split_csv(const QByteArray& utf8, char delimiter, int max_rows = 0, const ReadProgress& progress = {});
+
+// The same reading of the text in UTF-8 (decode_to_utf8), with no row kept:
+// each row goes to `row` with its line as soon as it is split; `row` returns
+// false to stop the reading there. `progress` hears of the bytes done.
+using CsvRowSink = std::function<bool(QStringList&& row, int line)>;
+void for_each_csv_row(const QByteArray& utf8, char delimiter, const CsvRowSink& row, const ReadProgress& progress = {});
 
 // Role of a column from its header text, in the five interface languages
 // and the wording banks use; ignore when nothing fits.
@@ -115,7 +140,7 @@ ColumnRole role_from_header(const QString& header);
 
 // The whole guess: header row, table start, roles from the header words (or
 // from the values when there is no header), decimal mark and date order from
-// all values of their columns.
+// all values of their columns among `rows` (a preview's, or the whole file's).
 CsvLayout guess_layout(const CsvRows& rows, Encoding encoding, char delimiter);
 
 // Decimal mark that reads every value of an amount column; `fallback` when the
@@ -143,11 +168,14 @@ int last_table_row(const CsvRows& rows, const CsvLayout& layout);
 // Reads the table the layout describes. Rows before it are skipped, so are
 // total and footer rows after its last dated row; any other row that cannot
 // be read is an error with its line. Zero amounts are no money movement and
-// are left out.
+// are left out. A value the layout's decimal mark or date order cannot read
+// is an error, never read another way. `progress` hears of the table rows.
 ReadStatement read_csv_rows(const CsvRows& rows, const CsvLayout& layout, const QString& file_name,
                             const ReadProgress& progress = {});
 
-// Decode, split and read in one go with the given layout.
+// Decode, split and read in one go with the given layout, as read_csv_rows
+// would read all of the file's rows, but holding no more than one row at a
+// time. `progress` hears of the text's characters.
 ReadStatement read_csv(const QByteArray& bytes, const CsvLayout& layout, const QString& file_name,
                        const ReadProgress& progress = {});
 

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <charconv>
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace tillwise::bank {
@@ -207,13 +210,25 @@ std::optional<double> parse_bank_amount(const QString& text, QChar decimal_mark)
     if (!m.hasMatch()) {
         return std::nullopt;
     }
-    QString plain = m.captured(1).remove(thousands);
-    if (!m.captured(4).isEmpty()) {
-        plain += QLatin1Char('.') + m.captured(4);
+    // Digits and one point, as the pattern let through: std::from_chars reads
+    // them exactly, without QString::toDouble's detour through the locale
+    // machinery (it counts on a statement of a million rows).
+    std::string plain;
+    plain.reserve(static_cast<std::size_t>(number.size()));
+    for (const QChar c : m.capturedView(1)) {
+        if (c != thousands) {
+            plain.push_back(static_cast<char>(c.unicode()));
+        }
     }
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (!ok || value > numbers::kMaxAmount) {
+    if (m.hasCaptured(4)) {
+        plain.push_back('.');
+        for (const QChar c : m.capturedView(4)) {
+            plain.push_back(static_cast<char>(c.unicode()));
+        }
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size() || value > numbers::kMaxAmount) {
         return std::nullopt;
     }
     return negative ? -value : value;

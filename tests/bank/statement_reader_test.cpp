@@ -1,5 +1,7 @@
 #include "bank/camt_reader.h"
 #include "bank/statement_fixture.h"
+#include "bank/statement_limits.h"
+#include "bank/statement_profiles.h"
 #include "bank/statement_reader.h"
 
 #include "support/printers.h"
@@ -198,6 +200,9 @@ TEST(StatementReading, RealLookingStatementsGiveTheirLines)
         EXPECT_EQ(encoding_name(guess_encoding(c.bytes)), encoding_name(c.encoding));
         EXPECT_EQ(guess_delimiter(decode(c.bytes, c.encoding)), c.delimiter);
         expect_lines(read_guessed(c.bytes).lines, c.lines);
+        // As the program reads it: the preview's guess, then Import a row at a time.
+        expect_lines(read_csv(c.bytes, prepare_csv_guessed(c.bytes).layout, QStringLiteral("statement.csv")).lines,
+                     c.lines);
     }
 }
 
@@ -262,6 +267,10 @@ TEST(StatementReading, AmountsInTheFormsBanksWriteThem)
             EXPECT_DOUBLE_EQ(*value, *c.value);
         }
     }
+    // The largest amount the program keeps, one past it, and a number past what a double holds.
+    EXPECT_EQ(parse_bank_amount(QStringLiteral("999.999.999.999,99"), QLatin1Char(',')), 999999999999.99);
+    EXPECT_FALSE(parse_bank_amount(QStringLiteral("1.000.000.000.000,00"), QLatin1Char(',')).has_value());
+    EXPECT_FALSE(parse_bank_amount(QString(400, QLatin1Char('9')), QLatin1Char('.')).has_value());
 }
 
 TEST(StatementReading, DecimalMarkIsTakenFromTheWholeColumn)
@@ -450,6 +459,130 @@ TEST(StatementReading, ACancelledReadStopsWithNoLines)
         read_csv_rows(rows, layout, QStringLiteral("s.csv"), [&](int done, int) { return (finished_at = done, true); });
     EXPECT_EQ(all.lines.size(), 5000u);
     EXPECT_EQ(finished_at, 5000);
+
+    // Import, a row at a time, hears of the bytes read and stops as soon as told.
+    QByteArray big("Datum;Opis;Iznos\n");
+    while (big.size() < 3 * 1024 * 1024) {
+        big += "15.01.2027;Kafa;-1,00\n";
+    }
+    int big_calls = 0;
+    try {
+        read_csv(big, layout, QStringLiteral("s.csv"), [&](int done, int total) {
+            EXPECT_EQ(total, big.size());
+            EXPECT_LT(done, total);
+            return ++big_calls < 2;
+        });
+        ADD_FAILURE() << "read to the end although cancelled";
+    } catch (const StatementReadError& error) {
+        EXPECT_EQ(error.failure(), ReadFailure::cancelled);
+    }
+    EXPECT_EQ(big_calls, 2);
+}
+
+// A statement of `rows` table rows under its header, day first and decimal
+// comma; row `at` (line at + 2) is `odd` instead.
+QByteArray long_statement(int rows, int at = -1, const QByteArray& odd = {})
+{
+    QByteArray bytes("Datum;Opis;Iznos\n");
+    for (int i = 0; i < rows; ++i) {
+        bytes += (i == at ? odd : QByteArray("13.01.2027;Kafa;-1,50")) + '\n';
+    }
+    return bytes;
+}
+
+TEST(StatementPreview, HoldsTheFirstRowsOnlyAndImportReadsTheRest)
+{
+    const QByteArray bytes = long_statement(5000);
+    const PreparedCsv prepared = prepare_csv_guessed(bytes);
+    EXPECT_EQ(prepared.rows.rows.size(), static_cast<std::size_t>(kPreviewRowLimit));
+    EXPECT_EQ(prepared.rows.lines.size(), static_cast<std::size_t>(kPreviewRowLimit));
+    EXPECT_FALSE(prepared.rows.complete);
+    EXPECT_EQ(prepared.layout.date_order, DateOrder::day_first);
+    EXPECT_EQ(prepared.layout.decimal_mark, QLatin1Char(','));
+    const ReadStatement statement = read_csv(bytes, prepared.layout, QStringLiteral("s.csv"));
+    ASSERT_EQ(statement.lines.size(), 5000u);
+    EXPECT_EQ(statement.lines.back().source_line, 5001);
+    EXPECT_DOUBLE_EQ(statement.lines.back().amount, 1.5);
+
+    // Whole exactly when no row follows the last one held; blank lines are no rows.
+    const QByteArray at_the_limit = long_statement(kPreviewRowLimit - 1);
+    EXPECT_TRUE(prepare_csv_guessed(at_the_limit).rows.complete);
+    EXPECT_TRUE(prepare_csv_guessed(at_the_limit + "\n;;\n\n").rows.complete);
+    EXPECT_FALSE(prepare_csv_guessed(long_statement(kPreviewRowLimit)).rows.complete);
+}
+
+// Whatever the first rows decided is how every row is read: a row further
+// down that reads only another way, or not at all, stops the import at its
+// line. Nothing is read another way without a word.
+TEST(StatementPreview, ARowPastThePreviewThatTheChoicesCannotReadIsRefusedWithItsLine)
+{
+    const int at = 2500;
+    const int line = at + 2;
+    struct Case {
+        const char* name;
+        QByteArray odd;
+        ReadFailure failure;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"an impossible date", "31.02.2027;Zakup;-2,00", ReadFailure::bad_date, "31.02.2027"},
+        {"month first where the first rows read day first", "01.14.2027;Zakup;-2,00", ReadFailure::bad_date,
+         "01.14.2027"},
+        {"no amount", "14.01.2027;Zakup;deset", ReadFailure::bad_amount, "deset"},
+        {"a decimal point where the first rows read a comma", "14.01.2027;Zakup;-2.50", ReadFailure::bad_amount,
+         "-2.50"},
+        {"no date above more table rows", ";Ukupno;-2,00", ReadFailure::bad_date, ""},
+        {"too many columns", "14.01.2027;Zakup;-2,00" + QByteArray(";y").repeated(StatementLimits::max_columns),
+         ReadFailure::too_many_columns, QString::number(StatementLimits::max_columns)},
+        {"a field too long", "14.01.2027;" + QByteArray(StatementLimits::max_field_chars + 1, 'a') + ";-2,00",
+         ReadFailure::field_too_long, QString::number(StatementLimits::max_field_chars)},
+        {"a quote never closed", "14.01.2027;\"Zakup;-2,00", ReadFailure::unterminated_quote, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = long_statement(3000, at, c.odd);
+        const PreparedCsv prepared = prepare_csv_guessed(bytes);
+        EXPECT_FALSE(prepared.rows.complete);
+        // The preview reads its rows without complaint.
+        EXPECT_EQ(read_csv_rows(prepared.rows, prepared.layout, QStringLiteral("s.csv")).lines.size(),
+                  static_cast<std::size_t>(kPreviewRowLimit - 1));
+        try {
+            const ReadStatement statement = read_csv(bytes, prepared.layout, QStringLiteral("s.csv"));
+            ADD_FAILURE() << "imported " << statement.lines.size() << " lines";
+        } catch (const StatementReadError& error) {
+            EXPECT_EQ(static_cast<int>(error.failure()), static_cast<int>(c.failure));
+            EXPECT_EQ(error.line(), line);
+            EXPECT_EQ(error.detail(), c.detail);
+        }
+    }
+}
+
+// Rows held that all start with the year ask no date order; a date with its
+// year last further down is read by none until the order is chosen.
+TEST(StatementPreview, ADateWithTheYearLastPastThePreviewAsksTheOrder)
+{
+    QByteArray bytes("Datum;Opis;Iznos\n");
+    for (int i = 0; i < 1500; ++i) {
+        bytes += "2027-01-13;Kafa;-1,50\n";
+    }
+    bytes += "03.04.2027;Zakup;-2,00\n";
+    CsvLayout layout = prepare_csv_guessed(bytes).layout;
+    EXPECT_FALSE(layout.date_order_needed);
+    try {
+        read_csv(bytes, layout, QStringLiteral("s.csv"));
+        ADD_FAILURE() << "read by an order nobody chose";
+    } catch (const StatementReadError& error) {
+        EXPECT_EQ(error.failure(), ReadFailure::date_order_unknown);
+        EXPECT_EQ(error.line(), 1502);
+    }
+    layout.date_order_needed = true;
+    for (const auto& [order, date] :
+         {std::pair{DateOrder::day_first, "2027-04-03"}, std::pair{DateOrder::month_first, "2027-03-04"}}) {
+        layout.date_order = order;
+        const ReadStatement statement = read_csv(bytes, layout, QStringLiteral("s.csv"));
+        ASSERT_EQ(statement.lines.size(), 1501u);
+        EXPECT_EQ(statement.lines.back().booking_date, date);
+    }
 }
 
 } // namespace

@@ -271,7 +271,8 @@ TEST_F(StatementReadingTest, CancellingALongReadReturnsNothingAndKeepsNothing)
     }
     bool progress_seen = false;
     const std::optional<ReadStatement> result = read("big.csv", bytes, [&](StatementReadingDialog& dialog) {
-        EXPECT_EQ(dialog.status_label()->text(), t("statement_ready_partial").replace("{0}", "20000"));
+        EXPECT_EQ(dialog.status_label()->text(),
+                  t("statement_ready_partial").replace("{0}", QString::number(bank::kPreviewRowLimit)));
         // The person presses Cancel in the progress window once it is running.
         QTimer::singleShot(0, [&] {
             auto* progress = dialog.findChild<QProgressDialog*>(QStringLiteral("statementProgress"));
@@ -299,6 +300,65 @@ TEST_F(StatementReadingTest, ABigFileIsReadWholeOnImport)
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->lines.size(), 25000u);
     EXPECT_EQ(result->lines.back().source_line, 25001);
+}
+
+// The preview holds the file's first rows only. Import reads the rest against
+// the choices made on them: a row far down that they cannot read stops it at
+// its line, with nothing read and nothing kept, and the choices stay open.
+TEST_F(StatementReadingTest, ARowFarPastThePreviewIsRefusedOnImportWithItsLine)
+{
+    QByteArray bytes("Datum;Opis;Iznos\n");
+    for (int i = 0; i < 5000; ++i) {
+        bytes += i == 4000 ? "15.01.2027;Kafa;-1.50\n" : "15.01.2027;Kafa;-1,50\n";
+    }
+    std::optional<bank::PendingProfile> layout_to_keep;
+    const std::optional<ReadStatement> result = read(
+        "big.csv", bytes,
+        [&](StatementReadingDialog& dialog) {
+            EXPECT_EQ(dialog.status_label()->text(),
+                      t("statement_ready_partial").replace("{0}", QString::number(bank::kPreviewRowLimit)));
+            EXPECT_TRUE(dialog.save_button()->isEnabled());
+            boxes().clear();
+            click_import(dialog);
+            const auto call = boxes().single_call();
+            EXPECT_EQ(call.kind, Kind::error);
+            EXPECT_EQ(call.text, t("statement_unreadable") + ":\nRed 4002: iznos ne može da se pročita: -1.50");
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_FALSE(dialog.statement().has_value());
+        },
+        &layout_to_keep);
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(layout_to_keep.has_value());
+    EXPECT_TRUE(db().get_setting(bank::prepare_csv(bytes, db()).profile_key).isEmpty());
+}
+
+// Rows held that all start with the year need no date order; a date with its
+// year last further down is read by no order nobody chose: Import asks it.
+TEST_F(StatementReadingTest, ADateWithTheYearLastBelowThePreviewAsksTheOrderOnImport)
+{
+    QByteArray bytes("Datum;Opis;Iznos\n");
+    for (int i = 0; i < 1500; ++i) {
+        bytes += "2027-01-13;Kafa;-1,50\n";
+    }
+    bytes += "03.04.2027;Zakup;-2,00\n";
+    const std::optional<ReadStatement> result = read("iso.csv", bytes, [&](StatementReadingDialog& dialog) {
+        EXPECT_FALSE(dialog.date_order_box()->isEnabled());
+        boxes().clear();
+        click_import(dialog);
+        EXPECT_EQ(boxes().single_call().text,
+                  t("statement_unreadable") + ":\nRed 1502: " + t("statement_choose_date_order"));
+        EXPECT_TRUE(dialog.date_order_box()->isEnabled());
+        EXPECT_EQ(dialog.date_order_box()->currentText(), t("statement_choose"));
+        EXPECT_FALSE(dialog.save_button()->isEnabled());
+        choose(dialog.date_order_box(), static_cast<int>(DateOrder::month_first));
+        EXPECT_TRUE(dialog.date_order_box()->isEnabled()) << "the rows held alone would not ask it";
+        EXPECT_TRUE(dialog.save_button()->isEnabled());
+        click_import(dialog);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->lines.size(), 1501u);
+    EXPECT_EQ(result->lines.back().booking_date, "2027-03-04");
 }
 
 TEST_F(StatementReadingTest, FilesThatCannotBeReadAreExplainedWithTheirLine)

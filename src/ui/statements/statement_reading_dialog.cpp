@@ -42,10 +42,9 @@ using bank::DateOrder;
 using bank::ReadFailure;
 
 // Rows the preview shows; enough to see the header and a few lines under it.
+// The rows held (bank::kPreviewRowLimit at most) are checked at each change
+// of a choice; a bigger file is read whole, with progress, only on Import.
 constexpr int kPreviewRows = 20;
-// Rows checked at each change of a choice; a bigger file is read whole, with
-// progress, only on Import.
-constexpr int kLiveCheckRows = 20000;
 // The header is looked for among the first rows; the choice goes no further.
 constexpr int kMaxHeaderRow = 50;
 // Characters of a row shown in the header choice.
@@ -262,7 +261,7 @@ std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& i
     if (layout_to_keep != nullptr && dialog.statement()) {
         *layout_to_keep = dialog.layout_to_keep();
     }
-    return dialog.statement();
+    return dialog.take_statement();
 }
 
 // The frame only reads texts from the catalogue, so lending it the caller's
@@ -470,7 +469,8 @@ void StatementReadingDialog::shade_rows()
 {
     const int shown = preview_->rowCount() - 1;
     // Only the end of a file shown whole can be told here.
-    const int table_end = shown == static_cast<int>(rows_.rows.size()) ? bank::last_table_row(rows_, layout_) : shown;
+    const int table_end =
+        rows_.complete && shown == static_cast<int>(rows_.rows.size()) ? bank::last_table_row(rows_, layout_) : shown;
     const QColor muted(role_colour(ColourRole::hint_text));
     for (int i = 0; i < shown; ++i) {
         // Lines above the table (bank, account, period) and totals under it
@@ -549,6 +549,7 @@ void StatementReadingDialog::relayout()
     // Another date column, or another first row, may settle the order or unsettle it.
     bool needed = false;
     const DateOrder guessed = bank::guess_date_order(date_values(), &needed);
+    needed = needed || order_asked_by_later_rows_;
     layout_.date_order_needed = needed;
     if (before != layout_.roles && guessed != DateOrder::unknown && needed) {
         layout_.date_order = guessed;
@@ -570,18 +571,10 @@ void StatementReadingDialog::check()
         status_->setText(t(QStringLiteral("statement_choose_date_order")));
         return;
     }
-    bank::CsvRows sample;
-    const bank::CsvRows* checked = &rows_;
-    const int limit = std::max(layout_.first_row, 0) + kLiveCheckRows;
-    if (static_cast<int>(rows_.rows.size()) > limit) {
-        sample.rows.assign(rows_.rows.begin(), rows_.rows.begin() + limit);
-        sample.lines.assign(rows_.lines.begin(), rows_.lines.begin() + limit);
-        checked = &sample;
-    }
     try {
-        const bank::ReadStatement read = bank::read_csv_rows(*checked, layout_, file_name_);
-        status_->setText(checked == &rows_ ? t(QStringLiteral("statement_ready"), read.lines.size())
-                                           : t(QStringLiteral("statement_ready_partial"), kLiveCheckRows));
+        const bank::ReadStatement read = bank::read_csv_rows(rows_, layout_, file_name_);
+        status_->setText(rows_.complete ? t(QStringLiteral("statement_ready"), read.lines.size())
+                                        : t(QStringLiteral("statement_ready_partial"), rows_.rows.size()));
         ready_ = true;
         save_button()->setEnabled(true);
     } catch (const bank::StatementReadError& error) {
@@ -598,14 +591,25 @@ void StatementReadingDialog::save_form()
     }
     std::optional<bank::ReadStatement> read;
     try {
+        // The whole file now, a row at a time: the preview held its first rows only.
         read = run_with_progress<bank::ReadStatement>(this, localization(), [this](const bank::ReadProgress& progress) {
-            return bank::read_csv_rows(rows_, layout_, file_name_, progress);
+            return bank::read_csv(bytes_, layout_, file_name_, progress);
         });
     } catch (const bank::StatementReadError& error) {
         if (error.failure() == ReadFailure::cancelled) {
             cancelled_ = true;
             reject();
             return;
+        }
+        if (error.failure() == ReadFailure::date_order_unknown) {
+            // Dates further down need the order the first rows did not: ask it.
+            order_asked_by_later_rows_ = true;
+            layout_.date_order_needed = true;
+            layout_.date_order = DateOrder::unknown;
+            const QSignalBlocker blocker(date_order_);
+            date_order_->setCurrentIndex(date_order_->findData(static_cast<int>(DateOrder::unknown)));
+            date_order_->setEnabled(true);
+            check();
         }
         interactor_.show_error(this, t(QStringLiteral("error")),
                                t(QStringLiteral("statement_unreadable")) + QStringLiteral(":\n") +

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -38,7 +39,9 @@ QString describe_read_failure(const bank::StatementReadError& error, const Local
 // encoding, delimiter, header row, date order, decimal mark and one role per
 // column. Import stays disabled while the table cannot be read as chosen;
 // dates that read both as day.month and month/day leave the date order empty
-// until the user picks one.
+// until the user picks one. Only the file's first rows are held and guessed
+// from (bank::kPreviewRowLimit); Import reads the whole file against the
+// choices, and a row further down they cannot read is refused with its line.
 class StatementReadingDialog final : public DialogFrame {
     Q_OBJECT
 public:
@@ -48,6 +51,8 @@ public:
 
     // Set by an Import that read the whole file.
     const std::optional<bank::ReadStatement>& statement() const { return statement_; }
+    // The same, handed over: a statement of a big file is not copied.
+    std::optional<bank::ReadStatement> take_statement() { return std::exchange(statement_, std::nullopt); }
     const bank::CsvLayout& layout() const { return layout_; }
     // The layout to keep for the bank's next statement; set with statement().
     const std::optional<bank::PendingProfile>& layout_to_keep() const { return layout_to_keep_; }
@@ -90,6 +95,9 @@ private:
     QString guessed_key_;
     bank::CsvRows rows_;
     bank::CsvLayout layout_;
+    // Set once Import met a date with its year last below the rows held,
+    // which had none: the order is asked from then on.
+    bool order_asked_by_later_rows_ = false;
     bool ready_ = false;
     bool cancelled_ = false;
     std::optional<bank::ReadStatement> statement_;
