@@ -29,13 +29,8 @@ build-test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTILLWISE_SANITIZE=ON -DTILLWISE_BUILD_BENCH=OFF
 	cmake --build build/test -j $(JOBS)
 
-# The fuzz targets build at low priority beside the tests, in the time the
-# tests leave the processors idle (waiting on the disk, on child processes).
 test: build-test
-	@nice -n 10 bash scripts/fuzz.sh --build-only > build/fuzz-build.log 2>&1 & fuzz_build=$$!; \
-	(cd build/test && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)); tests=$$?; \
-	if ! wait $$fuzz_build; then cat build/fuzz-build.log; echo "the fuzz targets did not build"; exit 1; fi; \
-	exit $$tests
+	cd build/test && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 	bash scripts/fuzz.sh 5
 
 fuzz: deps

@@ -3,23 +3,14 @@
 # then fuzzes for the given number of seconds (first argument, or FUZZ_SECONDS,
 # or 60) on a scratch copy of it. Any crash, sanitizer report or hang fails.
 # The targets run side by side, as many at once as there are processors.
-# `make test` runs it briefly; `make fuzz` for longer. `--build-only` builds
-# the targets and runs none.
+# `make test` runs it briefly; `make fuzz` for longer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_ONLY=0
-if [ "${1:-}" = "--build-only" ]; then
-  BUILD_ONLY=1
-  shift
-fi
 SECONDS_PER_TARGET="${1:-${FUZZ_SECONDS:-60}}"
 ROOT="$(pwd)"
 BUILD="$ROOT/build/fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
-if [ "$BUILD_ONLY" = 1 ]; then
-  exit 0
-fi
 mkdir -p "$BUILD/artifacts"
 
 # One target: its whole corpus, then fuzzing on a scratch copy. Its output
