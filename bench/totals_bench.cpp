@@ -360,6 +360,7 @@ QString older_million_file()
         for (const auto& table : store_sql::kDayTotalsTables) {
             file.exec(std::string("DROP TABLE ") + table.name);
         }
+        file.exec(std::string("DROP TABLE ") + store_sql::kYearTotalsTable);
         return made;
     }();
     return path;

@@ -21,7 +21,9 @@ namespace tillwise {
 
 using store_detail::bind_text;
 using store_detail::create_day_totals_triggers;
+using store_detail::create_year_totals_triggers;
 using store_detail::drop_day_totals_triggers;
+using store_detail::drop_year_totals_triggers;
 using store_detail::translating;
 using store_detail::write_unit;
 
@@ -94,22 +96,35 @@ void set_up_day_totals(SQLite::Database& connection)
     for (const char* statement : store_sql::kRetiredTotals) {
         connection.exec(statement);
     }
-    bool kept = store_detail::totals_kept(connection);
+    bool kept = store_detail::day_totals_kept(connection);
     for (const auto& table : store_sql::kDayTotalsTables) {
         kept = kept && table_exists(connection, table.name);
     }
     if (kept) {
+        // Days kept without their years (a file of the program before the
+        // years were kept): the years from the days, which is quick.
+        if (!store_detail::year_totals_kept(connection) ||
+            !table_exists(connection, store_sql::kYearTotalsTable)) {
+            drop_year_totals_triggers(connection);
+            connection.exec(store_sql::kCreateYearTotals);
+            connection.exec("DELETE FROM year_totals");
+            connection.exec(store_sql::year_totals::kFromDays);
+            create_year_totals_triggers(connection);
+        }
         return;
     }
     // Counted in one statement, without the triggers adding each row again.
     drop_day_totals_triggers(connection);
+    drop_year_totals_triggers(connection);
     for (const auto& table : store_sql::kDayTotalsTables) {
         connection.exec(table.create);
     }
+    connection.exec(store_sql::kCreateYearTotals);
     for (const std::string& statement : store_sql::kRebuildDayTotals) {
         connection.exec(statement);
     }
     create_day_totals_triggers(connection);
+    create_year_totals_triggers(connection);
 }
 
 bool index_exists(SQLite::Database& connection, const char* create)
@@ -148,7 +163,7 @@ bool Database::needs_preparation(const QString& db_path)
         if (!any_row.executeStep() || any_row.getColumn(0).getInt() == 0) {
             return false;
         }
-        if (migrate_transactions_table(*connection) || !store_detail::totals_kept(*connection)) {
+        if (migrate_transactions_table(*connection) || !store_detail::day_totals_kept(*connection)) {
             return true;
         }
         for (const auto& table : store_sql::kDayTotalsTables) {
@@ -448,11 +463,14 @@ void Database::clear_all_user_data()
             // They are back before the unit commits, so no other writer ever
             // sees the file without them.
             drop_day_totals_triggers(*connection);
+            drop_year_totals_triggers(*connection);
             connection->exec("DELETE FROM transactions");
             for (const auto& table : store_sql::kDayTotalsTables) {
                 connection->exec(std::string("DELETE FROM ") + table.name);
             }
+            connection->exec("DELETE FROM year_totals");
             create_day_totals_triggers(*connection);
+            create_year_totals_triggers(*connection);
             connection->exec(store_sql::kForgetTransactionVersion);
             connection->exec(store_sql::kDeletePaymentLinks);
             connection->exec("DELETE FROM partners");

@@ -214,7 +214,7 @@ std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString&
             while (realized.executeStep()) {
                 CurrencyFigures& row = by_code[QString::fromUtf8(realized.getColumn(0).getText())];
                 row.realized = realized.getColumn(1).getDouble();
-                row.realized_days = realized.getColumn(2).getInt64();
+                row.realized_rows = realized.getColumn(2).getInt64();
             }
             SQLite::Statement in_range(*connection, store_sql::kOtherCurrenciesInRange);
             bind_text(in_range, 1, except_currency);

@@ -141,12 +141,11 @@ struct ProjectionTotals {
 };
 
 // One currency's money figures, unconverted and without the start balance
-// (which belongs to no currency), each with the number of rows it counts;
-// the realized figure, read from per-day totals, with its number of days.
+// (which belongs to no currency), each with the number of rows it counts.
 struct CurrencyFigures {
     QString currency;
     double realized = 0.0;  // settled up to a day
-    long long realized_days = 0; // days with settled rows up to that day
+    long long realized_rows = 0; // settled rows up to that day
     double net = 0.0;       // settled, due in a range
     long long net_rows = 0;
     double projected = 0.0; // every row due in a range

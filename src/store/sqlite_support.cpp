@@ -88,25 +88,65 @@ std::optional<QString> optional_text_of(const SQLite::Column& column)
     return text_of(column);
 }
 
-bool totals_kept(SQLite::Database& connection)
+namespace {
+
+template <typename Triggers> bool all_in_place(SQLite::Database& connection, const std::string& count_sql,
+                                               const Triggers& triggers)
 {
-    SQLite::Statement count(connection, store_sql::kCountDayTotalsTriggers);
+    SQLite::Statement count(connection, count_sql);
     count.executeStep();
-    return count.getColumn(0).getInt() == static_cast<int>(std::size(store_sql::kDayTotalsTriggers));
+    return count.getColumn(0).getInt() == static_cast<int>(std::size(triggers));
 }
 
-void create_day_totals_triggers(SQLite::Database& connection)
+template <typename Triggers> void create_all(SQLite::Database& connection, const Triggers& triggers)
 {
-    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+    for (const auto& trigger : triggers) {
         connection.exec(trigger.create);
     }
 }
 
-void drop_day_totals_triggers(SQLite::Database& connection)
+template <typename Triggers> void drop_all(SQLite::Database& connection, const Triggers& triggers)
 {
-    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+    for (const auto& trigger : triggers) {
         connection.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger.name);
     }
+}
+
+} // namespace
+
+bool day_totals_kept(SQLite::Database& connection)
+{
+    return all_in_place(connection, store_sql::kCountDayTotalsTriggers, store_sql::kDayTotalsTriggers);
+}
+
+bool year_totals_kept(SQLite::Database& connection)
+{
+    return all_in_place(connection, store_sql::kCountYearTotalsTriggers, store_sql::kYearTotalsTriggers);
+}
+
+bool totals_kept(SQLite::Database& connection)
+{
+    return day_totals_kept(connection) && year_totals_kept(connection);
+}
+
+void create_day_totals_triggers(SQLite::Database& connection)
+{
+    create_all(connection, store_sql::kDayTotalsTriggers);
+}
+
+void drop_day_totals_triggers(SQLite::Database& connection)
+{
+    drop_all(connection, store_sql::kDayTotalsTriggers);
+}
+
+void create_year_totals_triggers(SQLite::Database& connection)
+{
+    create_all(connection, store_sql::kYearTotalsTriggers);
+}
+
+void drop_year_totals_triggers(SQLite::Database& connection)
+{
+    drop_all(connection, store_sql::kYearTotalsTriggers);
 }
 
 namespace {

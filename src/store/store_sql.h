@@ -541,6 +541,92 @@ inline const std::string kCountDayTotalsTriggers = [] {
            names + ")";
 }();
 
+// The settled part of the day totals again, per currency and year: the
+// realized balance adds the years before its own and the days of its own
+// year, a few hundred rows however long the history. The triggers on
+// day_totals keep it, so every write that changes the days (a row's own
+// triggers, a unit's totals by set, any program's) changes its year by the
+// same amounts. The year of a day held as text is its first four
+// characters (see year_of); a day of any other kind is its own year.
+inline constexpr const char* kYearTotalsTable = "year_totals";
+inline constexpr const char* kCreateYearTotals = R"(CREATE TABLE IF NOT EXISTS year_totals (
+    currency TEXT NOT NULL,
+    year NOT NULL,
+    settled_in INTEGER NOT NULL,
+    settled_out INTEGER NOT NULL,
+    settled_rows INTEGER NOT NULL,
+    PRIMARY KEY (currency, year)
+) WITHOUT ROWID)";
+
+namespace year_totals {
+
+// The year a day counts in. For a day held as text it orders against the
+// first four characters of a date (the date's year) exactly as the day
+// orders against the date: below them, the day comes before the date's
+// year; equal, the day is in it or after it; above, after the date. A day
+// of another kind keeps its own value, which orders against text as the
+// day itself does.
+inline std::string year_of(const std::string& day)
+{
+    return "CASE WHEN typeof(" + day + ") = 'text' THEN substr(" + day + ", 1, 4) ELSE " + day + " END";
+}
+
+inline std::string add(const std::string& currency, const std::string& day, const std::string& settled_in,
+                       const std::string& settled_out, const std::string& settled_rows)
+{
+    return "INSERT INTO year_totals (currency, year, settled_in, settled_out, settled_rows) VALUES (" + currency +
+           ", " + year_of(day) + ", " + settled_in + ", " + settled_out + ", " + settled_rows +
+           ") ON CONFLICT (currency, year) DO UPDATE SET settled_in = settled_in + excluded.settled_in, "
+           "settled_out = settled_out + excluded.settled_out, settled_rows = settled_rows + excluded.settled_rows; ";
+}
+
+inline std::string has_settled(const std::string& row)
+{
+    return "(" + row + ".settled_in != 0 OR " + row + ".settled_out != 0 OR " + row + ".settled_rows != 0)";
+}
+
+// Every year from the day totals, in one statement: for a file that kept
+// its days before it kept years, and after the days were counted afresh.
+inline const std::string kFromDays =
+    "INSERT INTO year_totals (currency, year, settled_in, settled_out, settled_rows) SELECT currency, " +
+    year_of("day") +
+    ", SUM(settled_in), SUM(settled_out), SUM(settled_rows) FROM day_totals WHERE settled_in != 0 OR "
+    "settled_out != 0 OR settled_rows != 0 GROUP BY 1, 2";
+
+} // namespace year_totals
+
+// A day's settled figures change by upserts of their own amounts (the days'
+// due figures do not concern the years), or the day goes.
+inline const TriggerDefinition kYearTotalsTriggers[] = {
+    day_totals_trigger("year_totals_insert", "AFTER INSERT ON day_totals WHEN " + year_totals::has_settled("new") +
+                                                 " BEGIN " +
+                                                 year_totals::add("new.currency", "new.day", "new.settled_in",
+                                                                  "new.settled_out", "new.settled_rows") +
+                                                 "END"),
+    day_totals_trigger("year_totals_update",
+                       "AFTER UPDATE OF settled_in, settled_out, settled_rows ON day_totals WHEN "
+                       "new.settled_in != old.settled_in OR new.settled_out != old.settled_out OR "
+                       "new.settled_rows != old.settled_rows BEGIN " +
+                           year_totals::add("new.currency", "new.day", "new.settled_in - old.settled_in",
+                                            "new.settled_out - old.settled_out",
+                                            "new.settled_rows - old.settled_rows") +
+                           "END"),
+    day_totals_trigger("year_totals_delete", "AFTER DELETE ON day_totals WHEN " + year_totals::has_settled("old") +
+                                                 " BEGIN " +
+                                                 year_totals::add("old.currency", "old.day", "-old.settled_in",
+                                                                  "-old.settled_out", "-old.settled_rows") +
+                                                 "END"),
+};
+
+inline const std::string kCountYearTotalsTriggers = [] {
+    std::string names;
+    for (const TriggerDefinition& trigger : kYearTotalsTriggers) {
+        names += std::string(names.empty() ? "'" : ", '") + trigger.name + "'";
+    }
+    return "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'day_totals' AND name IN (" +
+           names + ")";
+}();
+
 namespace day_totals {
 
 // What the rows that `where` picks (every row when it is empty) count for,
@@ -576,10 +662,13 @@ inline std::string add_rows(const std::string& ids, const char* sign)
 
 // The totals from scratch, in one statement: for a file that had none, or
 // whose triggers were missing while someone wrote to it.
+// The years' triggers are off meanwhile (they would add each day again).
 inline const std::string kRebuildDayTotals[] = {
     "DELETE FROM day_totals_replaced",
     "DELETE FROM day_totals",
     std::string("INSERT INTO day_totals ") + day_totals::kColumns + " " + day_totals::totals_of_rows(),
+    "DELETE FROM year_totals",
+    year_totals::kFromDays,
 };
 
 // What earlier versions kept for the same purpose, recounting a whole day
@@ -746,8 +835,23 @@ inline constexpr const char* kSelectOpenDue =
 
 // ?1 currency, ?2 as-of date: the settled rows up to that day, less what
 // went out, in whole units.
-inline constexpr const char* kSumRealized =
-    "SELECT (TOTAL(settled_in) - TOTAL(settled_out)) / 100.0 FROM day_totals WHERE currency = ?1 AND day <= ?2";
+// The years before the as-of date's year, then that year's days up to it
+// (see year_totals::year_of).
+inline std::string realized_sum(const std::string& sum, const std::string& currency)
+{
+    return "(SELECT " + sum + " FROM year_totals WHERE currency = " + currency +
+           " AND year < substr(?2, 1, 4)) + (SELECT " + sum + " FROM day_totals WHERE currency = " + currency +
+           " AND day >= substr(?2, 1, 4) AND day <= ?2)";
+}
+inline std::string realized_cents(const std::string& currency)
+{
+    return realized_sum("TOTAL(settled_in) - TOTAL(settled_out)", currency);
+}
+inline std::string realized_rows(const std::string& currency)
+{
+    return realized_sum("TOTAL(settled_rows)", currency);
+}
+inline const std::string kSumRealized = "SELECT (" + realized_cents("?1") + ") / 100.0";
 // The same from the rows, for a file whose totals are not kept (see
 // kCountDayTotalsTriggers), counted the same way.
 inline const std::string kSumRealizedFromRows = "SELECT TOTAL(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" +
@@ -793,17 +897,18 @@ inline const std::string kSumOpen =
 
 // The other currencies' own figures, for the lines beside the default
 // currency's; ?1 the default currency. Settled rows up to a day (?2), read
-// as the realized balance reads them. Columns: currency, sum, days with
-// settled rows.
-inline constexpr const char* kOtherCurrenciesRealized =
-    "SELECT currency, (TOTAL(settled_in) - TOTAL(settled_out)) / 100.0, count(*) FROM day_totals "
-    "WHERE currency != ?1 AND day <= ?2 AND settled_rows > 0 GROUP BY currency";
+// as the realized balance reads them, one currency at a time. Columns:
+// currency, sum, settled rows (only currencies that have some).
+inline const std::string kOtherCurrenciesRealized =
+    "SELECT currency, realized / 100.0, settled_rows FROM (SELECT currency, " + realized_cents("kept.currency") +
+    " AS realized, " + realized_rows("kept.currency") +
+    " AS settled_rows FROM (SELECT DISTINCT currency FROM year_totals WHERE currency != ?1) kept) "
+    "WHERE settled_rows > 0";
 // The same from the rows (see kSumRealizedFromRows): one pass over the file.
 inline const std::string kOtherCurrenciesRealizedFromRows =
     "SELECT currency, TOTAL(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" + kCents +
     " END) / 100.0, "
-    "COUNT(DISTINCT " +
-    kSettledDay + ") FROM transactions NOT INDEXED WHERE currency != ?1 AND " + kSettled + " AND " + kSettledDay +
+    "COUNT(*) FROM transactions NOT INDEXED WHERE currency != ?1 AND " + kSettled + " AND " + kSettledDay +
     " <= ?2 GROUP BY currency";
 
 // The rows due from ?2 to ?3 in the other currencies, through the due-date

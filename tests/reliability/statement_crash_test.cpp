@@ -58,6 +58,11 @@ void check_payments(RawFile& raw, const Note& note)
                     "GROUP BY 1, 2) r FULL JOIN (SELECT * FROM day_totals WHERE settled_rows != 0) s "
                     "ON s.currency = r.currency AND s.day = r.day "
                     "WHERE r.outflows IS NULL OR s.settled_out IS NULL OR r.outflows != s.settled_out"));
+    note("kept years that differ from the kept days",
+         raw.number("SELECT count(*) FROM (SELECT currency, substr(day, 1, 4) AS year, sum(settled_out) AS outflows "
+                    "FROM day_totals GROUP BY 1, 2 HAVING outflows != 0) d FULL JOIN "
+                    "(SELECT * FROM year_totals WHERE settled_out != 0) y ON y.currency = d.currency AND y.year = d.year "
+                    "WHERE d.outflows IS NULL OR y.settled_out IS NULL OR d.outflows != y.settled_out"));
 }
 
 // "ok", or what is half done in the file.

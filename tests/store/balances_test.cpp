@@ -222,13 +222,13 @@ TEST_F(BalancesTest, OtherCurrencyFiguresAgreeWithTheSingleCurrencyQuestions)
     }
     EXPECT_EQ(codes, QStringList({"EUR", "USD"}));
     const CurrencyFigures& eur = figures[0];
-    EXPECT_EQ(eur.realized_days, 2);  // 100 received on 03-02, 30 paid on 03-12; 40 arrives after today
+    EXPECT_EQ(eur.realized_rows, 2);  // 100 received on 03-02, 30 paid on 03-12; 40 arrives after today
     EXPECT_EQ(eur.net_rows, 3);
     EXPECT_EQ(eur.projected_rows, 5);
     EXPECT_EQ(eur.open_rows, 1);      // the overdue one
     EXPECT_EQ(figures[1].open_rows, 1);
     EXPECT_EQ(figures[1].projected_rows, 1);
-    EXPECT_EQ(figures[1].realized_days, 1);
+    EXPECT_EQ(figures[1].realized_rows, 1);
     // A currency with nothing in the range still has its balance, and the
     // other way round.
     const std::vector<CurrencyFigures> april = db().get_other_currency_figures("RSD", today, "2024-04-01", "2024-04-30");
@@ -246,7 +246,7 @@ TEST_F(BalancesTest, OtherCurrencyFiguresAgreeWithTheSingleCurrencyQuestions)
         SCOPED_TRACE(figures[i].currency.toStdString());
         EXPECT_EQ(from_rows[i].currency, figures[i].currency);
         EXPECT_DOUBLE_EQ(from_rows[i].realized, figures[i].realized);
-        EXPECT_EQ(from_rows[i].realized_days, figures[i].realized_days);
+        EXPECT_EQ(from_rows[i].realized_rows, figures[i].realized_rows);
     }
 }
 

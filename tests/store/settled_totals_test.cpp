@@ -49,6 +49,20 @@ const char* const kCountedTotals =
     "LEFT JOIN settled s ON s.currency = d.currency AND s.day = d.day "
     "LEFT JOIN due u ON u.currency = d.currency AND u.day = d.day ORDER BY 1, 2";
 
+// The kept years, and the same counted from the kept days' definition: the
+// settled rows per currency and year of their settled day (the first four
+// characters of a day held as text).
+const char* const kKeptYears =
+    "SELECT currency, year, settled_in, settled_out, settled_rows FROM year_totals "
+    "WHERE settled_in != 0 OR settled_out != 0 OR settled_rows != 0 ORDER BY 1, 2";
+const char* const kCountedYears =
+    "WITH rows AS (SELECT currency, direction, COALESCE(NULLIF(paid_date, ''), due_date) AS paid, "
+    "CAST(round(amount * 100) AS INTEGER) AS cents FROM transactions WHERE currency IS NOT NULL AND due_date IS NOT "
+    "NULL AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID'))) "
+    "SELECT currency, CASE WHEN typeof(paid) = 'text' THEN substr(paid, 1, 4) ELSE paid END AS year, "
+    "SUM(CASE WHEN direction = 'IN' THEN cents ELSE 0 END), SUM(CASE WHEN direction = 'IN' THEN 0 ELSE cents END), "
+    "count(*) FROM rows GROUP BY 1, 2 ORDER BY 1, 2";
+
 // The realized balance by its definition, in whole cents.
 long long plain_realized_cents(RawFile& file, const std::string& currency, const std::string& as_of)
 {
@@ -73,9 +87,10 @@ protected:
     {
         auto file = raw();
         ASSERT_EQ(file.rows(kKeptTotals), file.rows(kCountedTotals)) << "after " << after;
+        ASSERT_EQ(file.rows(kKeptYears), file.rows(kCountedYears)) << "after " << after;
         const long long start = cents(db().get_current_balance());
         for (const char* currency : {"RSD", "EUR"}) {
-            for (const QString& as_of : {day(-11), day(-10), day(0), day(400)}) {
+            for (const QString& as_of : {day(-400), day(-75), day(-11), day(-10), day(0), day(400)}) {
                 EXPECT_EQ(cents(db().get_realized_balance(as_of, QString::fromLatin1(currency))),
                           start + plain_realized_cents(file, currency, as_of.toStdString()))
                     << "after " << after << ", " << currency << " as of " << as_of.toStdString();
@@ -84,21 +99,21 @@ protected:
         }
         const auto others = db().get_other_currency_figures(QStringLiteral("RSD"), day(0), day(-30), day(30));
         const long long eur = plain_realized_cents(file, "EUR", day(0).toStdString());
-        const long long eur_days = file.number(
-            "SELECT count(DISTINCT COALESCE(NULLIF(paid_date, ''), due_date)) FROM transactions WHERE currency = "
+        const long long eur_rows = file.number(
+            "SELECT count(*) FROM transactions WHERE currency = "
             "'EUR' AND ((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = 'PAID')) "
             "AND COALESCE(NULLIF(paid_date, ''), due_date) <= '" +
             day(0).toStdString() + "'");
         long long eur_read = 0;
-        long long eur_days_read = 0;
+        long long eur_rows_read = 0;
         for (const CurrencyFigures& figures : others) {
             if (figures.currency == QStringLiteral("EUR")) {
                 eur_read = cents(figures.realized);
-                eur_days_read = figures.realized_days;
+                eur_rows_read = figures.realized_rows;
             }
         }
         EXPECT_EQ(eur_read, eur) << "after " << after;
-        EXPECT_EQ(eur_days_read, eur_days) << "after " << after;
+        EXPECT_EQ(eur_rows_read, eur_rows) << "after " << after;
     }
 
     // The chart's days as the store answers them, against the rows summed
@@ -107,7 +122,7 @@ protected:
     {
         std::map<QString, std::pair<long long, long long>> summed;
         TransactionFilter range;
-        range.date_from = day(-12);
+        range.date_from = day(-80);
         range.date_to = day(5);
         for (const TransactionRecord& row : db().get_transactions(range)) {
             if (row.currency == currency) {
@@ -116,7 +131,7 @@ protected:
             }
         }
         std::map<QString, std::pair<long long, long long>> read;
-        for (const DayFlow& flow : db().get_daily_flows(day(-12), day(5), currency)) {
+        for (const DayFlow& flow : db().get_daily_flows(day(-80), day(5), currency)) {
             EXPECT_TRUE(read.emplace(flow.date, std::make_pair(cents(flow.incoming), cents(flow.outgoing))).second);
         }
         EXPECT_EQ(read, summed) << "after " << after << " in " << currency.toStdString();
@@ -128,7 +143,7 @@ const std::string kWithoutTotals = "DROP TRIGGER day_totals_note_replaced; DROP 
                                    "DROP TRIGGER day_totals_insert; DROP TRIGGER day_totals_insert_replacing; "
                                    "DROP TRIGGER day_totals_delete; DROP TRIGGER day_totals_update_settled; "
                                    "DROP TRIGGER day_totals_update_due; DROP TRIGGER day_totals_moved; "
-                                   "DROP TABLE day_totals; DROP TABLE day_totals_replaced; ";
+                                   "DROP TABLE day_totals; DROP TABLE day_totals_replaced; DROP TABLE year_totals; ";
 
 // Picks the writes of the random test.
 class RandomWrites {
@@ -136,7 +151,8 @@ public:
     RandomWrites(Database& db, RawFile& other, unsigned seed) : db_(db), other_(other), random_(seed) {}
 
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
-    QString day() { return QDate(2026, 3, 15).addDays(below(25) - 15).toString(Qt::ISODate); }
+    // Days of the last weeks of one year and the first months of the next.
+    QString day() { return QDate(2026, 1, 1).addDays(below(90) - 30).toString(Qt::ISODate); }
     std::string day_text() { return day().toStdString(); }
     // Whole cents, from a cent to a few thousand.
     double amount() { return (1 + below(400000)) / 100.0; }
@@ -167,10 +183,13 @@ public:
     std::string row_values()
     {
         static const char* const kStatuses[] = {"PLANNED", "OVERDUE", "PAID", "RECEIVED"};
-        static const char* const kPaid[] = {"NULL", "''", "'2026-03-01'", "'2026-03-20'"};
+        // Odd days too: a day that is a year's four digits and more, and
+        // one held as bytes that read as a year.
+        static const char* const kPaid[] = {"NULL", "''", "'2026-03-01'", "'2026-03-20'", "'2025-12-31'",
+                                            "'20260101'", "x'32303235'"};
         return "'" + day_text() + "', '" + (below(2) == 0 ? "IN" : "OUT") + "', " + amount_text() + ", " +
                (below(8) == 0 ? std::string("NULL") : "'" + std::string(currency()) + "'") + ", '" +
-               kStatuses[below(4)] + "', " + kPaid[below(4)];
+               kStatuses[below(4)] + "', " + kPaid[below(7)];
     }
 
     Database& db_;
@@ -437,6 +456,11 @@ TEST_F(DayTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutTheirTri
         {"a file whose update trigger was removed",
          settled_rows + "; DROP TRIGGER day_totals_update_due; UPDATE transactions SET due_date = '2026-02-01'"},
         {"a file without the table of replaced rows", settled_rows + "; DROP TABLE day_totals_replaced"},
+        {"a file that kept its days but no years",
+         settled_rows + "; DROP TRIGGER year_totals_insert; DROP TRIGGER year_totals_update; "
+                        "DROP TRIGGER year_totals_delete; DROP TABLE year_totals"},
+        {"a file whose years' update trigger was removed and years left stale",
+         "DROP TRIGGER year_totals_update; " + settled_rows + "; UPDATE year_totals SET settled_in = 999"},
         {"a file whose transactions table was rebuilt without them",
          "CREATE TABLE copy AS SELECT * FROM transactions; DROP TABLE transactions; "
          "CREATE TABLE transactions (id INTEGER PRIMARY KEY AUTOINCREMENT, due_date DATE NOT NULL, "
@@ -494,7 +518,7 @@ TEST_F(DayTotalsTest, WithoutTheirTriggersTheBalanceAndTheChartDaysAreCountedFro
     const auto others = db().get_other_currency_figures(QStringLiteral("RSD"), day(0), day(-30), day(30));
     ASSERT_EQ(others.size(), 1U);
     EXPECT_EQ(others[0].realized, -13.25);
-    EXPECT_EQ(others[0].realized_days, 1);
+    EXPECT_EQ(others[0].realized_rows, 1);
     const std::vector<DayFlow> flows = db().get_daily_flows(day(-5), day(5), QStringLiteral("RSD"));
     ASSERT_EQ(flows.size(), 1U);
     EXPECT_EQ(flows[0].date, day(-3));

@@ -817,7 +817,7 @@ void DashboardScreen::update_other_currencies(const std::vector<CurrencyFigures>
         if (figure.currency == currency) {
             continue;
         }
-        if (figure.realized_days > 0) {
+        if (figure.realized_rows > 0) {
             balance.emplace_back(figure.currency, figure.realized);
         }
         if (figure.net_rows > 0) {
