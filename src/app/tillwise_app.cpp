@@ -520,9 +520,18 @@ void TillwiseApp::show_screen(ScreenKey key, const ScreenRequest& request)
 void TillwiseApp::periodic_update()
 {
     run_reporting_failure([this] {
-        db_->create_due_occurrences();
-        db_->update_overdue_status();
-        db_->data_file().announce_change();
+        const int announced = db_->data_file().changes_announced();
+        {
+            // One run, one change: the page refreshes once for both writes.
+            const DataFile::Batch one_change(db_->data_file());
+            db_->create_due_occurrences();
+            db_->update_overdue_status();
+        }
+        // With nothing written the page still follows the clock: the day
+        // may have turned since it was built.
+        if (db_->data_file().changes_announced() == announced && current_screen_ != nullptr) {
+            current_screen_->refresh_or_show_error();
+        }
     });
     if (hourly_timer_ != nullptr) {
         hourly_timer_->start(hourly_interval_ms_);

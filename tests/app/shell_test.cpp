@@ -405,7 +405,7 @@ TEST_F(Shell, AnAnnouncedChangeRefreshesOnlyThePageOnShowOnce)
     log.events.clear();
 
     // The old pages are let go but not yet deleted: they must stay silent.
-    app->db().data_file().announce_change();
+    app->db().add_partner(QStringLiteral("Nova firma"));
     EXPECT_EQ(log.events, Strings{"refresh categories#4"});
     EXPECT_EQ(current()->refreshes(), 1);
 }
@@ -416,7 +416,7 @@ TEST_F(Shell, ARefreshThatFailsAfterAChangeIsReportedAndTheProgramGoesOn)
     click(ScreenKey::payments);
     log.on_refresh = [](ScreenKey, int) { throw std::runtime_error("database is locked"); };
     StderrCapture err;
-    EXPECT_NO_THROW(app->db().data_file().announce_change());
+    EXPECT_NO_THROW(app->db().add_partner(QStringLiteral("Nova firma")));
     EXPECT_EQ(testing::lines_of(err.text()), Strings{"tillwise: error: database is locked"});
     log.on_refresh = nullptr;
     click(ScreenKey::settings);

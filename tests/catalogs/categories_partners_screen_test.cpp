@@ -370,16 +370,18 @@ TEST_F(CategoriesPartnersScreenTest, DeletingACategoryInUseSaysHowManyPaymentsLo
     }
 }
 
-// A change announced by anyone (another screen's dialog, an import) shows in both lists.
+// A change committed by anyone (another screen's dialog, an import) shows in both lists.
 TEST_F(CategoriesPartnersScreenTest, AnAnnouncedChangeRefreshesBothLists)
 {
     open_screen();
     const int partners = w().partners_view->model()->rowCount();
     const int categories = w().categories_view->model()->rowCount();
-    db().add_partner(QStringLiteral("Nova firma"));
-    db().add_category(QStringLiteral("Hrana"), QStringLiteral("expense"));
-    EXPECT_EQ(w().partners_view->model()->rowCount(), partners);
-    db().data_file().announce_change();
+    {
+        const DataFile::Batch one_action(db().data_file());
+        db().add_partner(QStringLiteral("Nova firma"));
+        db().add_category(QStringLiteral("Hrana"), QStringLiteral("expense"));
+        EXPECT_EQ(w().partners_view->model()->rowCount(), partners);
+    }
     EXPECT_EQ(w().partners_view->model()->rowCount(), partners + 1);
     EXPECT_EQ(w().categories_view->model()->rowCount(), categories + 1);
 }

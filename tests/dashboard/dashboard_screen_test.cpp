@@ -490,19 +490,16 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
     EXPECT_EQ(screen.kpi_projection().value_label->text(), "98.50 din");
 }
 
-// Every announced change refreshes the page once; a retired page stays as it was.
+// Every committed write refreshes the page once; a retired page stays as it was.
 TEST_F(DashboardScreenTest, AnnouncedChangesRefreshThePageUntilItIsRetired)
 {
     DashboardScreen& screen = build();
     add("2024-03-16", Direction::incoming, 100.0, "RSD", QStringLiteral("Invoice"));
-    EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 0);
-    db_->data_file().announce_change();
     EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
     EXPECT_EQ(screen.change_refreshes(), 1);
 
     screen.retire();
     add("2024-03-17", Direction::incoming, 50.0, "RSD", QStringLiteral("Second invoice"));
-    db_->data_file().announce_change();
     EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
     EXPECT_EQ(screen.change_refreshes(), 1);
 }

@@ -503,7 +503,6 @@ TEST_F(PaymentsFixture, RetiredScreenNoLongerFollowsTheDataFile)
     screen.retire();
     db().add_transaction(kToday.toString(Qt::ISODate), Direction::incoming, 5.0, "RSD", std::nullopt, std::nullopt,
                          QStringLiteral("Late arrival"));
-    db().data_file().announce_change();
     EXPECT_EQ(descriptions(), before);
     EXPECT_EQ(screen.change_refreshes(), 0);
 }
