@@ -522,6 +522,37 @@ TEST_F(Shell, StartUpAndTheHourlyRunCreateOccurrencesBeforeTheySweep)
     EXPECT_EQ(on("2025-04-20"), Status::overdue);
 }
 
+// One hourly run that both creates occurrences and sweeps writes twice and
+// refreshes the page on show once.
+TEST_F(Shell, AnHourlyRunThatWritesTwiceRefreshesThePageOnce)
+{
+    auto fixed = std::make_unique<clock::FixedClock>(QDate(2025, 1, 10));
+    {
+        Database db(path("tillwise.db"));
+        SeriesRecord daily;
+        daily.amount = 1.0;
+        daily.description = QStringLiteral("daily");
+        daily.rule.unit = recurrence::Unit::day;
+        daily.rule.start = QDate(2025, 1, 10);
+        db.add_series(daily);
+    }
+    start();
+    app->show_payments();
+    const int refreshed = current()->change_refreshes();
+    const int announced = app->db().data_file().changes_announced();
+    const std::size_t rows = app->db().get_transactions().size();
+    fixed.reset();
+    fixed = std::make_unique<clock::FixedClock>(QDate(2025, 1, 12));
+
+    app->periodic_update();
+    EXPECT_EQ(app->db().get_transactions().size(), rows + 2) << "two more days in reach";
+    TransactionFilter overdue;
+    overdue.status = Status::overdue;
+    EXPECT_EQ(app->db().get_transactions(overdue).size(), 2u) << "the 10th and the 11th";
+    EXPECT_EQ(current()->change_refreshes(), refreshed + 1);
+    EXPECT_EQ(app->db().data_file().changes_announced(), announced + 1);
+}
+
 struct HourlyFailure {
     const char* name;
     std::function<void(Shell&)> breakage; // makes the next run fail

@@ -471,8 +471,8 @@ TEST_F(DashboardScreenTest, StatusColoursFollowTheThemeAtEveryRefresh)
 TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
 {
     DashboardScreen& screen = build();
-    // Cancelled: a row written behind the screen's back stays unseen.
-    add("2024-03-20", Direction::outgoing, 1);
+    // Cancelled: a row another program wrote meanwhile stays unseen.
+    Database(db_->db_path()).add_transaction("2024-03-20", Direction::outgoing, 1);
     QTest::mouseClick(screen.new_entry_button(), Qt::LeftButton);
     ASSERT_EQ(opener_.opened().size(), 1u);
     EXPECT_EQ(opener_.opened().at(0).kind, ScriptedDialogOpener::Kind::transaction);
