@@ -108,14 +108,6 @@ TEST_F(ScreenPageTest, WritesThatCommitNoChangeAnnounceNothing)
     EXPECT_TRUE(db->get_transactions().empty());
 }
 
-TEST_F(ScreenPageTest, ARetiredPageNoLongerFollowsTheDataFile)
-{
-    auto screen = build();
-    screen->retire();
-    db->add_partner(QStringLiteral("Elektro"));
-    EXPECT_EQ(screen->refreshes(), 0);
-}
-
 TEST_F(ScreenPageTest, ARefreshThatFailsAfterAChangeIsReportedAndStaysInThePage)
 {
     auto screen = build();

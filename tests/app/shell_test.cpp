@@ -5,6 +5,8 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "support/raw_sqlite.h"
+#include "support/real_screens.h"
+#include "support/scripted_interactor.h"
 #include "support/temp_dir.h"
 #include "support/timer_runs.h"
 #include "theme/theme.h"
@@ -80,7 +82,7 @@ protected:
         return out;
     }
     // Pages let go are deleted once their handlers have returned.
-    void delete_retired_pages() const
+    void delete_left_pages() const
     {
         EXPECT_TRUE(QTest::qWaitFor([this] { return root.findChildren<Screen*>().size() == 1; }));
     }
@@ -372,7 +374,7 @@ TEST_F(Shell, EverySwitchBuildsANewPageAndLetsTheOldOneGo)
 
     click(ScreenKey::payments);
     EXPECT_FALSE(first_body->isVisibleTo(&root)) << "the dashboard's page leaves the window at once";
-    delete_retired_pages();
+    delete_left_pages();
     EXPECT_TRUE(first_body.isNull()) << "and goes, widgets and all, once its handlers have returned";
     click(ScreenKey::settings);
     click(ScreenKey::payments);
@@ -383,13 +385,13 @@ TEST_F(Shell, EverySwitchBuildsANewPageAndLetsTheOldOneGo)
     QPointer<QLabel> shown_body = current()->body();
     click(ScreenKey::payments);
     EXPECT_EQ(current()->name(), "payments#5");
-    delete_retired_pages();
+    delete_left_pages();
     EXPECT_TRUE(shown_body.isNull());
     EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav", "Nav"}));
 
     click(ScreenKey::categories);
     click(ScreenKey::dashboard);
-    delete_retired_pages();
+    delete_left_pages();
     EXPECT_EQ(pages(), Strings{"dashboard#7"});
     EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav", "Nav"}));
     EXPECT_EQ(app->content_frame()->findChildren<Screen*>().size(), 1);
@@ -408,6 +410,35 @@ TEST_F(Shell, AnAnnouncedChangeRefreshesOnlyThePageOnShowOnce)
     app->db().add_partner(QStringLiteral("Nova firma"));
     EXPECT_EQ(log.events, Strings{"refresh categories#4"});
     EXPECT_EQ(current()->refreshes(), 1);
+}
+
+// Whichever screen it was, a page that was left never refreshes again and is
+// gone once events run; the page on show refreshes once for the change.
+TEST_F(Shell, ALeftPageNeverRefreshesAgainAndIsGoneOnceEventsRun)
+{
+    MainWindow window;
+    testing::ScriptedInteractor ui;
+    window.set_interactor(&ui);
+    TillwiseApp shell(&window, testing::real_screens(), path(QStringLiteral("real.db")));
+    for (const ScreenKey key : kScreenKeys) {
+        SCOPED_TRACE(screen_key_text(key).toStdString());
+        shell.show_screen(key);
+        QPointer<Screen> left = shell.current_screen();
+        ASSERT_FALSE(left.isNull());
+        shell.show_screen(key == ScreenKey::dashboard ? ScreenKey::payments : ScreenKey::dashboard);
+        Screen* shown = shell.current_screen();
+        ASSERT_FALSE(left.isNull()) << "never deleted under a handler that may still be running";
+        EXPECT_FALSE(left->isVisibleTo(&window));
+        const int left_refreshes = left->change_refreshes();
+        const int shown_refreshes = shown->change_refreshes();
+
+        shell.db().add_partner(QStringLiteral("Partner ") + screen_key_text(key));
+        EXPECT_EQ(left->change_refreshes(), left_refreshes);
+        EXPECT_EQ(shown->change_refreshes(), shown_refreshes + 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }));
+    }
+    EXPECT_EQ(shell.content_frame()->findChildren<Screen*>().size(), 1);
+    EXPECT_TRUE(ui.calls().empty());
 }
 
 TEST_F(Shell, ARefreshThatFailsAfterAChangeIsReportedAndTheProgramGoesOn)

@@ -490,18 +490,16 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
     EXPECT_EQ(screen.kpi_projection().value_label->text(), "98.50 din");
 }
 
-// Every committed write refreshes the page once; a retired page stays as it was.
-TEST_F(DashboardScreenTest, AnnouncedChangesRefreshThePageUntilItIsRetired)
+// Every committed write refreshes the page once.
+TEST_F(DashboardScreenTest, EachCommittedWriteRefreshesThePageOnce)
 {
     DashboardScreen& screen = build();
     add("2024-03-16", Direction::incoming, 100.0, "RSD", QStringLiteral("Invoice"));
     EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
     EXPECT_EQ(screen.change_refreshes(), 1);
-
-    screen.retire();
     add("2024-03-17", Direction::incoming, 50.0, "RSD", QStringLiteral("Second invoice"));
-    EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
-    EXPECT_EQ(screen.change_refreshes(), 1);
+    EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 2);
+    EXPECT_EQ(screen.change_refreshes(), 2);
 }
 
 // A soon_days that is no whole number stops the refresh with a conversion failure.

@@ -155,7 +155,6 @@ TEST_F(PaymentsFixture, InTheShellAnActionRefreshesOnlyThePageOnShowOnce)
     app.show_categories_partners();
     auto* current = dynamic_cast<PaymentsScreen*>(app.current_screen());
     ASSERT_NE(current, nullptr);
-    ASSERT_TRUE(earlier->retired());
 
     QTreeView* tree = current->transactions_tree();
     tree->selectionModel()->select(tree->model()->index(0, 0),
