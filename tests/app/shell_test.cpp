@@ -86,6 +86,17 @@ protected:
     {
         EXPECT_TRUE(QTest::qWaitFor([this] { return root.findChildren<Screen*>().size() == 1; }));
     }
+    // A daily series of 1.00 from the clock's today, written before the start.
+    void add_daily_series_from_today() const
+    {
+        Database db(path("tillwise.db"));
+        SeriesRecord daily;
+        daily.amount = 1.0;
+        daily.description = QStringLiteral("daily");
+        daily.rule.unit = recurrence::Unit::day;
+        daily.rule.start = clock::today();
+        db.add_series(daily);
+    }
     // Every page that exists, by name.
     Strings pages() const
     {
@@ -523,15 +534,7 @@ TEST_F(Shell, HourlyRunSweepsRefreshesOnlyTheCurrentScreenAndRearms)
 TEST_F(Shell, StartUpAndTheHourlyRunCreateOccurrencesBeforeTheySweep)
 {
     auto fixed = std::make_unique<clock::FixedClock>(QDate(2025, 1, 10));
-    {
-        Database db(path("tillwise.db"));
-        SeriesRecord daily;
-        daily.amount = 1.0;
-        daily.description = QStringLiteral("daily");
-        daily.rule.unit = recurrence::Unit::day;
-        daily.rule.start = QDate(2025, 1, 10);
-        db.add_series(daily);  // 10 January to the horizon, 10 April
-    }
+    add_daily_series_from_today();  // 10 January to the horizon, 10 April
     fixed.reset();  // a clock restores the one before it when it goes
     fixed = std::make_unique<clock::FixedClock>(QDate(2025, 4, 20), QTime(23, 0));
     start(0);
@@ -558,15 +561,7 @@ TEST_F(Shell, StartUpAndTheHourlyRunCreateOccurrencesBeforeTheySweep)
 TEST_F(Shell, AnHourlyRunThatWritesTwiceRefreshesThePageOnce)
 {
     auto fixed = std::make_unique<clock::FixedClock>(QDate(2025, 1, 10));
-    {
-        Database db(path("tillwise.db"));
-        SeriesRecord daily;
-        daily.amount = 1.0;
-        daily.description = QStringLiteral("daily");
-        daily.rule.unit = recurrence::Unit::day;
-        daily.rule.start = QDate(2025, 1, 10);
-        db.add_series(daily);
-    }
+    add_daily_series_from_today();
     start();
     app->show_payments();
     const int refreshed = current()->change_refreshes();
