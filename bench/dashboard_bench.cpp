@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/tillwise_application.h"
 #include "common/bench_support.h"
+#include "common/raw_file.h"
 #include "common/data_generator.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QComboBox>
@@ -35,10 +37,14 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace tillwise;
+using bench::RawFile;
 
 const QDate kToday(2025, 6, 15);
 
@@ -190,7 +196,8 @@ void BM_StoreOnly_SearchKeyRelease(benchmark::State& state)
 }
 
 // "Mark as paid" on the first row of the due list, as the user clicks it: the
-// lookup, the write, the change announced and the one refresh it causes.
+// lookup, the write, the change the store announces and the one refresh it
+// causes.
 // The row is put back between iterations, outside the timing.
 void mark_first_as_paid(benchmark::State& state, const QString& file)
 {
@@ -220,7 +227,64 @@ void BM_Action_MarkAsPaid(benchmark::State& state)
     mark_first_as_paid(state, data_file());
 }
 
-// Its twin: one refresh of the same dashboard.
+// A copy of the realistic file without our own triggers and indexes: what the
+// same statements cost on a plain table.
+QString bare_file()
+{
+    static const QString path = [] {
+        const QString made = bench::scratch_dir().filePath(QStringLiteral("bare.db"));
+        QFile::remove(made);
+        if (!QFile::copy(data_file(), made)) {
+            throw std::runtime_error("cannot copy the data file");
+        }
+        RawFile file(made);
+        for (const std::string& name : file.names("SELECT name FROM sqlite_master WHERE type = 'trigger'")) {
+            file.exec("DROP TRIGGER \"" + name + "\"");
+        }
+        for (const std::string& name :
+             file.names("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")) {
+            file.exec("DROP INDEX \"" + name + "\"");
+        }
+        return made;
+    }();
+    return path;
+}
+
+// The statements "mark as paid" writes with (the row's direction read, then
+// the update, in one unit of work on a connection of its own), run bare.
+void bare_settle(const QString& file, std::int64_t id)
+{
+    RawFile connection(file);
+    connection.exec("BEGIN IMMEDIATE");
+    connection.run_with_id("SELECT direction FROM transactions WHERE id = ?", id);
+    connection.run_with_id("UPDATE transactions SET status = 'PAID', paid_date = date('now'), "
+                           "updated_at = CURRENT_TIMESTAMP WHERE id = ?",
+                           id);
+    connection.exec("COMMIT");
+}
+
+// The twin of BM_Action_MarkAsPaid: one refresh of the same dashboard and the
+// same write run bare, so that the ratio is what the action adds to them.
+void BM_RefreshAndBareWrite_MarkAsPaid(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    DashboardHarness harness(this_month);
+    const QString bare = bare_file();
+    QTreeView* due = harness.screen().transactions_tree();
+    const std::int64_t id = due->model()->index(0, 0).data(TransactionTableModel::IdRole).toLongLong();
+    for (auto _ : state) {
+        bare_settle(bare, id);
+        harness.screen().refresh();
+
+        state.PauseTiming();
+        RawFile(bare).run_with_id("UPDATE transactions SET status = 'PLANNED', paid_date = NULL WHERE id = ?",
+                                        id);
+        state.ResumeTiming();
+    }
+    state.counters["due_rows"] = harness.due_rows();
+}
+
+// One refresh of the same dashboard.
 void BM_OneRefresh_MarkAsPaid(benchmark::State& state)
 {
     clock::FixedClock fixed(kToday);
@@ -312,6 +376,7 @@ void BM_Growth_MarkAsPaid(benchmark::State& state)
 
 BENCHMARK(BM_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Action_MarkAsPaid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAndBareWrite_MarkAsPaid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRefresh_MarkAsPaid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_Refresh)->Arg(this_month)->Arg(days_90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeyRelease)->Unit(benchmark::kMillisecond);

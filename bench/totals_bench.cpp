@@ -7,6 +7,7 @@
 // which has lost our indexes too (bare_table_ms, ratio_to_bare_table): what
 // the rows alone cost. Copies and opens are outside the timing.
 #include "common/bench_support.h"
+#include "common/raw_file.h"
 #include "common/data_generator.h"
 #include "store/database.h"
 #include "store/sqlite_support.h"
@@ -31,52 +32,11 @@
 namespace {
 
 using namespace tillwise;
+using bench::RawFile;
 
 const QDate kToday(2026, 3, 15);
 constexpr int kRows = 100000;
 constexpr int kRounds = 5;
-
-class RawFile {
-public:
-    explicit RawFile(const QString& path)
-    {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            throw std::runtime_error("open");
-        }
-        exec("PRAGMA busy_timeout = 10000");
-        exec("PRAGMA foreign_keys = ON");
-    }
-    ~RawFile() { sqlite3_close_v2(db_); }
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
-
-    void exec(const std::string& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error != nullptr ? error : "exec";
-            sqlite3_free(error);
-            throw std::runtime_error(message + ": " + sql);
-        }
-    }
-
-    std::vector<std::string> names(const char* sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
-        std::vector<std::string> found;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            found.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        }
-        sqlite3_finalize(statement);
-        return found;
-    }
-
-    sqlite3* handle() { return db_; }
-
-private:
-    sqlite3* db_ = nullptr;
-};
 
 // Every trigger but the one that marks edited occurrences (which is about
 // the series, not the totals), and every table that holds kept totals.

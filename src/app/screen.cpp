@@ -114,12 +114,6 @@ Screen::Screen(Database& db, Localization& localization, QWidget* parent)
 
 Screen::~Screen() = default;
 
-void Screen::retire()
-{
-    retired_ = true;
-    disconnect(&db_.data_file(), nullptr, this, nullptr);
-}
-
 QString Screen::t(const QString& key) const
 {
     return localization_.t(key);
@@ -160,9 +154,6 @@ void Screen::report_action_failure(const std::exception& error)
 
 void Screen::on_data_changed()
 {
-    if (retired_) {
-        return;
-    }
     ++change_refreshes_;
     // The write has happened; a screen that cannot show it yet must not turn
     // the writer's action into a failure, nor let the failure into the signal.

@@ -79,8 +79,9 @@ struct ScreenRequest {
 };
 
 // A screen is one page of the content area: its top bar above its body, 10
-// apart. Its widgets are its children and go with it. While it is not
-// retired it follows the data file: every announced change refreshes it once.
+// apart. Its widgets are its children and go with it. It follows the data
+// file: every announced change refreshes it once (the shell stops that when
+// the page is left).
 class Screen : public QWidget {
     Q_OBJECT
 public:
@@ -108,11 +109,6 @@ public:
     // The card row above the body ("top_bar_frame") and the body ("screen_frame").
     QWidget* top_bar_area() const { return top_bar_area_; }
     QWidget* parent_area() const { return body_area_; }
-
-    // Stops following the data file. The shell retires a page before it lets
-    // it go, since the page may still be inside one of its own handlers.
-    void retire();
-    bool retired() const { return retired_; }
 
     // How many times a data file change has refreshed this screen.
     int change_refreshes() const { return change_refreshes_; }
@@ -154,7 +150,6 @@ private:
     QWidget* top_bar_area_ = nullptr;
     QWidget* body_area_ = nullptr;
     QLabel* error_label_ = nullptr;
-    bool retired_ = false;
     int change_refreshes_ = 0;
 };
 

@@ -24,6 +24,7 @@
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -224,7 +225,7 @@ void TillwiseApp::start_up()
 
     root_->set_localization(localization_.get());
     // A page asks for another through the window, as a navigation button
-    // does; the page that asks is retired, not deleted, under its handler.
+    // does; the page that asks is let go, not deleted, under its handler.
     root_->set_navigator([this](ScreenKey key, const ScreenRequest& request) {
         run_reporting_failure([&] { show_screen(key, request); });
     });
@@ -376,6 +377,9 @@ void TillwiseApp::create_ui()
     auto* content_layout = new QVBoxLayout(content_frame_);
     content_layout->setContentsMargins(0, 0, 0, 0);
     content_layout->setSpacing(0);
+    pages_ = new QStackedWidget(content_frame_);
+    pages_->setObjectName(QStringLiteral("pages"));
+    content_layout->addWidget(pages_, 1);
 
     // Window-wide keys, owned by the container so that they go with the shell.
     for (const ScreenKey key : kScreenKeys) {
@@ -447,36 +451,43 @@ void TillwiseApp::update_nav_highlight(ScreenKey active)
     }
 }
 
-void TillwiseApp::retire_current_screen()
+void TillwiseApp::leave_current_screen()
 {
     if (current_screen_ == nullptr) {
         return;
     }
     Screen* old = current_screen_;
     current_screen_ = nullptr;
-    old->retire();
+    // It never refreshes again, and leaves the window at once; it goes from
+    // the stack once none of its handlers can still be running.
+    disconnect(&db_->data_file(), nullptr, old, nullptr);
     old->hide();
-    content_frame_->layout()->removeWidget(old);
-    // Later, not now: the switch may come from inside one of the old page's
-    // own handlers (a message box it shows runs a nested event loop, in which
-    // a navigation button can be pressed), which must be able to return.
-    retired_.push_back(old);
-    QTimer::singleShot(0, this, &TillwiseApp::delete_retired_screens);
+    let_left_pages_go();
 }
 
-void TillwiseApp::delete_retired_screens()
+void TillwiseApp::let_left_pages_go()
 {
-    // Not while a box or dialog is open, nor inside any nested loop:
-    // deleteLater would delete the page as soon as that loop goes round, with
-    // the page's handler still waiting below it for its box to close.
-    if (QApplication::activeModalWidget() != nullptr || QThread::currentThread()->loopLevel() > 1) {
-        QTimer::singleShot(kRetryDeletionMs, this, &TillwiseApp::delete_retired_screens);
+    if (pages_ == nullptr) {
         return;
     }
-    const std::vector<QPointer<Screen>> retired = std::move(retired_);
-    retired_.clear();
-    for (const QPointer<Screen>& screen : retired) {
-        delete screen.data();
+    // A page's handler may have opened a box or a dialog (a nested event
+    // loop) in which a navigation button was pressed: deleted now, or by a
+    // deleteLater posted from inside that loop, the page would go with its
+    // handler still waiting below the box. The pages wait for the box to go.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        connect(modal, &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, &TillwiseApp::let_left_pages_go); });
+        return;
+    }
+    if (QThread::currentThread()->loopLevel() > 1) {
+        return; // the next switch or box lets them go
+    }
+    for (int i = pages_->count() - 1; i >= 0; --i) {
+        QWidget* page = pages_->widget(i);
+        if (page != current_screen_) {
+            pages_->removeWidget(page);
+            page->deleteLater();
+        }
     }
 }
 
@@ -486,28 +497,29 @@ void TillwiseApp::show_screen(ScreenKey key, const ScreenRequest& request)
     if (factory == factories_.end() || !factory->second) {
         throw std::logic_error("no screen class for \"" + screen_key_text(key).toStdString() + "\"");
     }
-    retire_current_screen();
+    leave_current_screen();
     Screen* screen = nullptr;
     try {
         const BusyCursor busy;
-        screen = factory->second(*db_, *localization_, content_frame_);
+        screen = factory->second(*db_, *localization_, pages_);
     } catch (const DatabaseError& error) {
         // The data file could not be read (locked, gone, damaged) or a stored
         // setting could not: both can pass, so the page stands in and says
         // why. Anything else is a fault of the program and ends the start.
         report_unhandled_error(error.what());
-        screen = new UnavailableScreen(*db_, *localization_, content_frame_, [this, key] { show_screen(key); });
+        screen = new UnavailableScreen(*db_, *localization_, pages_, [this, key] { show_screen(key); });
         screen->show_error_state(data_file_failure_text(error, *localization_));
     } catch (const ConversionError& error) {
         report_unhandled_error(error.what());
-        screen = new UnavailableScreen(*db_, *localization_, content_frame_, [this, key] { show_screen(key); });
+        screen = new UnavailableScreen(*db_, *localization_, pages_, [this, key] { show_screen(key); });
         screen->show_error_state(data_file_failure_text(error, *localization_));
     }
     if (screen == nullptr) {
         throw std::logic_error("the screen \"" + screen_key_text(key).toStdString() + "\" was not built");
     }
     screen->setObjectName(QStringLiteral("screen_") + screen_key_text(key));
-    static_cast<QBoxLayout*>(content_frame_->layout())->addWidget(screen, 1);
+    pages_->addWidget(screen);
+    pages_->setCurrentWidget(screen);
     screen->show();
     current_screen_ = screen;
     current_key_ = key;
@@ -520,9 +532,18 @@ void TillwiseApp::show_screen(ScreenKey key, const ScreenRequest& request)
 void TillwiseApp::periodic_update()
 {
     run_reporting_failure([this] {
-        db_->create_due_occurrences();
-        db_->update_overdue_status();
-        db_->data_file().announce_change();
+        const int announced = db_->data_file().changes_announced();
+        {
+            // One run, one change: the page refreshes once for both writes.
+            const DataFile::Batch one_change(db_->data_file());
+            db_->create_due_occurrences();
+            db_->update_overdue_status();
+        }
+        // With nothing written the page still follows the clock: the day
+        // may have turned since it was built.
+        if (db_->data_file().changes_announced() == announced && current_screen_ != nullptr) {
+            current_screen_->refresh_or_show_error();
+        }
     });
     if (hourly_timer_ != nullptr) {
         hourly_timer_->start(hourly_interval_ms_);

@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTimer;
 
 namespace tillwise {
@@ -64,7 +65,7 @@ public:
 
     QWidget* sidebar() const { return sidebar_; }
     QLabel* title_label() const;
-    // The frame that holds the page on show.
+    // The frame that holds the page on show (in a stack of pages).
     QWidget* content_frame() const { return content_frame_; }
     // The current page's top bar and body areas (nullptr before the first page).
     QWidget* top_bar_frame() const;
@@ -102,6 +103,9 @@ private:
     QPointer<QWidget> sidebar_;
     QPointer<QLabel> title_label_;
     QPointer<QWidget> content_frame_;
+    // The page on show, and for a moment the pages left behind while one of
+    // their handlers may still be running (see let_left_pages_go).
+    QPointer<QStackedWidget> pages_;
     std::map<ScreenKey, QPointer<QPushButton>> nav_buttons_;
     QTimer* hourly_timer_ = nullptr;
     int hourly_interval_ms_;
@@ -113,10 +117,11 @@ private:
     void tear_down();
     void restore_window_placement();
     void save_window_placement() const;
-    void retire_current_screen();
-    void delete_retired_screens();
-    static constexpr int kRetryDeletionMs = 100;
-    std::vector<QPointer<Screen>> retired_;
+    // The page on show stops following the data file and leaves the window.
+    void leave_current_screen();
+    // Deletes (deleteLater) every page in the stack but the one on show, once
+    // no handler of theirs can still be running.
+    void let_left_pages_go();
 };
 
 } // namespace tillwise

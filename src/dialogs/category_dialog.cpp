@@ -94,7 +94,6 @@ void CategoryDialog::save_form()
         return;
     }
     set_result(true);
-    db().data_file().announce_change();
     accept();
 }
 

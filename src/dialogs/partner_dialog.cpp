@@ -141,7 +141,6 @@ void PartnerDialog::save_form()
         return;
     }
     set_result(true);
-    db().data_file().announce_change();
     accept();
 }
 

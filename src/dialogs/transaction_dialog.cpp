@@ -376,7 +376,6 @@ void TransactionDialog::save_form()
                              absent_if_empty(description), absent_if_empty(note));
     }
     set_result(true);
-    db().data_file().announce_change();
     accept();
 }
 

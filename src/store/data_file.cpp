@@ -2,7 +2,7 @@
 
 namespace tillwise {
 
-void DataFile::announce_change()
+void DataFile::committed()
 {
     if (open_batches_ > 0) {
         pending_ = true;
@@ -14,7 +14,14 @@ void DataFile::announce_change()
 void DataFile::emit_changed()
 {
     ++emitted_;
-    emit changed();
+    // The write has committed: a receiver's failure must not turn it into a
+    // failed write for the writer, nor escape a Batch's destructor. The
+    // shell's notify() net reports anything thrown from a slot run by the
+    // loop, and a direct slot reports its own.
+    try {
+        emit changed();
+    } catch (...) {
+    }
 }
 
 DataFile::Batch::Batch(DataFile& file) : file_(file)
@@ -26,13 +33,7 @@ DataFile::Batch::~Batch()
 {
     if (--file_.open_batches_ == 0 && file_.pending_) {
         file_.pending_ = false;
-        // A receiver's failure must not escape a destructor; the shell's
-        // notify() net reports anything thrown from a slot run by the loop,
-        // and a direct slot reports its own.
-        try {
-            file_.emit_changed();
-        } catch (...) {
-        }
+        file_.emit_changed();
     }
 }
 

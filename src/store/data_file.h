@@ -4,22 +4,22 @@
 
 namespace tillwise {
 
-// The data file's one change signal. Whoever commits a write that the user
-// should see (a status change, a saved dialog, a delete, an import, a clear,
-// a setting that changes figures) announces it here, and whatever shows data
-// refreshes itself from the signal. Nothing else asks other parts of the
-// interface to refresh.
+class Database;
+class DataFileMaintenance;
+
+// The data file's one change signal. The store emits changed() itself when a
+// unit of work that changed rows commits (and when an import puts another
+// file in place); whatever shows data refreshes itself from the signal.
+// Nothing outside the store announces anything, and nothing asks other
+// parts of the interface to refresh.
 //
-// Several writes made by one user action are announced once: while a Batch
-// is open, announcements are held and the last Batch to close emits a single
-// changed() if anything was announced.
+// One user action is one change: while a Batch is open, commits are held and
+// the last Batch to close emits a single changed() if anything committed.
+// An action that commits nothing, or whose writes all roll back, emits none.
 class DataFile : public QObject {
     Q_OBJECT
 public:
     explicit DataFile(QObject* parent = nullptr) : QObject(parent) {}
-
-    // Emits changed() now, or when the outermost open Batch closes.
-    void announce_change();
 
     // How many times changed() has been emitted (for tests and benchmarks).
     int changes_announced() const { return emitted_; }
@@ -39,11 +39,17 @@ signals:
     void changed();
 
 private:
+    friend class Database;
+    friend class DataFileMaintenance;
+
+    // A write committed: emits changed() now, or when the outermost open
+    // Batch closes.
+    void committed();
+    void emit_changed();
+
     int open_batches_ = 0;
     bool pending_ = false;
     int emitted_ = 0;
-
-    void emit_changed();
 };
 
 } // namespace tillwise

@@ -319,6 +319,8 @@ bool DataFileMaintenance::import_from(const QString& source)
     take_mode_and_owner(data, staged.path());
     safe_file::rename_into_place(staged.path(), data);
     staged.placed();
+    // Every page now shows another file's data.
+    db_.data_file().committed();
     return made_safety_copy;
 }
 

@@ -25,7 +25,6 @@ using store_detail::create_year_totals_triggers;
 using store_detail::drop_day_totals_triggers;
 using store_detail::drop_year_totals_triggers;
 using store_detail::translating;
-using store_detail::write_unit;
 
 namespace {
 
@@ -201,6 +200,18 @@ Database::Database(QString db_path, int busy_timeout_ms)
     init_database();
 }
 
+int Database::total_changes(SQLite::Database& connection)
+{
+    return connection.getTotalChanges();
+}
+
+void Database::announce_if_changed(SQLite::Database& connection, int changes_before) const
+{
+    if (total_changes(connection) != changes_before) {
+        data_file_->committed();
+    }
+}
+
 Database::~Database()
 {
     wait_for_catch_up();
@@ -275,7 +286,7 @@ void Database::init_database()
 {
     auto connection = get_connection();
     translating([&] {
-        write_unit(*connection, [&] {
+        store_detail::write_unit(*connection, [&] {
             for (const auto& table : store_sql::kTables) {
                 connection->exec(table.create);
             }
@@ -284,7 +295,7 @@ void Database::init_database()
         if (migrate_transactions_table(*connection)) {
             perform_migration(*connection);
         }
-        write_unit(*connection, [&] {
+        store_detail::write_unit(*connection, [&] {
             for (const char* index : store_sql::kCreateIndexes) {
                 connection->exec(index);
             }
@@ -340,7 +351,7 @@ void Database::perform_migration(SQLite::Database& connection)
         // removed partner or category are kept rather than refused halfway.
         connection.exec("PRAGMA foreign_keys = OFF");
         try {
-            write_unit(connection, [&] {
+            store_detail::write_unit(connection, [&] {
                 // A table of this name left behind by an interrupted migration
                 // of another program is not ours to trust or to destroy: it
                 // stays as it is, and the copy goes to a free name beside it.
@@ -402,7 +413,7 @@ void Database::set_setting(const QString& key, const QString& value)
 {
     auto connection = get_connection();
     translating([&] {
-        write_unit(*connection, [&] {
+        store_detail::write_unit(*connection, [&] {
             SQLite::Statement replace(*connection, store_sql::kReplaceSetting);
             bind_text(replace, 1, key);
             bind_text(replace, 2, value);
@@ -436,7 +447,9 @@ void Database::update_overdue_status()
 void Database::renew_overdue()
 {
     auto connection = get_connection();
-    translating([&] { write_unit(*connection, [&] { sweep(*connection, {store_sql::kOverdueRenew}); }); });
+    // Fresh stamps change nothing a page shows: nothing to announce.
+    translating(
+        [&] { store_detail::write_unit(*connection, [&] { sweep(*connection, {store_sql::kOverdueRenew}); }); });
 }
 
 void Database::clear_all_user_data()

@@ -91,7 +91,10 @@ public:
     const QString& db_path() const { return db_path_; }
     int busy_timeout_ms() const { return busy_timeout_ms_; }
 
-    // The file's change signal (see DataFile).
+    // The file's change signal (see DataFile): emitted when a unit of work
+    // that changed rows commits. Settings are the exception: a setting saved
+    // is shown already by the page that saved it, and the figures it feeds
+    // are read when a page is built, so set_setting() announces nothing.
     DataFile& data_file() const { return *data_file_; }
     // How many connections this object has opened so far: every operation
     // opens one, so this counts the trips to the file (tests, benchmarks).
@@ -281,6 +284,14 @@ private:
     // Last, so that it goes first: a catch-up still running is waited for
     // while everything it uses is still there.
     std::future<int> catch_up_;
+
+    // store_detail::write_unit, and then changed() when the unit changed any
+    // row (see DataFile). Every write a page shows goes through it; setting up
+    // the schema, the catch-up's thread and writes no page shows use
+    // store_detail::write_unit itself.
+    template <typename Work> decltype(auto) write_unit(SQLite::Database& connection, Work&& work) const;
+    static int total_changes(SQLite::Database& connection);
+    void announce_if_changed(SQLite::Database& connection, int changes_before) const;
 
     // Thread-safe: it reads only what never changes after construction.
     std::unique_ptr<SQLite::Database> open_connection() const;

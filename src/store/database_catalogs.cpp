@@ -12,27 +12,25 @@ using store_detail::bind_text;
 using store_detail::optional_text_of;
 using store_detail::text_of;
 using store_detail::translating;
-using store_detail::write_unit;
 
 namespace {
 
-// Detaching the transactions and deleting the row commit together: a
-// failure of the delete must not leave the transactions detached.
-// The recurring series that name it are detached with them, so that their
-// future occurrences carry no partner or category that is gone.
+// Inside one unit of work, so that detaching the transactions and deleting
+// the row commit together: a failure of the delete must not leave the
+// transactions detached. The recurring series that name it are detached with
+// them, so that their future occurrences carry no partner or category that
+// is gone.
 void detach_and_delete(SQLite::Database& connection, std::initializer_list<const char*> detach_sqls,
                        const char* delete_sql, std::int64_t id)
 {
-    write_unit(connection, [&] {
-        for (const char* detach_sql : detach_sqls) {
-            SQLite::Statement detach(connection, detach_sql);
-            detach.bind(1, static_cast<int64_t>(id));
-            detach.exec();
-        }
-        SQLite::Statement remove(connection, delete_sql);
-        remove.bind(1, static_cast<int64_t>(id));
-        remove.exec();
-    });
+    for (const char* detach_sql : detach_sqls) {
+        SQLite::Statement detach(connection, detach_sql);
+        detach.bind(1, static_cast<int64_t>(id));
+        detach.exec();
+    }
+    SQLite::Statement remove(connection, delete_sql);
+    remove.bind(1, static_cast<int64_t>(id));
+    remove.exec();
 }
 
 } // namespace
@@ -110,10 +108,12 @@ void Database::delete_partner(std::int64_t partner_id)
 {
     auto connection = get_connection();
     translating([&] {
-        detach_and_delete(*connection,
-                          {"UPDATE transactions SET partner_id = NULL WHERE partner_id = ?",
-                           "UPDATE recurring_series SET partner_id = NULL WHERE partner_id = ?"},
-                          "DELETE FROM partners WHERE id = ?", partner_id);
+        write_unit(*connection, [&] {
+            detach_and_delete(*connection,
+                              {"UPDATE transactions SET partner_id = NULL WHERE partner_id = ?",
+                               "UPDATE recurring_series SET partner_id = NULL WHERE partner_id = ?"},
+                              "DELETE FROM partners WHERE id = ?", partner_id);
+        });
     });
 }
 
@@ -157,10 +157,12 @@ void Database::delete_category(std::int64_t category_id)
 {
     auto connection = get_connection();
     translating([&] {
-        detach_and_delete(*connection,
-                          {"UPDATE transactions SET category_id = NULL WHERE category_id = ?",
-                           "UPDATE recurring_series SET category_id = NULL WHERE category_id = ?"},
-                          "DELETE FROM categories WHERE id = ?", category_id);
+        write_unit(*connection, [&] {
+            detach_and_delete(*connection,
+                              {"UPDATE transactions SET category_id = NULL WHERE category_id = ?",
+                               "UPDATE recurring_series SET category_id = NULL WHERE category_id = ?"},
+                              "DELETE FROM categories WHERE id = ?", category_id);
+        });
     });
 }
 

@@ -20,7 +20,6 @@ namespace tillwise {
 using store_detail::bind_id;
 using store_detail::bind_text;
 using store_detail::translating;
-using store_detail::write_unit;
 
 namespace {
 
@@ -557,8 +556,10 @@ int Database::create_due_occurrences()
 
 int Database::catch_up(SQLite::Database& connection)
 {
+    // On the catch-up's own thread, before any page reads the store: nothing
+    // to announce.
     return translating([&] {
-        return write_unit(connection, [&] {
+        return store_detail::write_unit(connection, [&] {
             const int created = create_occurrences(connection);
             sweep(connection, {store_sql::kOverdueMark});
             return created;

@@ -26,7 +26,6 @@ namespace tillwise {
 using store_detail::bind_id;
 using store_detail::bind_text;
 using store_detail::translating;
-using store_detail::write_unit;
 
 namespace {
 

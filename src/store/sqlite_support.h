@@ -3,6 +3,7 @@
 // Helpers shared by the store's source files; not part of the store's public
 // interface (callers see only database.h).
 
+#include "store/database.h"
 #include "store/errors.h"
 #include "store/records.h"
 
@@ -206,3 +207,20 @@ private:
 };
 
 } // namespace tillwise::store_detail
+
+namespace tillwise {
+
+template <typename Work> decltype(auto) Database::write_unit(SQLite::Database& connection, Work&& work) const
+{
+    const int before = total_changes(connection);
+    if constexpr (std::is_void_v<decltype(work())>) {
+        store_detail::write_unit(connection, std::forward<Work>(work));
+        announce_if_changed(connection, before);
+    } else {
+        auto result = store_detail::write_unit(connection, std::forward<Work>(work));
+        announce_if_changed(connection, before);
+        return result;
+    }
+}
+
+} // namespace tillwise

@@ -2,10 +2,15 @@
 #include "app_test_support.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "store/errors.h"
+#include "store/records.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QPointer>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,34 +56,56 @@ TEST_F(ScreenPageTest, ThePageHoldsItsTopBarAboveItsBodyAndTakesThemAlong)
     EXPECT_TRUE(window.findChildren<QLabel*>().isEmpty());
 }
 
-TEST_F(ScreenPageTest, EachAnnouncedChangeRefreshesOnceAndABatchAnnouncesOnce)
+TEST_F(ScreenPageTest, EachCommittedWriteRefreshesOnceAndABatchOnce)
 {
     auto screen = build();
-    db->data_file().announce_change();
+    db->add_partner(QStringLiteral("Elektro"));
     EXPECT_EQ(screen->refreshes(), 1);
     {
         DataFile::Batch one_action(db->data_file());
-        db->set_setting("soon_days", "5");
-        db->data_file().announce_change();
-        db->set_setting("soon_days", "6");
-        db->data_file().announce_change();
+        const std::int64_t id = db->add_transaction(QStringLiteral("2024-03-16"), Direction::incoming, 10.0);
+        db->update_transaction_status(id, Status::received, QStringLiteral("2024-03-16"));
         EXPECT_EQ(screen->refreshes(), 1) << "nothing is announced while the batch is open";
     }
     EXPECT_EQ(screen->refreshes(), 2);
     EXPECT_EQ(screen->change_refreshes(), 2);
     EXPECT_EQ(db->data_file().changes_announced(), 2);
-
-    // A batch in which nothing was announced announces nothing.
-    { DataFile::Batch idle(db->data_file()); }
-    EXPECT_EQ(screen->refreshes(), 2);
 }
 
-TEST_F(ScreenPageTest, ARetiredPageNoLongerFollowsTheDataFile)
+// Writes that change no row, fail and roll back, or only save a setting
+// announce nothing, on their own or within a batch.
+TEST_F(ScreenPageTest, WritesThatCommitNoChangeAnnounceNothing)
 {
     auto screen = build();
-    screen->retire();
-    db->data_file().announce_change();
+    const QString taken = db->get_categories().front().name;
+    StatementLineEntry created;
+    created.line_key = QStringLiteral("k1");
+    created.booking_date = QStringLiteral("2024-03-16");
+    created.amount = 5.0;
+    created.outcome = LineOutcome::created;
+    StatementLineEntry gone = created;
+    gone.line_key = QStringLiteral("k2");
+    gone.outcome = LineOutcome::matched;
+    gone.transaction_id = 999;
+    const std::vector<std::function<void()>> writes{
+        [&] { db->set_setting(QStringLiteral("soon_days"), QStringLiteral("5")); },
+        [&] { EXPECT_THROW(db->update_transaction_status(999, Status::paid), NotFoundError); },
+        [&] { EXPECT_THROW(db->add_category(taken, QStringLiteral("both")), ConstraintError); },
+        [&] { EXPECT_THROW(db->confirm_statement(QStringLiteral("s.csv"), {created, gone}, QStringLiteral("RSD")),
+                           NotFoundError); },
+        [&] { db->update_overdue_status(); }, // nothing is overdue
+    };
+    const int announced = db->data_file().changes_announced();
+    for (const auto& write : writes) {
+        write();
+        {
+            DataFile::Batch one_action(db->data_file());
+            write();
+        }
+    }
     EXPECT_EQ(screen->refreshes(), 0);
+    EXPECT_EQ(db->data_file().changes_announced(), announced);
+    EXPECT_TRUE(db->get_transactions().empty());
 }
 
 TEST_F(ScreenPageTest, ARefreshThatFailsAfterAChangeIsReportedAndStaysInThePage)
@@ -86,7 +113,7 @@ TEST_F(ScreenPageTest, ARefreshThatFailsAfterAChangeIsReportedAndStaysInThePage)
     auto screen = build();
     log.on_refresh = [](ScreenKey, int) { throw std::runtime_error("database is locked"); };
     testing::StderrCapture capture;
-    EXPECT_NO_THROW(db->data_file().announce_change());
+    EXPECT_NO_THROW(db->add_partner(QStringLiteral("Elektro")));
     EXPECT_EQ(testing::lines_of(capture.text()), std::vector<std::string>{"tillwise: error: database is locked"});
 }
 

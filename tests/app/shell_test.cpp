@@ -5,6 +5,8 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "support/raw_sqlite.h"
+#include "support/real_screens.h"
+#include "support/scripted_interactor.h"
 #include "support/temp_dir.h"
 #include "support/timer_runs.h"
 #include "theme/theme.h"
@@ -80,9 +82,20 @@ protected:
         return out;
     }
     // Pages let go are deleted once their handlers have returned.
-    void delete_retired_pages() const
+    void delete_left_pages() const
     {
         EXPECT_TRUE(QTest::qWaitFor([this] { return root.findChildren<Screen*>().size() == 1; }));
+    }
+    // A daily series of 1.00 from the clock's today, written before the start.
+    void add_daily_series_from_today() const
+    {
+        Database db(path("tillwise.db"));
+        SeriesRecord daily;
+        daily.amount = 1.0;
+        daily.description = QStringLiteral("daily");
+        daily.rule.unit = recurrence::Unit::day;
+        daily.rule.start = clock::today();
+        db.add_series(daily);
     }
     // Every page that exists, by name.
     Strings pages() const
@@ -372,7 +385,7 @@ TEST_F(Shell, EverySwitchBuildsANewPageAndLetsTheOldOneGo)
 
     click(ScreenKey::payments);
     EXPECT_FALSE(first_body->isVisibleTo(&root)) << "the dashboard's page leaves the window at once";
-    delete_retired_pages();
+    delete_left_pages();
     EXPECT_TRUE(first_body.isNull()) << "and goes, widgets and all, once its handlers have returned";
     click(ScreenKey::settings);
     click(ScreenKey::payments);
@@ -383,13 +396,13 @@ TEST_F(Shell, EverySwitchBuildsANewPageAndLetsTheOldOneGo)
     QPointer<QLabel> shown_body = current()->body();
     click(ScreenKey::payments);
     EXPECT_EQ(current()->name(), "payments#5");
-    delete_retired_pages();
+    delete_left_pages();
     EXPECT_TRUE(shown_body.isNull());
     EXPECT_EQ(roles(), (Strings{"Nav", "NavActive", "Nav", "Nav", "Nav"}));
 
     click(ScreenKey::categories);
     click(ScreenKey::dashboard);
-    delete_retired_pages();
+    delete_left_pages();
     EXPECT_EQ(pages(), Strings{"dashboard#7"});
     EXPECT_EQ(roles(), (Strings{"NavActive", "Nav", "Nav", "Nav", "Nav"}));
     EXPECT_EQ(app->content_frame()->findChildren<Screen*>().size(), 1);
@@ -405,9 +418,38 @@ TEST_F(Shell, AnAnnouncedChangeRefreshesOnlyThePageOnShowOnce)
     log.events.clear();
 
     // The old pages are let go but not yet deleted: they must stay silent.
-    app->db().data_file().announce_change();
+    app->db().add_partner(QStringLiteral("Nova firma"));
     EXPECT_EQ(log.events, Strings{"refresh categories#4"});
     EXPECT_EQ(current()->refreshes(), 1);
+}
+
+// Whichever screen it was, a page that was left never refreshes again and is
+// gone once events run; the page on show refreshes once for the change.
+TEST_F(Shell, ALeftPageNeverRefreshesAgainAndIsGoneOnceEventsRun)
+{
+    MainWindow window;
+    testing::ScriptedInteractor ui;
+    window.set_interactor(&ui);
+    TillwiseApp shell(&window, testing::real_screens(), path(QStringLiteral("real.db")));
+    for (const ScreenKey key : kScreenKeys) {
+        SCOPED_TRACE(screen_key_text(key).toStdString());
+        shell.show_screen(key);
+        QPointer<Screen> left = shell.current_screen();
+        ASSERT_FALSE(left.isNull());
+        shell.show_screen(key == ScreenKey::dashboard ? ScreenKey::payments : ScreenKey::dashboard);
+        Screen* shown = shell.current_screen();
+        ASSERT_FALSE(left.isNull()) << "never deleted under a handler that may still be running";
+        EXPECT_FALSE(left->isVisibleTo(&window));
+        const int left_refreshes = left->change_refreshes();
+        const int shown_refreshes = shown->change_refreshes();
+
+        shell.db().add_partner(QStringLiteral("Partner ") + screen_key_text(key));
+        EXPECT_EQ(left->change_refreshes(), left_refreshes);
+        EXPECT_EQ(shown->change_refreshes(), shown_refreshes + 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }));
+    }
+    EXPECT_EQ(shell.content_frame()->findChildren<Screen*>().size(), 1);
+    EXPECT_TRUE(ui.calls().empty());
 }
 
 TEST_F(Shell, ARefreshThatFailsAfterAChangeIsReportedAndTheProgramGoesOn)
@@ -416,7 +458,7 @@ TEST_F(Shell, ARefreshThatFailsAfterAChangeIsReportedAndTheProgramGoesOn)
     click(ScreenKey::payments);
     log.on_refresh = [](ScreenKey, int) { throw std::runtime_error("database is locked"); };
     StderrCapture err;
-    EXPECT_NO_THROW(app->db().data_file().announce_change());
+    EXPECT_NO_THROW(app->db().add_partner(QStringLiteral("Nova firma")));
     EXPECT_EQ(testing::lines_of(err.text()), Strings{"tillwise: error: database is locked"});
     log.on_refresh = nullptr;
     click(ScreenKey::settings);
@@ -492,15 +534,7 @@ TEST_F(Shell, HourlyRunSweepsRefreshesOnlyTheCurrentScreenAndRearms)
 TEST_F(Shell, StartUpAndTheHourlyRunCreateOccurrencesBeforeTheySweep)
 {
     auto fixed = std::make_unique<clock::FixedClock>(QDate(2025, 1, 10));
-    {
-        Database db(path("tillwise.db"));
-        SeriesRecord daily;
-        daily.amount = 1.0;
-        daily.description = QStringLiteral("daily");
-        daily.rule.unit = recurrence::Unit::day;
-        daily.rule.start = QDate(2025, 1, 10);
-        db.add_series(daily);  // 10 January to the horizon, 10 April
-    }
+    add_daily_series_from_today();  // 10 January to the horizon, 10 April
     fixed.reset();  // a clock restores the one before it when it goes
     fixed = std::make_unique<clock::FixedClock>(QDate(2025, 4, 20), QTime(23, 0));
     start(0);
@@ -520,6 +554,29 @@ TEST_F(Shell, StartUpAndTheHourlyRunCreateOccurrencesBeforeTheySweep)
     fixed = std::make_unique<clock::FixedClock>(QDate(2025, 4, 21), QTime(0, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return on("2025-07-20").has_value(); }, 5000));
     EXPECT_EQ(on("2025-04-20"), Status::overdue);
+}
+
+// One hourly run that both creates occurrences and sweeps writes twice and
+// refreshes the page on show once.
+TEST_F(Shell, AnHourlyRunThatWritesTwiceRefreshesThePageOnce)
+{
+    auto fixed = std::make_unique<clock::FixedClock>(QDate(2025, 1, 10));
+    add_daily_series_from_today();
+    start();
+    app->show_payments();
+    const int refreshed = current()->change_refreshes();
+    const int announced = app->db().data_file().changes_announced();
+    const std::size_t rows = app->db().get_transactions().size();
+    fixed.reset();
+    fixed = std::make_unique<clock::FixedClock>(QDate(2025, 1, 12));
+
+    app->periodic_update();
+    EXPECT_EQ(app->db().get_transactions().size(), rows + 2) << "two more days in reach";
+    TransactionFilter overdue;
+    overdue.status = Status::overdue;
+    EXPECT_EQ(app->db().get_transactions(overdue).size(), 2u) << "the 10th and the 11th";
+    EXPECT_EQ(current()->change_refreshes(), refreshed + 1);
+    EXPECT_EQ(app->db().data_file().changes_announced(), announced + 1);
 }
 
 struct HourlyFailure {

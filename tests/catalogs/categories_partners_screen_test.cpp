@@ -207,9 +207,10 @@ TEST_F(CategoriesPartnersScreenTest, TheListModelPassesQtsModelChecks)
 TEST_F(CategoriesPartnersScreenTest, NewPartnerAndCategoryRefillTheirListOnlyAfterASave)
 {
     open_screen();
-    // A dialog that wrote but reports no save: the list stays as it was.
+    // A dialog closed without a save, while another program added a
+    // partner: the list is not read again.
     dialogs_.queue([](Database& db) {
-        db.add_partner("Unsaved");
+        Database(db.db_path()).add_partner("Unsaved");
         return false;
     });
     w().new_partner_button->click();
@@ -253,7 +254,7 @@ TEST_F(CategoriesPartnersScreenTest, EditOpensTheTopmostSelectedPartnerAsTheStor
     // Gamma first, then Beta added: Beta stands higher in the list.
     click_row(w().partners_view, 2);
     click_row(w().partners_view, 1, Qt::ControlModifier);
-    db().update_partner(beta, "Beta", "vendor", "666", std::nullopt, std::nullopt);
+    Database(db().db_path()).update_partner(beta, "Beta", "vendor", "666", std::nullopt, std::nullopt);
     dialogs_.queue([beta](Database& db) {
         db.update_partner(beta, "Beta Renamed", "vendor", "666", std::nullopt, std::nullopt);
         return true;
@@ -266,9 +267,9 @@ TEST_F(CategoriesPartnersScreenTest, EditOpensTheTopmostSelectedPartnerAsTheStor
     EXPECT_EQ(dialogs_.opened()[0].partner->phone, QString("666"));
     EXPECT_EQ(rows_of(w().partners_view).at(1).at(0), "Beta Renamed");
 
-    // A partner deleted meanwhile: nothing opens.
+    // A partner another program deleted meanwhile: nothing opens.
     click_row(w().partners_view, 0);
-    db().delete_partner(db().get_partners().at(0).id);
+    Database(db().db_path()).delete_partner(db().get_partners().at(0).id);
     w().edit_partner_button->click();
     EXPECT_EQ(dialogs_.opened().size(), 1u);
     EXPECT_TRUE(ui_.calls().empty());
@@ -370,16 +371,18 @@ TEST_F(CategoriesPartnersScreenTest, DeletingACategoryInUseSaysHowManyPaymentsLo
     }
 }
 
-// A change announced by anyone (another screen's dialog, an import) shows in both lists.
+// A change committed by anyone (another screen's dialog, an import) shows in both lists.
 TEST_F(CategoriesPartnersScreenTest, AnAnnouncedChangeRefreshesBothLists)
 {
     open_screen();
     const int partners = w().partners_view->model()->rowCount();
     const int categories = w().categories_view->model()->rowCount();
-    db().add_partner(QStringLiteral("Nova firma"));
-    db().add_category(QStringLiteral("Hrana"), QStringLiteral("expense"));
-    EXPECT_EQ(w().partners_view->model()->rowCount(), partners);
-    db().data_file().announce_change();
+    {
+        const DataFile::Batch one_action(db().data_file());
+        db().add_partner(QStringLiteral("Nova firma"));
+        db().add_category(QStringLiteral("Hrana"), QStringLiteral("expense"));
+        EXPECT_EQ(w().partners_view->model()->rowCount(), partners);
+    }
     EXPECT_EQ(w().partners_view->model()->rowCount(), partners + 1);
     EXPECT_EQ(w().categories_view->model()->rowCount(), categories + 1);
 }

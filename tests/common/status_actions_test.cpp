@@ -262,7 +262,8 @@ TYPED_TEST(StatusActionsTest, AnsweringNoChangesAndRefreshesNothing)
     const auto id = this->add("2024-03-20", Direction::outgoing, 100);
     this->db_->update_transaction_status(id, Status::paid, QStringLiteral("2024-03-10"));
     this->build();
-    const auto unseen = this->add("2024-03-21", Direction::outgoing, 1); // only a refresh would list it
+    // Written by another program: only a refresh would list it.
+    const auto unseen = Database(this->db_->db_path()).add_transaction("2024-03-21", Direction::outgoing, 1);
     this->select(id);
     this->interactor_.queue_answer(false);
     this->click(this->screen_->planned_button());
@@ -314,7 +315,7 @@ TYPED_TEST(StatusActionsTest, VanishedTransactionIsReportedByPaidAndReceived)
         const auto id = this->add("2024-03-20", Direction::incoming, 100);
         this->build();
         this->select(id);
-        this->db_->delete_transaction(id);
+        Database(this->db_->db_path()).delete_transaction(id); // by another program
 
         this->click(received ? this->screen_->received_button() : this->screen_->paid_button());
         const auto call = this->interactor_.single_call();

@@ -471,8 +471,8 @@ TEST_F(DashboardScreenTest, StatusColoursFollowTheThemeAtEveryRefresh)
 TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
 {
     DashboardScreen& screen = build();
-    // Cancelled: a row written behind the screen's back stays unseen.
-    add("2024-03-20", Direction::outgoing, 1);
+    // Cancelled: a row another program wrote meanwhile stays unseen.
+    Database(db_->db_path()).add_transaction("2024-03-20", Direction::outgoing, 1);
     QTest::mouseClick(screen.new_entry_button(), Qt::LeftButton);
     ASSERT_EQ(opener_.opened().size(), 1u);
     EXPECT_EQ(opener_.opened().at(0).kind, ScriptedDialogOpener::Kind::transaction);
@@ -490,21 +490,16 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
     EXPECT_EQ(screen.kpi_projection().value_label->text(), "98.50 din");
 }
 
-// Every announced change refreshes the page once; a retired page stays as it was.
-TEST_F(DashboardScreenTest, AnnouncedChangesRefreshThePageUntilItIsRetired)
+// Every committed write refreshes the page once.
+TEST_F(DashboardScreenTest, EachCommittedWriteRefreshesThePageOnce)
 {
     DashboardScreen& screen = build();
     add("2024-03-16", Direction::incoming, 100.0, "RSD", QStringLiteral("Invoice"));
-    EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 0);
-    db_->data_file().announce_change();
     EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
     EXPECT_EQ(screen.change_refreshes(), 1);
-
-    screen.retire();
     add("2024-03-17", Direction::incoming, 50.0, "RSD", QStringLiteral("Second invoice"));
-    db_->data_file().announce_change();
-    EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 1);
-    EXPECT_EQ(screen.change_refreshes(), 1);
+    EXPECT_EQ(screen.transactions_tree()->model()->rowCount(), 2);
+    EXPECT_EQ(screen.change_refreshes(), 2);
 }
 
 // A soon_days that is no whole number stops the refresh with a conversion failure.

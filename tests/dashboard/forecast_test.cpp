@@ -202,11 +202,9 @@ TEST_F(ForecastTest, BannerFollowsTheDataFileThroughTheRealButtons)
     EXPECT_EQ(banner_text(), warning);
 
     const std::int64_t fee = add("2024-03-19", Direction::incoming, 600);
-    db_->data_file().announce_change();
     EXPECT_EQ(banner_text(), "");
 
     db_->delete_transaction(fee);
-    db_->data_file().announce_change();
     EXPECT_EQ(banner_text(), warning);
 
     // The minimum saved through Settings takes effect at the next build.
@@ -363,7 +361,6 @@ TEST_F(ForecastTest, KeysWalkTheDaysAndTheDescriptionNamesTheLowestPoint)
     EXPECT_EQ(plot->current_day(), std::optional<std::size_t>(0));
 
     db_->clear_all_user_data();
-    db_->data_file().announce_change();
     EXPECT_EQ(plot->accessibleDescription(),
               "Lowest balance 0.00 din on 2024-03-15. The balance never falls below zero.");
 }

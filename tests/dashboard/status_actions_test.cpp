@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -147,6 +148,47 @@ TEST_F(DashboardStatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheS
     EXPECT_EQ(dashboard->change_refreshes(), refreshed + 1);
     // The lookup of the chosen row and the write itself, then one refresh.
     EXPECT_EQ(action_opens, one_refresh + 2);
+}
+
+// Through the shell: actions that end without writing a row (refused,
+// answered no, or saving only a preference of the view) refresh nothing.
+TEST_F(DashboardStatusActionsTest, ActionsThatWriteNothingRefreshNothing)
+{
+    MainWindow root;
+    root.set_interactor(&interactor_);
+    const QString db_path = path("shell.db");
+    Database(db_path).add_transaction("2024-03-20", Direction::outgoing, 100);
+    TillwiseApp app(&root, {{ScreenKey::dashboard, real_screen<DashboardScreen>()}}, db_path);
+    root.show();
+    auto* dashboard = dynamic_cast<DashboardScreen*>(app.current_screen());
+    ASSERT_NE(dashboard, nullptr);
+    QApplication::processEvents();
+    click_row(dashboard->transactions_tree(), 0);
+
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        std::optional<bool> answer; // to the question the action asks
+    };
+    const Case cases[] = {
+        {"received on an outgoing row", dashboard->received_button(), std::nullopt},
+        {"planned, answered no", dashboard->planned_button(), false},
+        {"the table view", dashboard->table_view_button(), std::nullopt},
+        {"the chart view", dashboard->chart_view_button(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.answer) {
+            interactor_.queue_answer(*c.answer);
+        }
+        const int announced = app.db().data_file().changes_announced();
+        const int refreshed = dashboard->change_refreshes();
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(app.db().data_file().changes_announced(), announced);
+        EXPECT_EQ(dashboard->change_refreshes(), refreshed);
+    }
+    EXPECT_EQ(app.db().get_transactions().at(0).status, Status::planned);
+    EXPECT_EQ(interactor_.calls_of(Kind::warning).size(), 1u);
 }
 
 } // namespace

@@ -114,8 +114,9 @@ TEST_F(PaymentsActionsTest, DeleteAsksThenRemovesTheRow)
 TEST_F(PaymentsActionsTest, NewEntryOpensAnEmptyDialogAndRefreshesAfterASave)
 {
     opener_.queue([](Database& db) {
-        db.add_transaction(QStringLiteral("2025-03-18"), Direction::incoming, 10.0);
-        return false; // written, but reported as not saved: the list stays as it was
+        // Not saved, while another program added a row: the list is not read again.
+        Database(db.db_path()).add_transaction(QStringLiteral("2025-03-18"), Direction::incoming, 10.0);
+        return false;
     });
     click(screen_->new_entry_button());
     ASSERT_EQ(opener_.opened().size(), 1u);
@@ -154,7 +155,6 @@ TEST_F(PaymentsFixture, InTheShellAnActionRefreshesOnlyThePageOnShowOnce)
     app.show_categories_partners();
     auto* current = dynamic_cast<PaymentsScreen*>(app.current_screen());
     ASSERT_NE(current, nullptr);
-    ASSERT_TRUE(earlier->retired());
 
     QTreeView* tree = current->transactions_tree();
     tree->selectionModel()->select(tree->model()->index(0, 0),

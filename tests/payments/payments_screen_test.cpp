@@ -493,20 +493,5 @@ TEST_F(PaymentsFixture, RefreshEmptiesTheDetailsAndTheSelection)
     EXPECT_EQ(descriptions(), kThisMonth);
 }
 
-// A page the shell has let go no longer follows the data file: a change
-// announced afterwards leaves its list as it was.
-TEST_F(PaymentsFixture, RetiredScreenNoLongerFollowsTheDataFile)
-{
-    add_month();
-    PaymentsScreen& screen = build();
-    const QStringList before = descriptions();
-    screen.retire();
-    db().add_transaction(kToday.toString(Qt::ISODate), Direction::incoming, 5.0, "RSD", std::nullopt, std::nullopt,
-                         QStringLiteral("Late arrival"));
-    db().data_file().announce_change();
-    EXPECT_EQ(descriptions(), before);
-    EXPECT_EQ(screen.change_refreshes(), 0);
-}
-
 } // namespace
 } // namespace tillwise::testing

@@ -62,11 +62,10 @@ private:
         }
         auto outcome = std::move(outcomes_.front());
         outcomes_.erase(outcomes_.begin());
-        const bool saved = outcome(db);
-        if (saved) {
-            db.data_file().announce_change();
-        }
-        return saved;
+        // What the outcome writes is announced by the store, once, as a real
+        // dialog's one save is.
+        const DataFile::Batch one_save(db.data_file());
+        return outcome(db);
     }
 
     std::vector<Outcome> outcomes_;

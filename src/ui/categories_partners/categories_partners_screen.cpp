@@ -255,7 +255,6 @@ void CategoriesPartnersScreen::delete_partner()
         return;
     }
     db().delete_partner(*id);
-    db().data_file().announce_change();
 }
 
 void CategoriesPartnersScreen::new_category()
@@ -276,7 +275,6 @@ void CategoriesPartnersScreen::delete_category()
         return;
     }
     db().delete_category(*id);
-    db().data_file().announce_change();
 }
 
 } // namespace tillwise

@@ -616,12 +616,6 @@ void write_settled_status(Database& db, std::int64_t id, Status status)
     }
 }
 
-// The one announcement of a status change; whatever shows the data refreshes from it.
-void announce_change(const StatusActionContext& context)
-{
-    context.db->data_file().announce_change();
-}
-
 void show_update_failure(const StatusActionContext& context, const std::exception& error)
 {
     const Localization& l = *context.localization;
@@ -659,7 +653,6 @@ void settle(const StatusActionContext& context, bool incoming_only)
         }
         const Status target = (incoming_only || incoming) ? Status::received : Status::paid;
         write_settled_status(*context.db, *id, target);
-        announce_change(context);
     } catch (const std::exception& error) {
         show_update_failure(context, error);
     }
@@ -700,7 +693,6 @@ void mark_as_planned(const StatusActionContext& context)
     }
     const Status status = (*due < clock::today()) ? Status::overdue : Status::planned;
     context.db->update_transaction_status(*id, status, std::nullopt);
-    announce_change(context);
 }
 
 } // namespace tillwise

@@ -658,7 +658,7 @@ void DashboardScreen::open_shortfall_payments()
 {
     const MainWindow* main = MainWindow::of(this);
     if (main != nullptr && main->navigator()) {
-        // A copy: the navigation retires this page.
+        // A copy: the navigation lets this page go.
         const ScreenRequest request = shortfall_request_;
         main->navigator()(ScreenKey::payments, request);
     }

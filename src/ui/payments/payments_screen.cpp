@@ -960,11 +960,8 @@ void PaymentsScreen::delete_transaction()
         return;
     }
     run_data_action([this, id] {
-        {
-            const BusyCursor busy;
-            db().delete_transaction(*id);
-        }
-        db().data_file().announce_change();
+        const BusyCursor busy;
+        db().delete_transaction(*id);
     });
 }
 

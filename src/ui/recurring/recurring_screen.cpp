@@ -224,10 +224,7 @@ void RecurringScreen::skip_next()
                                          t(QStringLiteral("confirm_skip_next"), *due))) {
         return;
     }
-    run_data_action([&] {
-        db().skip_next_occurrence(*id);
-        db().data_file().announce_change();
-    });
+    run_data_action([&] { db().skip_next_occurrence(*id); });
 }
 
 void RecurringScreen::end_after_chosen()
@@ -240,10 +237,7 @@ void RecurringScreen::end_after_chosen()
     if (!nominal) {
         return;
     }
-    run_data_action([&] {
-        db().end_series_after(*id, *nominal);
-        db().data_file().announce_change();
-    });
+    run_data_action([&] { db().end_series_after(*id, *nominal); });
 }
 
 void RecurringScreen::delete_series()
@@ -255,10 +249,7 @@ void RecurringScreen::delete_series()
     if (!interactor_for(this).ask_yes_no(this, t(QStringLiteral("confirm")), t(QStringLiteral("confirm_delete_series")))) {
         return;
     }
-    run_data_action([&] {
-        db().delete_series(*id);
-        db().data_file().announce_change();
-    });
+    run_data_action([&] { db().delete_series(*id); });
 }
 
 } // namespace tillwise

@@ -529,12 +529,11 @@ void SettingsScreen::reset_balance()
                        t(QStringLiteral("reset_balance_confirm")))) {
         return;
     }
-    {
-        DataFile::Batch one_change(db().data_file());
-        db().set_setting(QStringLiteral("current_balance"), QStringLiteral("0"));
-        db().set_setting(QStringLiteral("tracking_start_date"), clock::today_text());
-        db().data_file().announce_change();
-    }
+    db().set_setting(QStringLiteral("current_balance"), QStringLiteral("0"));
+    db().set_setting(QStringLiteral("tracking_start_date"), clock::today_text());
+    // Settings announce nothing (see Database::data_file): the page shows
+    // the balance it has just put back to zero.
+    refresh_or_show_error();
     ui.show_info(w_.body, t(QStringLiteral("success")),
                  t(QStringLiteral("balance_reset")));
 }
@@ -604,7 +603,6 @@ void SettingsScreen::import_database()
             w_.body, t(QStringLiteral("success")),
             t(QStringLiteral("database_imported")) +
                 QStringLiteral(":\n") + maintenance.safety_copy_path());
-        db().data_file().announce_change();
     } catch (const DatabaseError& error) {
         if (error.is_locked()) {
             ui.show_error(w_.body, t(QStringLiteral("error")), t(QStringLiteral("database_locked")));
@@ -643,7 +641,6 @@ void SettingsScreen::clear_all_data()
     }
     try {
         db().clear_all_user_data();
-        db().data_file().announce_change();
         ui.show_info(w_.body, t(QStringLiteral("success")),
                      t(QStringLiteral("reset_all_data_done")));
     } catch (const std::exception& error) {

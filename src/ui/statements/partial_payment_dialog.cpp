@@ -85,7 +85,6 @@ void PartialPaymentDialog::save()
         return;
     }
     written_ = true;
-    database_.data_file().announce_change();
     accept();
 }
 

@@ -493,7 +493,6 @@ void StatementReviewDialog::confirm()
         return;
     }
     written_ = true;
-    database_.data_file().announce_change();
     interactor_.show_info(this, loc_.t(QStringLiteral("stmt_done_title")),
                           loc_.t(QStringLiteral("stmt_done"), done.matched, done.partial, done.created, done.skipped));
     accept();
@@ -567,7 +566,6 @@ void ImportHistoryDialog::undo_selected()
         refresh();
         return;
     }
-    database_.data_file().announce_change();
     refresh();
     if (left.empty()) {
         interactor_.show_info(this, loc_.t(QStringLiteral("success")), loc_.t(QStringLiteral("stmt_undo_done")));
