@@ -98,11 +98,6 @@ int day_number(const QString& iso)
     return date.isValid() ? static_cast<int>(date.toJulianDay()) : 0;
 }
 
-long long cents(double amount)
-{
-    return std::llround(amount * 100.0);
-}
-
 struct Candidate {
     std::size_t index = 0;
     Direction direction = Direction::outgoing;
@@ -206,7 +201,7 @@ std::vector<std::size_t> eligible_candidates(const StatementLine& line,
 {
     const QString currency = currency_of(line, options);
     const int booking = day_number(line.booking_date);
-    const long long wanted = cents(line.amount);
+    const long long wanted = line.amount.cents();
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const TransactionRecord& c = candidates[i];
@@ -215,8 +210,8 @@ std::vector<std::size_t> eligible_candidates(const StatementLine& line,
         }
     }
     std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) {
-        const long long da = std::llabs(cents(candidates[a].amount) - wanted);
-        const long long db = std::llabs(cents(candidates[b].amount) - wanted);
+        const long long da = std::llabs(candidates[a].amount.cents() - wanted);
+        const long long db = std::llabs(candidates[b].amount.cents() - wanted);
         if (da != db) {
             return da < db;
         }
@@ -243,7 +238,7 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
         c.index = i;
         c.direction = record.direction;
         c.currency = record.currency;
-        c.cents = cents(record.amount);
+        c.cents = record.amount.cents();
         c.due = day_number(record.due_date);
         c.id = record.id;
         if (record.partner_name) {
@@ -291,11 +286,11 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
         }
         const StatementLine& line = lines[l];
         const int booking = day_number(line.booking_date);
-        if (booking == 0 || !(line.amount > 0.0)) {
+        if (booking == 0 || !(line.amount > Money{})) {
             continue;
         }
         const QString currency = currency_of(line, options);
-        const long long amount = cents(line.amount);
+        const long long amount = line.amount.cents();
         const QString text = QLatin1Char(' ') + normalised_name(line.counterparty + QLatin1Char(' ') + line.description +
                                                                  QLatin1Char(' ') + line.reference) +
                              QLatin1Char(' ');

@@ -71,7 +71,7 @@ Money Money::abs() const
     return cents_ < 0 ? -*this : *this;
 }
 
-QString Money::format_grouped() const
+QString Money::plain_text() const
 {
     // The magnitude as unsigned, so that the most negative count prints too.
     const bool negative = cents_ < 0;
@@ -79,7 +79,12 @@ QString Money::format_grouped() const
         negative ? 0ULL - static_cast<unsigned long long>(cents_) : static_cast<unsigned long long>(cents_);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", negative ? "-" : "", magnitude / 100, magnitude % 100);
-    return numbers::group_digits(buffer);
+    return QString::fromLatin1(buffer);
+}
+
+QString Money::format_grouped() const
+{
+    return numbers::group_digits(plain_text().toStdString());
 }
 
 QString Money::edit_text() const

@@ -48,6 +48,8 @@ public:
     // Two decimals, "," between groups of three digits, "." before the
     // decimals, "-" before a negative amount: "-1,234.50".
     QString format_grouped() const;
+    // Two decimals, no grouping: "-1234.50".
+    QString plain_text() const;
     // The amount as an entry shows it for editing: the shortest text that
     // reads back as the same REAL ("1500.0", "0.1").
     QString edit_text() const;
