@@ -109,7 +109,7 @@ protected:
 
     std::int64_t add(const char* due, Direction direction, double amount)
     {
-        return db_->add_transaction(QString::fromUtf8(due), direction, amount);
+        return db_->add_transaction(QString::fromUtf8(due), direction, Money::from_real(amount));
     }
 
     int row_of(std::int64_t id) const

@@ -482,7 +482,7 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
 
     // Saved: the dashboard refreshes.
     opener_.queue([](Database& db) {
-        db.add_transaction("2024-03-21", Direction::incoming, 99.5);
+        db.add_transaction("2024-03-21", Direction::incoming, Money::from_real(99.5));
         return true;
     });
     QTest::mouseClick(screen.new_entry_button(), Qt::LeftButton);

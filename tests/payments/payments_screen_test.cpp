@@ -501,7 +501,7 @@ TEST_F(PaymentsFixture, RetiredScreenNoLongerFollowsTheDataFile)
     PaymentsScreen& screen = build();
     const QStringList before = descriptions();
     screen.retire();
-    db().add_transaction(kToday.toString(Qt::ISODate), Direction::incoming, 5.0, "RSD", std::nullopt, std::nullopt,
+    db().add_transaction(kToday.toString(Qt::ISODate), Direction::incoming, Money::from_real(5.0), "RSD", std::nullopt, std::nullopt,
                          QStringLiteral("Late arrival"));
     db().data_file().announce_change();
     EXPECT_EQ(descriptions(), before);
