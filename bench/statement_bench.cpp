@@ -87,7 +87,7 @@ bank::ReadStatement statement_for(Database& db)
         } else {
             line.booking_date = kToday.addDays(-random.bounded(0, 90)).toString(Qt::ISODate);
             line.direction = random.bounded(4) == 0 ? Direction::incoming : Direction::outgoing;
-            line.amount = 1.0 + random.bounded(500000) / 100.0;
+            line.amount = Money::from_cents(100 + random.bounded(500000));
             line.counterparty = QStringLiteral("POS %1").arg(random.bounded(2000));
             line.description = QStringLiteral("Kartično plaćanje %1").arg(i);
         }

@@ -321,7 +321,7 @@ QString series_file(const char* name)
 SeriesRecord edited_series(Database& db, int round)
 {
     SeriesRecord series = db.get_series_by_id(1).value();
-    series.amount = round % 2 == 0 ? 11.0 : 12.0;
+    series.amount = Money::from_real(round % 2 == 0 ? 11.0 : 12.0);
     return series;
 }
 
@@ -433,7 +433,7 @@ void store_daily_occurrences(benchmark::State& state)
         Database db(made);
         for (int i = 0; i < 500; ++i) {
             SeriesRecord series;
-            series.amount = 10.0 + i;
+            series.amount = Money::from_real(10.0 + i);
             series.description = QStringLiteral("series %1").arg(i);
             series.rule.start = kToday.addDays(-1 - i % 40);
             series.rule.unit = i < 100 ? recurrence::Unit::day

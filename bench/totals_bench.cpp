@@ -271,7 +271,7 @@ std::vector<StatementLineEntry> statement_lines(Database& db)
         } else {
             line.outcome = LineOutcome::created;
             line.direction = i % 4 == 0 ? Direction::incoming : Direction::outgoing;
-            line.amount = 1.0 + (i % 5000) * 0.13;
+            line.amount = Money::from_real(1.0 + (i % 5000) * 0.13);
             line.booking_date = dates::to_text(kToday.addDays(-(i % 90)));
             line.description = QStringLiteral("POS %1").arg(i);
         }

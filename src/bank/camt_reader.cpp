@@ -225,7 +225,7 @@ StatementLine to_line(const Entry& entry, int number)
     if (!amount || *amount <= 0.0 || *amount > numbers::kMaxAmount) {
         throw StatementReadError(ReadFailure::bad_amount, entry.line, entry.amount);
     }
-    line.amount = *amount;
+    line.amount = Money::from_real(*amount);
     if (entry.indicator == QLatin1String("CRDT")) {
         line.direction = Direction::incoming;
         line.counterparty = entry.debtor;

@@ -86,8 +86,8 @@ int on_transaction(const OfxTransactionData data, void* user)
         fail(c, ReadFailure::bad_date, id);
         return 0;
     }
-    const double amount = std::round(std::fabs(data.amount) * 100.0) / 100.0;
-    if (amount == 0.0) {
+    const Money amount = Money::from_real(std::fabs(data.amount));
+    if (amount.is_zero()) {
         return 0; // no money moved
     }
     StatementLine line;

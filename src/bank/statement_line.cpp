@@ -20,8 +20,8 @@ std::vector<QString> line_keys(const std::vector<StatementLine>& lines)
         // different lines join into the same text.
         const QChar sep(0x1F);
         QString text = line.booking_date + sep + QLatin1String(direction_code(line.direction)) + sep +
-                       QString::number(line.amount, 'f', 2) + sep + line.currency + sep +
-                       line.description.simplified() + sep + line.counterparty.simplified();
+                       line.amount.plain_text() + sep + line.currency + sep + line.description.simplified() + sep +
+                       line.counterparty.simplified();
         // Appended only when there is one, so that a line without a reference
         // keeps the key older files hold for it.
         const QString reference = line.reference.simplified();

@@ -18,7 +18,7 @@ struct StatementLine {
     int source_line = 0;
     QString booking_date;  // yyyy-MM-dd
     Direction direction = Direction::outgoing;  // incoming: money came in
-    double amount = 0.0;   // always positive; the direction carries the sign
+    Money amount;          // always positive; the direction carries the sign
     QString currency;      // ISO code; empty when the file names none
     QString description;
     QString counterparty;

@@ -98,11 +98,6 @@ int day_number(const QString& iso)
     return date.isValid() ? static_cast<int>(date.toJulianDay()) : 0;
 }
 
-long long cents(double amount)
-{
-    return std::llround(amount * 100.0);
-}
-
 struct Candidate {
     std::size_t index = 0;
     Direction direction = Direction::outgoing;
@@ -133,12 +128,53 @@ bool in_window(int booking, int due, const MatchOptions& options)
     return booking >= due - options.days_before_due && booking <= due + options.days_after_due;
 }
 
+// How a proposed pair scores. An exact amount outweighs everything else; a
+// partner or invoice number named in the line adds to it; each day between
+// the booking and the due date takes a little off, up to a cap, so that a
+// payment months late can still match.
+constexpr int kExactAmountScore = 1000;
+constexpr int kPartialAmountScore = 200;
+constexpr int kPartnerNamedScore = 300;
+constexpr int kInvoiceNamedScore = 400;
+constexpr int kMostDistancePenalty = 150;
 // A late payment costs less than an early one: paying after the due date is
 // what most payers do.
+constexpr int kEarlyDayPenalty = 3;
+constexpr int kLateDayPenalty = 1;
+
 int distance_penalty(int days_late)
 {
-    return days_late >= 0 ? days_late : -3 * days_late;
+    return days_late >= 0 ? kLateDayPenalty * days_late : -kEarlyDayPenalty * days_late;
 }
+
+int pair_score(bool exact, bool partner_named, bool invoice_named, int days_late)
+{
+    return (exact ? kExactAmountScore : kPartialAmountScore) + (partner_named ? kPartnerNamedScore : 0) +
+           (invoice_named ? kInvoiceNamedScore : 0) - std::min(distance_penalty(days_late), kMostDistancePenalty);
+}
+
+// The candidates looked up three ways: by exact amount (each bucket sorted by
+// due date, for the window's range), by the numbers in their texts, and by
+// the first word of their partner's name.
+struct CandidateIndex {
+    std::vector<Candidate> prepared;
+    std::unordered_map<BucketKey, std::vector<std::size_t>, BucketKeyHash> by_amount;
+    std::unordered_map<QString, std::vector<std::size_t>> by_number;
+    std::unordered_map<QString, std::vector<std::size_t>> by_first_word;
+};
+
+// Every pair worth proposing, with the counts that decide a preselection:
+// how many exact candidates each line sees and how many lines see each
+// candidate at its exact amount; and the same counting only the exact
+// candidates the line names by partner or number (two equal bills due the
+// same day are told apart by that).
+struct ScoredPairs {
+    std::vector<Proposal> pairs;
+    std::vector<int> exact_for_line;
+    std::vector<int> exact_lines_for_candidate;
+    std::vector<int> named_exact_for_line;
+    std::vector<int> named_exact_lines_for_candidate;
+};
 
 } // namespace
 
@@ -206,7 +242,7 @@ std::vector<std::size_t> eligible_candidates(const StatementLine& line,
 {
     const QString currency = currency_of(line, options);
     const int booking = day_number(line.booking_date);
-    const long long wanted = cents(line.amount);
+    const long long wanted = line.amount.cents();
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const TransactionRecord& c = candidates[i];
@@ -215,8 +251,8 @@ std::vector<std::size_t> eligible_candidates(const StatementLine& line,
         }
     }
     std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) {
-        const long long da = std::llabs(cents(candidates[a].amount) - wanted);
-        const long long db = std::llabs(cents(candidates[b].amount) - wanted);
+        const long long da = std::llabs(candidates[a].amount.cents() - wanted);
+        const long long db = std::llabs(candidates[b].amount.cents() - wanted);
         if (da != db) {
             return da < db;
         }
@@ -226,24 +262,19 @@ std::vector<std::size_t> eligible_candidates(const StatementLine& line,
     return found;
 }
 
-std::vector<std::optional<Proposal>> match_statement(const std::vector<StatementLine>& lines,
-                                                     const std::vector<TransactionRecord>& candidates,
-                                                     const MatchOptions& options, const std::vector<bool>* skip)
+namespace {
+
+CandidateIndex index_candidates(const std::vector<TransactionRecord>& candidates)
 {
-    // Candidates by exact amount (sorted by due date, for the window's range),
-    // by the numbers in their texts, and by the first word of their partner.
-    std::vector<Candidate> prepared;
-    prepared.reserve(candidates.size());
-    std::unordered_map<BucketKey, std::vector<std::size_t>, BucketKeyHash> by_amount;
-    std::unordered_map<QString, std::vector<std::size_t>> by_number;
-    std::unordered_map<QString, std::vector<std::size_t>> by_first_word;
+    CandidateIndex index;
+    index.prepared.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const TransactionRecord& record = candidates[i];
         Candidate c;
         c.index = i;
         c.direction = record.direction;
         c.currency = record.currency;
-        c.cents = cents(record.amount);
+        c.cents = record.amount.cents();
         c.due = day_number(record.due_date);
         c.id = record.id;
         if (record.partner_name) {
@@ -252,8 +283,8 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
                 c.name = name;
             }
         }
-        prepared.push_back(c);
-        by_amount[BucketKey(static_cast<int>(c.direction), c.currency, c.cents)].push_back(i);
+        index.prepared.push_back(c);
+        index.by_amount[BucketKey(static_cast<int>(c.direction), c.currency, c.cents)].push_back(i);
         QSet<QString> numbers;
         for (const auto* text : {&record.description, &record.note}) {
             if (*text) {
@@ -263,27 +294,64 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
             }
         }
         for (const QString& token : numbers) {
-            by_number[token].push_back(i);
+            index.by_number[token].push_back(i);
         }
         if (!c.name.isEmpty()) {
-            by_first_word[c.name.section(QLatin1Char(' '), 0, 0)].push_back(i);
+            index.by_first_word[c.name.section(QLatin1Char(' '), 0, 0)].push_back(i);
         }
     }
-    for (auto& [key, bucket] : by_amount) {
+    const std::vector<Candidate>& prepared = index.prepared;
+    for (auto& [key, bucket] : index.by_amount) {
         std::sort(bucket.begin(), bucket.end(), [&](std::size_t a, std::size_t b) {
             return std::make_pair(prepared[a].due, prepared[a].id) < std::make_pair(prepared[b].due, prepared[b].id);
         });
     }
+    return index;
+}
 
-    std::vector<Proposal> pairs;
-    // How many exact candidates each line sees, and how many lines see each
-    // candidate at its exact amount: what decides a preselection.
-    std::vector<int> exact_for_line(lines.size(), 0);
-    std::vector<int> exact_lines_for_candidate(candidates.size(), 0);
-    // The same, counting only the exact candidates the line names by partner
-    // or number: two equal bills due the same day are told apart by that.
-    std::vector<int> named_exact_for_line(lines.size(), 0);
-    std::vector<int> named_exact_lines_for_candidate(candidates.size(), 0);
+// The candidates a line names by partner or number, each with which of the two.
+std::map<std::size_t, std::pair<bool, bool>> named_candidates(const StatementLine& line, const CandidateIndex& index)
+{
+    const QString text = QLatin1Char(' ') +
+                         normalised_name(line.counterparty + QLatin1Char(' ') + line.description + QLatin1Char(' ') +
+                                         line.reference) +
+                         QLatin1Char(' ');
+    QSet<QString> numbers;
+    for (const QString& token : number_tokens(line.description + QLatin1Char(' ') + line.reference)) {
+        numbers.insert(token);
+    }
+    std::map<std::size_t, std::pair<bool, bool>> named;
+    for (const QString& token : numbers) {
+        const auto found = index.by_number.find(token);
+        if (found != index.by_number.end()) {
+            for (std::size_t i : found->second) {
+                named[i].second = true;
+            }
+        }
+    }
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const auto found = index.by_first_word.find(word);
+        if (found == index.by_first_word.end()) {
+            continue;
+        }
+        for (std::size_t i : found->second) {
+            if (text.contains(QLatin1Char(' ') + index.prepared[i].name + QLatin1Char(' '))) {
+                named[i].first = true;
+            }
+        }
+    }
+    return named;
+}
+
+ScoredPairs score_pairs(const std::vector<StatementLine>& lines, const CandidateIndex& index,
+                        std::size_t candidate_count, const MatchOptions& options, const std::vector<bool>* skip)
+{
+    ScoredPairs scored;
+    scored.exact_for_line.assign(lines.size(), 0);
+    scored.exact_lines_for_candidate.assign(candidate_count, 0);
+    scored.named_exact_for_line.assign(lines.size(), 0);
+    scored.named_exact_lines_for_candidate.assign(candidate_count, 0);
+    const std::vector<Candidate>& prepared = index.prepared;
 
     for (std::size_t l = 0; l < lines.size(); ++l) {
         if (skip && l < skip->size() && (*skip)[l]) {
@@ -291,67 +359,38 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
         }
         const StatementLine& line = lines[l];
         const int booking = day_number(line.booking_date);
-        if (booking == 0 || !(line.amount > 0.0)) {
+        if (booking == 0 || !(line.amount > Money{})) {
             continue;
         }
         const QString currency = currency_of(line, options);
-        const long long amount = cents(line.amount);
-        const QString text = QLatin1Char(' ') + normalised_name(line.counterparty + QLatin1Char(' ') + line.description +
-                                                                 QLatin1Char(' ') + line.reference) +
-                             QLatin1Char(' ');
-        QSet<QString> numbers;
-        for (const QString& token : number_tokens(line.description + QLatin1Char(' ') + line.reference)) {
-            numbers.insert(token);
-        }
-        // Candidates named by partner or number, with why.
-        std::map<std::size_t, std::pair<bool, bool>> named;
-        for (const QString& token : numbers) {
-            const auto found = by_number.find(token);
-            if (found != by_number.end()) {
-                for (std::size_t i : found->second) {
-                    named[i].second = true;
-                }
-            }
-        }
-        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const auto found = by_first_word.find(word);
-            if (found == by_first_word.end()) {
-                continue;
-            }
-            for (std::size_t i : found->second) {
-                if (text.contains(QLatin1Char(' ') + prepared[i].name + QLatin1Char(' '))) {
-                    named[i].first = true;
-                }
-            }
-        }
+        const long long amount = line.amount.cents();
+        const std::map<std::size_t, std::pair<bool, bool>> named = named_candidates(line, index);
         const auto propose = [&](std::size_t i, bool exact) {
-            const Candidate& c = prepared[i];
             Proposal p;
             p.line = l;
             p.candidate = i;
             p.exact_amount = exact;
-            p.days_late = booking - c.due;
+            p.days_late = booking - prepared[i].due;
             const auto why = named.find(i);
             p.partner_named = why != named.end() && why->second.first;
             p.invoice_named = why != named.end() && why->second.second;
-            p.score = (exact ? 1000 : 200) + (p.partner_named ? 300 : 0) + (p.invoice_named ? 400 : 0) -
-                      std::min(distance_penalty(p.days_late), 150);
-            pairs.push_back(p);
+            p.score = pair_score(exact, p.partner_named, p.invoice_named, p.days_late);
+            scored.pairs.push_back(p);
         };
 
-        const auto bucket = by_amount.find(BucketKey(static_cast<int>(line.direction), currency, amount));
-        if (bucket != by_amount.end()) {
+        const auto bucket = index.by_amount.find(BucketKey(static_cast<int>(line.direction), currency, amount));
+        if (bucket != index.by_amount.end()) {
             const std::vector<std::size_t>& list = bucket->second;
             // Due dates from booking - after to booking + before.
             auto from = std::lower_bound(list.begin(), list.end(), booking - options.days_after_due,
                                          [&](std::size_t i, int day) { return prepared[i].due < day; });
             for (auto it = from; it != list.end() && prepared[*it].due <= booking + options.days_before_due; ++it) {
-                ++exact_for_line[l];
-                ++exact_lines_for_candidate[*it];
+                ++scored.exact_for_line[l];
+                ++scored.exact_lines_for_candidate[*it];
                 propose(*it, true);
-                if (pairs.back().partner_named || pairs.back().invoice_named) {
-                    ++named_exact_for_line[l];
-                    ++named_exact_lines_for_candidate[*it];
+                if (scored.pairs.back().partner_named || scored.pairs.back().invoice_named) {
+                    ++scored.named_exact_for_line[l];
+                    ++scored.named_exact_lines_for_candidate[*it];
                 }
             }
         }
@@ -365,8 +404,14 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
             }
         }
     }
+    return scored;
+}
 
-    std::sort(pairs.begin(), pairs.end(), [&](const Proposal& a, const Proposal& b) {
+// The best pairs first; each line and each candidate is taken once.
+std::vector<std::optional<Proposal>> assign(ScoredPairs& scored, const std::vector<Candidate>& prepared,
+                                            std::size_t line_count)
+{
+    std::sort(scored.pairs.begin(), scored.pairs.end(), [&](const Proposal& a, const Proposal& b) {
         if (a.score != b.score) {
             return a.score > b.score;
         }
@@ -376,20 +421,31 @@ std::vector<std::optional<Proposal>> match_statement(const std::vector<Statement
         return std::make_pair(prepared[a.candidate].due, prepared[a.candidate].id) <
                std::make_pair(prepared[b.candidate].due, prepared[b.candidate].id);
     });
-    std::vector<std::optional<Proposal>> result(lines.size());
-    std::vector<bool> taken(candidates.size(), false);
-    for (Proposal& p : pairs) {
+    std::vector<std::optional<Proposal>> result(line_count);
+    std::vector<bool> taken(prepared.size(), false);
+    for (Proposal& p : scored.pairs) {
         if (result[p.line] || taken[p.candidate]) {
             continue;
         }
-        const bool alone = exact_for_line[p.line] == 1 && exact_lines_for_candidate[p.candidate] == 1;
-        const bool told_apart = (p.partner_named || p.invoice_named) && named_exact_for_line[p.line] == 1 &&
-                                named_exact_lines_for_candidate[p.candidate] == 1;
+        const bool alone = scored.exact_for_line[p.line] == 1 && scored.exact_lines_for_candidate[p.candidate] == 1;
+        const bool told_apart = (p.partner_named || p.invoice_named) && scored.named_exact_for_line[p.line] == 1 &&
+                                scored.named_exact_lines_for_candidate[p.candidate] == 1;
         p.preselected = p.exact_amount && (alone || told_apart);
         taken[p.candidate] = true;
         result[p.line] = p;
     }
     return result;
+}
+
+} // namespace
+
+std::vector<std::optional<Proposal>> match_statement(const std::vector<StatementLine>& lines,
+                                                     const std::vector<TransactionRecord>& candidates,
+                                                     const MatchOptions& options, const std::vector<bool>* skip)
+{
+    const CandidateIndex index = index_candidates(candidates);
+    ScoredPairs scored = score_pairs(lines, index, candidates.size(), options, skip);
+    return assign(scored, index.prepared, lines.size());
 }
 
 }  // namespace tillwise::bank

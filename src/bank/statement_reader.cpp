@@ -311,9 +311,8 @@ QString currency_of(const QStringList& row, const Columns& columns, const QStrin
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-// The signed amount of a row (incoming positive); nullopt for a zero amount.
-std::optional<double> signed_amount(const QStringList& row, const Columns& columns, QChar mark, int line,
-                                    QString* amount_text)
+// The signed amount of a row (incoming positive).
+Money signed_amount(const QStringList& row, const Columns& columns, QChar mark, int line, QString* amount_text)
 {
     if (columns.amount >= 0) {
         *amount_text = cell(row, columns.amount);
@@ -321,15 +320,15 @@ std::optional<double> signed_amount(const QStringList& row, const Columns& colum
         if (!value) {
             throw StatementReadError(ReadFailure::bad_amount, line, *amount_text);
         }
-        return *value;
+        return Money::from_real(*value);
     }
     const QString debit = cell(row, columns.debit);
     const QString credit = cell(row, columns.credit);
     if (debit.isEmpty() && credit.isEmpty()) {
         throw StatementReadError(ReadFailure::missing_amount, line);
     }
-    double value = 0.0;
-    for (const auto& [text, sign] : {std::pair{credit, 1.0}, std::pair{debit, -1.0}}) {
+    Money value;
+    for (const auto& [text, sign] : {std::pair{credit, 1}, std::pair{debit, -1}}) {
         if (text.isEmpty()) {
             continue;
         }
@@ -338,7 +337,7 @@ std::optional<double> signed_amount(const QStringList& row, const Columns& colum
             throw StatementReadError(ReadFailure::bad_amount, line, text);
         }
         // A debit column written with a minus is still money out.
-        value += sign * std::abs(*part);
+        value += Money::from_real(*part).abs() * sign;
         *amount_text = text;
     }
     return value;
@@ -513,15 +512,15 @@ private:
     {
         const QString& date = date_of(cell(row, columns_.date), line);
         QString amount_text;
-        const std::optional<double> value = signed_amount(row, columns_, layout_.decimal_mark, line, &amount_text);
-        if (!value || *value == 0.0) {
+        const Money value = signed_amount(row, columns_, layout_.decimal_mark, line, &amount_text);
+        if (value.is_zero()) {
             return;
         }
         StatementLine out;
         out.source_line = line;
         out.booking_date = date;
-        out.direction = *value < 0 ? Direction::outgoing : Direction::incoming;
-        out.amount = std::abs(*value);
+        out.direction = value.is_negative() ? Direction::outgoing : Direction::incoming;
+        out.amount = value.abs();
         out.currency = currency_of(row, columns_, amount_text);
         out.description = joined(row, columns_.description);
         out.counterparty = joined(row, columns_.counterparty);

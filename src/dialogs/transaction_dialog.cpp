@@ -230,7 +230,7 @@ void TransactionDialog::load_transaction_data()
     const TransactionRecord& record = *transaction_;
     due_date_->setText(record.due_date);
     set_direction_choice(record.direction);
-    amount_->setText(numbers::shortest_text(record.amount));
+    amount_->setText(record.amount.edit_text());
     if (record.partner_id && record.partner_name && !record.partner_name->isEmpty()) {
         show_name(partner_, *record.partner_id, *record.partner_name);
     }
@@ -250,7 +250,7 @@ void TransactionDialog::load_series_data()
     const SeriesRecord& series = *series_;
     due_date_->setText(dates::to_text(series.rule.start));
     set_direction_choice(series.direction);
-    amount_->setText(numbers::shortest_text(series.amount));
+    amount_->setText(series.amount.edit_text());
     currency_ = series.currency;
     currency_label_->setText(currency_);
     if (series.partner_id && series.partner_name && !series.partner_name->isEmpty()) {
@@ -271,7 +271,7 @@ void TransactionDialog::load_series_data()
     repeat_->load(series.rule, true);
 }
 
-bool TransactionDialog::save_series(const QString& due_date, Direction direction, double amount,
+bool TransactionDialog::save_series(const QString& due_date, Direction direction, const Money& amount,
                                     std::optional<std::int64_t> partner_id, std::optional<std::int64_t> category_id,
                                     const QString& description, const QString& note)
 {
@@ -329,19 +329,19 @@ void TransactionDialog::save_form()
         show_error(t(QStringLiteral("enter_amount")));
         return;
     }
-    const std::optional<double> parsed = numbers::parse_amount_within_limit(amount_text);
+    const std::optional<Money> parsed = Money::parse_within_limit(amount_text);
     if (!parsed) {
         show_error(t(QStringLiteral("invalid_amount")));
         return;
     }
-    double amount = *parsed;
-    if (amount < 0) {
+    Money amount = *parsed;
+    if (amount.is_negative()) {
         // Amounts are stored positive; a minus sign means the other direction.
-        amount = std::fabs(amount);
+        amount = amount.abs();
         set_direction_choice(direction_choice() == Direction::incoming ? Direction::outgoing : Direction::incoming);
-        const QString text = t(QStringLiteral("negative_amount_detected"), numbers::format_grouped(amount));
+        const QString text = t(QStringLiteral("negative_amount_detected"), amount.format_grouped());
         interactor().show_info(this, t(QStringLiteral("info")), text);
-    } else if (amount == 0) {
+    } else if (amount.is_zero()) {
         show_error(t(QStringLiteral("amount_not_zero")));
         return;
     }

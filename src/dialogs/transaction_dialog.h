@@ -59,7 +59,7 @@ private:
     void load_transaction_data();
     void load_series_data();
     // Saves a new or edited series; false when the rule's end date is wrong.
-    bool save_series(const QString& due_date, Direction direction, double amount,
+    bool save_series(const QString& due_date, Direction direction, const Money& amount,
                      std::optional<std::int64_t> partner_id, std::optional<std::int64_t> category_id,
                      const QString& description, const QString& note);
     void set_direction_choice(Direction direction);

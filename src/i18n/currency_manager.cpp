@@ -104,10 +104,24 @@ QString CurrencyManager::get_localized_name(const QString& code, const QString& 
     return code;
 }
 
+namespace {
+
+QString with_unit(const QString& number, const QString& currency, bool show_symbol)
+{
+    const QString unit = show_symbol ? CurrencyManager::get_currency_symbol(currency) : currency;
+    return number + QLatin1Char(' ') + unit;
+}
+
+} // namespace
+
 QString CurrencyManager::format_amount(double amount, const QString& currency, bool show_symbol)
 {
-    const QString unit = show_symbol ? get_currency_symbol(currency) : currency;
-    return numbers::format_grouped(amount) + QLatin1Char(' ') + unit;
+    return with_unit(numbers::format_grouped(amount), currency, show_symbol);
+}
+
+QString CurrencyManager::format_amount(const Money& amount, const QString& currency, bool show_symbol)
+{
+    return with_unit(amount.format_grouped(), currency, show_symbol);
 }
 
 bool CurrencyManager::is_valid_currency(const QString& code)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/money.h"
+
 #include <QString>
 
 #include <array>
@@ -42,6 +44,7 @@ public:
     // "1,234.50 din"; with show_symbol false the code is the unit: "5.00 JPY".
     static QString format_amount(double amount, const QString& currency = QStringLiteral("RSD"),
                                  bool show_symbol = true);
+    static QString format_amount(const Money& amount, const QString& currency, bool show_symbol = true);
     static bool is_valid_currency(const QString& code);
 };
 

@@ -126,7 +126,8 @@ public:
     void clear_all_user_data();
 
     // --- transactions ------------------------------------------------------
-    std::int64_t add_transaction(const QString& due_date, Direction direction, double amount,
+    // The amount's own currency, when it has one, must be `currency`.
+    std::int64_t add_transaction(const QString& due_date, Direction direction, const Money& amount,
                                  const QString& currency = QStringLiteral("RSD"),
                                  std::optional<std::int64_t> partner_id = std::nullopt,
                                  std::optional<std::int64_t> category_id = std::nullopt,
@@ -143,8 +144,10 @@ public:
     std::vector<TransactionLine> get_transaction_lines(const TransactionFilter& filters) const;
     std::optional<TransactionRecord> get_transaction_by_id(std::int64_t transaction_id) const;
     // Both throw NotFoundError, and write nothing, when no row has the id.
+    // An amount equal in cents to the stored one leaves the stored REAL as it
+    // is (a value with more decimals, written by another program, stays).
     void update_transaction(std::int64_t transaction_id, const QString& due_date, Direction direction,
-                            double amount, std::optional<std::int64_t> partner_id,
+                            const Money& amount, std::optional<std::int64_t> partner_id,
                             std::optional<std::int64_t> category_id, const std::optional<QString>& description,
                             const std::optional<QString>& note);
     void update_transaction_status(std::int64_t transaction_id, Status status,
@@ -207,11 +210,13 @@ public:
     int finish_catch_up();
 
     // --- balances, projections and urgency --------------------------------------
-    double get_current_balance() const;
-    double get_realized_balance(const std::optional<QString>& as_of_date = std::nullopt,
-                                const std::optional<QString>& currency = std::nullopt) const;
-    double get_net_realized_for_due_range(const QString& date_from, const QString& date_to,
-                                          const std::optional<QString>& currency = std::nullopt) const;
+    // The start balance (a setting, in no currency) and the balances built on
+    // it, in the asked currency.
+    Money get_current_balance() const;
+    Money get_realized_balance(const std::optional<QString>& as_of_date = std::nullopt,
+                               const std::optional<QString>& currency = std::nullopt) const;
+    Money get_net_realized_for_due_range(const QString& date_from, const QString& date_to,
+                                         const std::optional<QString>& currency = std::nullopt) const;
     ProjectionTotals get_projection_for_due_range(const QString& date_from, const QString& date_to,
                                                   const std::optional<QString>& currency = std::nullopt) const;
     // The days from `date_from` to `date_to` that have payments due in
@@ -271,7 +276,7 @@ public:
     // the payment keeps the rest, its due date and its status. Returns the new
     // row's id. std::invalid_argument unless 0 < amount < the open amount;
     // NotFoundError when the row is gone or settled.
-    std::int64_t add_partial_payment(std::int64_t transaction_id, double amount, const QString& paid_date);
+    std::int64_t add_partial_payment(std::int64_t transaction_id, const Money& amount, const QString& paid_date);
     // The parts of the payment this row belongs to, when it was paid in parts.
     std::optional<PaymentParts> get_payment_parts(std::int64_t transaction_id) const;
 

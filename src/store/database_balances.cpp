@@ -22,10 +22,11 @@ namespace {
 
 // A stored start balance that is not a number is an error to report, never
 // a reason to fall back to zero.
-double start_balance(SQLite::Database& connection)
+// The start balance belongs to no currency: it counts in whichever is asked.
+Money start_balance(SQLite::Database& connection)
 {
     const QString text = read_setting(connection, QStringLiteral("current_balance"), QStringLiteral("0"));
-    const auto value = numbers::parse_amount(text);
+    const auto value = Money::parse(text);
     if (!value) {
         throw ConversionError("current_balance is not a number: '" + text.toStdString() + "'");
     }
@@ -41,8 +42,8 @@ QString question_currency(SQLite::Database& connection, const std::optional<QStr
 }
 
 struct Sums {
-    double inflows = 0.0;
-    double outflows = 0.0;
+    Money inflows;
+    Money outflows;
 };
 
 Sums run_sums(SQLite::Database& connection, const std::string& sql, const QString& currency, const QString& first,
@@ -55,39 +56,39 @@ Sums run_sums(SQLite::Database& connection, const std::string& sql, const QStrin
         bind_text(query, 3, *second);
     }
     query.executeStep();
-    return {query.getColumn(0).getDouble(), query.getColumn(1).getDouble()};
+    return {store_detail::cents_of(query.getColumn(0), currency), store_detail::cents_of(query.getColumn(1), currency)};
 }
 
 } // namespace
 
-double Database::get_current_balance() const
+Money Database::get_current_balance() const
 {
     auto connection = get_connection();
     return translating([&] { return start_balance(*connection); });
 }
 
-double Database::get_realized_balance(const std::optional<QString>& as_of_date,
-                                      const std::optional<QString>& currency) const
+Money Database::get_realized_balance(const std::optional<QString>& as_of_date,
+                                     const std::optional<QString>& currency) const
 {
     const QString as_of = as_of_date ? *as_of_date : clock::today_text();
     auto connection = get_connection();
     return translating([&] {
         return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
-            const double start = start_balance(*connection);
+            const Money start = start_balance(*connection);
             SQLite::Statement realized(*connection, store_detail::totals_kept(*connection)
                                                         ? store_sql::kSumRealized
                                                         : store_sql::kSumRealizedFromRows.c_str());
             bind_text(realized, 1, code);
             bind_text(realized, 2, as_of);
             realized.executeStep();
-            return start + realized.getColumn(0).getDouble();
+            return start + store_detail::cents_of(realized.getColumn(0), code);
         });
     });
 }
 
-double Database::get_net_realized_for_due_range(const QString& date_from, const QString& date_to,
-                                                const std::optional<QString>& currency) const
+Money Database::get_net_realized_for_due_range(const QString& date_from, const QString& date_to,
+                                               const std::optional<QString>& currency) const
 {
     auto connection = get_connection();
     return translating([&] {
@@ -106,9 +107,9 @@ ProjectionTotals Database::get_projection_for_due_range(const QString& date_from
     return translating([&] {
         return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
-            const double start = start_balance(*connection);
+            const Money start = start_balance(*connection);
             const Sums sums = run_sums(*connection, store_sql::kSumDueRange, code, date_from, date_to);
-            return ProjectionTotals{sums.inflows, sums.outflows, start + sums.inflows - sums.outflows};
+            return ProjectionTotals{sums.inflows, sums.outflows, sums.inflows - sums.outflows + start};
         });
     });
 }
@@ -126,8 +127,9 @@ std::vector<DayFlow> Database::get_daily_flows(const QString& date_from, const Q
         bind_text(query, 3, currency);
         std::vector<DayFlow> flows;
         while (query.executeStep()) {
-            flows.push_back({QString::fromUtf8(query.getColumn(0).getText()), query.getColumn(1).getDouble(),
-                             query.getColumn(2).getDouble()});
+            flows.push_back({QString::fromUtf8(query.getColumn(0).getText()),
+                             store_detail::cents_of(query.getColumn(1), currency),
+                             store_detail::cents_of(query.getColumn(2), currency)});
         }
         return flows;
     });
@@ -144,8 +146,8 @@ ProjectionTotals Database::get_projection(int days, const std::optional<QString>
         return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const Sums sums = run_sums(*connection, store_sql::kSumOpen, code, from, to);
-            const double start = start_balance(*connection);
-            return ProjectionTotals{sums.inflows, sums.outflows, start + sums.inflows - sums.outflows};
+            const Money start = start_balance(*connection);
+            return ProjectionTotals{sums.inflows, sums.outflows, sums.inflows - sums.outflows + start};
         });
     });
 }
@@ -212,8 +214,9 @@ std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString&
             bind_text(realized, 1, except_currency);
             bind_text(realized, 2, today);
             while (realized.executeStep()) {
-                CurrencyFigures& row = by_code[QString::fromUtf8(realized.getColumn(0).getText())];
-                row.realized = realized.getColumn(1).getDouble();
+                const QString code = QString::fromUtf8(realized.getColumn(0).getText());
+                CurrencyFigures& row = by_code[code];
+                row.realized = store_detail::cents_of(realized.getColumn(1), code);
                 row.realized_rows = realized.getColumn(2).getInt64();
             }
             SQLite::Statement in_range(*connection, store_sql::kOtherCurrenciesInRange);
@@ -221,10 +224,11 @@ std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString&
             bind_text(in_range, 2, date_from);
             bind_text(in_range, 3, date_to);
             while (in_range.executeStep()) {
-                CurrencyFigures& row = by_code[QString::fromUtf8(in_range.getColumn(0).getText())];
-                row.net = in_range.getColumn(1).getDouble();
+                const QString code = QString::fromUtf8(in_range.getColumn(0).getText());
+                CurrencyFigures& row = by_code[code];
+                row.net = store_detail::cents_of(in_range.getColumn(1), code);
                 row.net_rows = in_range.getColumn(2).getInt64();
-                row.projected = in_range.getColumn(3).getDouble();
+                row.projected = store_detail::cents_of(in_range.getColumn(3), code);
                 row.projected_rows = in_range.getColumn(4).getInt64();
                 row.open_rows = in_range.getColumn(5).getInt64();
             }

@@ -18,6 +18,7 @@
 namespace tillwise {
 
 using store_detail::bind_id;
+using store_detail::bind_money;
 using store_detail::bind_text;
 using store_detail::translating;
 
@@ -66,8 +67,8 @@ StoredSeries read_series(SQLite::Statement& row)
     SeriesRecord& s = stored.record;
     s.id = row.getColumn(0).getInt64();
     s.direction = direction_from_code(row.getColumn(1).getString()).value_or(Direction::outgoing);
-    s.amount = row.getColumn(2).getDouble();
     s.currency = text(row, 3);
+    s.amount = store_detail::money_of(row.getColumn(2), s.currency);
     s.partner_id = optional_id(row, 4);
     s.category_id = optional_id(row, 5);
     s.description = optional_text(row, 6);
@@ -119,7 +120,7 @@ void require_valid(const SeriesRecord& series)
 void bind_series(SQLite::Statement& statement, const SeriesRecord& s)
 {
     statement.bind(1, direction_code(s.direction));
-    statement.bind(2, s.amount);
+    bind_money(statement, 2, s.amount);
     bind_text(statement, 3, s.currency);
     bind_id(statement, 4, s.partner_id);
     bind_id(statement, 5, s.category_id);
@@ -211,7 +212,7 @@ public:
         const QString due = dates::to_text(occurrence.due);
         bind_text(insert_transaction_, 1, due);
         insert_transaction_.bind(2, direction_code(s.direction));
-        insert_transaction_.bind(3, s.amount);
+        bind_money(insert_transaction_, 3, s.amount);
         bind_text(insert_transaction_, 4, s.currency);
         bind_id(insert_transaction_, 5, s.partner_id);
         bind_id(insert_transaction_, 6, s.category_id);

@@ -24,6 +24,7 @@
 namespace tillwise {
 
 using store_detail::bind_id;
+using store_detail::bind_money;
 using store_detail::bind_text;
 using store_detail::translating;
 
@@ -37,12 +38,6 @@ constexpr const char* kRowState =
     "quote(partner_id) || '|' || quote(category_id) || '|' || quote(description) || '|' || quote(note) || '|' || "
     "quote(paid_date) || '|' || (CASE WHEN status IN ('PAID', 'RECEIVED') THEN status ELSE 'OPEN' END) "
     "FROM transactions WHERE id = ?";
-
-// Money compares in whole cents, so that 0.1 + 0.2 is 0.3.
-long long cents(double amount)
-{
-    return std::llround(amount * 100.0);
-}
 
 const char* settled_code(const std::string& direction)
 {
@@ -69,7 +64,9 @@ const char* outcome_code(LineOutcome outcome)
 struct OpenRow {
     std::int64_t id = 0;
     std::string direction;
-    double amount = 0.0;
+    Money amount;
+    // The REAL as stored, which an undo writes back as it was.
+    double stored_amount = 0.0;
     std::string status;
     std::optional<QString> paid_date;
     std::optional<QString> updated_at;
@@ -98,17 +95,18 @@ OpenRow read_open_row(SQLite::Database& connection, std::int64_t id)
     OpenRow row;
     row.id = id;
     row.direction = read.getColumn(0).getString();
-    row.amount = read.getColumn(1).getDouble();
+    row.stored_amount = read.getColumn(1).getDouble();
     row.status = read.getColumn(2).getString();
     row.paid_date = optional_text(read.getColumn(3));
     row.updated_at = optional_text(read.getColumn(4));
     const QString due = QString::fromUtf8(read.getColumn(5).getText());
     const QString who = QString::fromUtf8(read.getColumn(6).getText());
     const QString currency = QString::fromUtf8(read.getColumn(7).getText());
+    row.amount = store_detail::money_of(read.getColumn(1), currency);
     if (row.status == status_code(Status::paid) || row.status == status_code(Status::received)) {
         throw NotFoundError("transaction " + std::to_string(id) + " is settled already");
     }
-    row.label = due + QStringLiteral(" · ") + who + QStringLiteral(" · ") + numbers::format_grouped(row.amount) +
+    row.label = due + QStringLiteral(" · ") + who + QStringLiteral(" · ") + row.amount.format_grouped() +
                 QLatin1Char(' ') + currency;
     return row;
 }
@@ -143,9 +141,9 @@ std::optional<int> edited_mark(SQLite::Database& connection, std::int64_t id)
 
 // Splits `amount` off the open row as a settled part paid on `paid_date`.
 // Returns the part's id.
-std::int64_t split_off(SQLite::Database& connection, const OpenRow& row, double amount, const QString& paid_date)
+std::int64_t split_off(SQLite::Database& connection, const OpenRow& row, const Money& amount, const QString& paid_date)
 {
-    if (!(amount > 0.0) || cents(amount) >= cents(row.amount)) {
+    if (amount <= Money{} || amount >= row.amount) {
         throw std::invalid_argument("a part must be more than nothing and less than the open amount");
     }
     // A part keeps the payment's due date, so the due range that held the
@@ -154,14 +152,15 @@ std::int64_t split_off(SQLite::Database& connection, const OpenRow& row, double 
                              "INSERT INTO transactions (due_date, direction, amount, currency, partner_id, category_id, "
                              "description, status, paid_date) SELECT due_date, direction, ?1, currency, partner_id, "
                              "category_id, description, ?2, ?3 FROM transactions WHERE id = ?4");
-    insert.bind(1, amount);
+    bind_money(insert, 1, amount);
     insert.bind(2, settled_code(row.direction));
     bind_text(insert, 3, paid_date);
     insert.bind(4, static_cast<int64_t>(row.id));
     insert.exec();
     const std::int64_t part = connection.getLastInsertRowid();
 
-    double original = row.amount;
+    // The whole as first recorded, copied as stored.
+    double original = row.stored_amount;
     {
         SQLite::Statement earlier(connection, "SELECT MAX(original_amount) FROM payment_parts WHERE open_id = ?");
         earlier.bind(1, static_cast<int64_t>(row.id));
@@ -177,7 +176,7 @@ std::int64_t split_off(SQLite::Database& connection, const OpenRow& row, double 
 
     SQLite::Statement rest(connection,
                            "UPDATE transactions SET amount = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?");
-    rest.bind(1, static_cast<double>(cents(row.amount) - cents(amount)) / 100.0);
+    bind_money(rest, 1, row.amount - amount);
     rest.bind(2, static_cast<int64_t>(row.id));
     rest.exec();
     return part;
@@ -204,7 +203,7 @@ public:
         if (before) {
             insert_.bind(4, before->status);
             bind_text(insert_, 5, before->paid_date);
-            insert_.bind(6, before->amount);
+            insert_.bind(6, before->stored_amount);
             bind_text(insert_, 7, before->updated_at);
         } else {
             for (int column = 4; column <= 7; ++column) {
@@ -398,7 +397,7 @@ Database::find_legacy_imported_lines(const std::vector<LegacyLineKey>& lines) co
         store_detail::read_unit(*connection, [&] {
             SQLite::Statement query(*connection,
                                     "SELECT import_id FROM statement_lines WHERE line_key = ? AND booking_date = ? "
-                                    "AND direction = ? AND round(amount * 100) = round(? * 100) "
+                                    "AND direction = ? AND round(amount * 100) = ? "
                                     "AND outcome <> 'SKIPPED'");
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 const LegacyLineKey& line = lines[i];
@@ -408,7 +407,7 @@ Database::find_legacy_imported_lines(const std::vector<LegacyLineKey>& lines) co
                 bind_text(query, 1, line.key);
                 bind_text(query, 2, line.booking_date);
                 query.bind(3, direction_code(line.direction));
-                query.bind(4, line.amount);
+                query.bind(4, static_cast<int64_t>(line.amount.cents()));
                 if (query.executeStep()) {
                     found.emplace(i, query.getColumn(0).getInt64());
                     claimed.insert(line.key);
@@ -526,7 +525,7 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                     const char* direction = direction_code(line.direction);
                     bind_text(create, 1, line.booking_date);
                     create.bind(2, direction);
-                    create.bind(3, line.amount);
+                    bind_money(create, 3, line.amount);
                     bind_text(create, 4, currency);
                     if (texts.isEmpty()) {
                         create.bind(5);
@@ -538,9 +537,9 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                     create.reset();
                     row_id = connection->getLastInsertRowid();
                     totals.add(*row_id);
-                    const QString label = line.booking_date + QStringLiteral(" · ") + texts.join(QStringLiteral(" · ")) +
-                                          QStringLiteral(" · ") + numbers::format_grouped(line.amount) +
-                                          QLatin1Char(' ') + currency;
+                    const QString label = line.booking_date + QStringLiteral(" · ") +
+                                          texts.join(QStringLiteral(" · ")) + QStringLiteral(" · ") +
+                                          line.amount.format_grouped() + QLatin1Char(' ') + currency;
                     log.record("CREATED", *row_id, nullptr, std::nullopt, label);
                 }
 
@@ -552,7 +551,7 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                 record_line.bind(3, line.source_line);
                 bind_text(record_line, 4, line.booking_date);
                 record_line.bind(5, direction_code(line.direction));
-                record_line.bind(6, line.amount);
+                bind_money(record_line, 6, line.amount);
                 bind_text(record_line, 7, line.currency);
                 bind_text(record_line, 8, line.description);
                 bind_text(record_line, 9, line.counterparty);
@@ -621,7 +620,7 @@ std::vector<UntouchedPayment> Database::undo_statement_import(std::int64_t impor
     });
 }
 
-std::int64_t Database::add_partial_payment(std::int64_t transaction_id, double amount, const QString& paid_date)
+std::int64_t Database::add_partial_payment(std::int64_t transaction_id, const Money& amount, const QString& paid_date)
 {
     auto connection = get_connection();
     return translating([&] {
@@ -646,19 +645,20 @@ std::optional<PaymentParts> Database::get_payment_parts(std::int64_t transaction
         }
         // Once the rest is settled too, the whole is paid.
         SQLite::Statement sum(*connection,
-                              "SELECT COUNT(t.id), COALESCE(SUM(t.amount), 0.0) + COALESCE((SELECT amount FROM "
-                              "transactions WHERE id = ?1 AND status IN ('PAID', 'RECEIVED')), 0.0), "
-                              "MAX(pp.original_amount), MAX(t.currency) FROM payment_parts pp JOIN transactions t "
-                              "ON t.id = pp.part_id WHERE pp.open_id = ?1");
+                              "SELECT COUNT(t.id), COALESCE(SUM(" + store_sql::rules::cents("t") +
+                                  "), 0) + COALESCE((SELECT " + store_sql::kCents +
+                                  " FROM transactions WHERE id = ?1 AND status IN ('PAID', 'RECEIVED')), 0), "
+                                  "MAX(pp.original_amount), MAX(t.currency) FROM payment_parts pp JOIN transactions t "
+                                  "ON t.id = pp.part_id WHERE pp.open_id = ?1");
         sum.bind(1, static_cast<int64_t>(open_id));
         if (!sum.executeStep() || sum.getColumn(0).getInt() == 0) {
             return std::nullopt;
         }
         PaymentParts parts;
         parts.open_id = open_id;
-        parts.paid = sum.getColumn(1).getDouble();
-        parts.original_amount = sum.getColumn(2).getDouble();
         parts.currency = QString::fromUtf8(sum.getColumn(3).getText());
+        parts.paid = store_detail::cents_of(sum.getColumn(1), parts.currency);
+        parts.original_amount = store_detail::money_of(sum.getColumn(2), parts.currency);
         return parts;
     });
 }

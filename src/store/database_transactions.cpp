@@ -7,11 +7,13 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace tillwise {
 
 using store_detail::bind_id;
+using store_detail::bind_money;
 using store_detail::bind_text;
 using store_detail::translating;
 
@@ -57,11 +59,15 @@ bool takes_part(const std::optional<std::int64_t>& value)
 
 } // namespace
 
-std::int64_t Database::add_transaction(const QString& due_date, Direction direction, double amount,
+std::int64_t Database::add_transaction(const QString& due_date, Direction direction, const Money& amount,
                                        const QString& currency, std::optional<std::int64_t> partner_id,
                                        std::optional<std::int64_t> category_id,
                                        const std::optional<QString>& description, const std::optional<QString>& note)
 {
+    if (!amount.currency().isEmpty() && amount.currency() != currency) {
+        throw std::invalid_argument("an amount in " + amount.currency().toStdString() + " for a row in " +
+                                    currency.toStdString());
+    }
     const Status status = open_status_for(due_date);
     auto connection = get_connection();
     return translating([&] {
@@ -71,7 +77,7 @@ std::int64_t Database::add_transaction(const QString& due_date, Direction direct
                                      "category_id, description, status, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
             bind_text(insert, 1, due_date);
             bind_code(insert, 2, direction_code(direction));
-            insert.bind(3, amount);
+            bind_money(insert, 3, amount);
             bind_text(insert, 4, currency);
             bind_id(insert, 5, partner_id);
             bind_id(insert, 6, category_id);
@@ -192,9 +198,9 @@ std::vector<TransactionLine> Database::get_transaction_lines(const TransactionFi
             line.direction = query.getColumn(2).getString() == direction_code(Direction::incoming)
                                  ? Direction::incoming
                                  : Direction::outgoing;
-            line.amount = query.getColumn(3).getDouble();
             const SQLite::Column currency = query.getColumn(4);
             line.currency = currencies.get(currency.getText(), currency.getBytes());
+            line.amount = store_detail::money_of(query.getColumn(3), line.currency);
             line.status = status_from_code(std::string_view(query.getColumn(5).getText())).value_or(Status::planned);
             line.description = store_detail::optional_text_of(query.getColumn(6));
             line.partner_name = store_detail::optional_text_of(query.getColumn(7));
@@ -219,7 +225,7 @@ std::optional<TransactionRecord> Database::get_transaction_by_id(std::int64_t tr
 }
 
 void Database::update_transaction(std::int64_t transaction_id, const QString& due_date, Direction direction,
-                                  double amount, std::optional<std::int64_t> partner_id,
+                                  const Money& amount, std::optional<std::int64_t> partner_id,
                                   std::optional<std::int64_t> category_id, const std::optional<QString>& description,
                                   const std::optional<QString>& note)
 {
@@ -239,12 +245,15 @@ void Database::update_transaction(std::int64_t transaction_id, const QString& du
             const Status status = current && is_settled(*current) ? *current : open_status_for(due_date);
 
             SQLite::Statement update(*connection,
-                                     "UPDATE transactions SET due_date = ?, direction = ?, amount = ?, partner_id = ?, "
-                                     "category_id = ?, description = ?, note = ?, status = ?, "
-                                     "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
+                                     "UPDATE transactions SET due_date = ?1, direction = ?2, amount = CASE WHEN " +
+                                         store_sql::kCents +
+                                         " = ?10 THEN amount ELSE ?3 END, partner_id = ?4, category_id = ?5, "
+                                         "description = ?6, note = ?7, status = ?8, updated_at = CURRENT_TIMESTAMP "
+                                         "WHERE id = ?9");
             bind_text(update, 1, due_date);
             bind_code(update, 2, direction_code(direction));
-            update.bind(3, amount);
+            bind_money(update, 3, amount);
+            update.bind(10, static_cast<int64_t>(amount.cents()));
             bind_id(update, 4, partner_id);
             bind_id(update, 5, category_id);
             bind_text(update, 6, description);

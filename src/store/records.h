@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/money.h"
 #include "util/recurrence.h"
 
 #include <QString>
@@ -34,7 +35,7 @@ struct TransactionRecord {
     std::int64_t id = 0;
     QString due_date;
     Direction direction = Direction::outgoing;
-    double amount = 0.0;
+    Money amount;
     QString currency;
     std::optional<std::int64_t> partner_id;
     std::optional<std::int64_t> category_id;
@@ -54,7 +55,7 @@ struct TransactionLine {
     std::int64_t id = 0;
     QString due_date;
     Direction direction = Direction::outgoing;
-    double amount = 0.0;
+    Money amount;
     QString currency;
     Status status = Status::planned;
     std::optional<QString> description;
@@ -97,7 +98,7 @@ struct CategoryRecord {
 struct SeriesRecord {
     std::int64_t id = 0;
     Direction direction = Direction::outgoing;
-    double amount = 0.0;
+    Money amount;
     QString currency = QStringLiteral("RSD");
     std::optional<std::int64_t> partner_id;
     std::optional<std::int64_t> category_id;
@@ -130,25 +131,26 @@ struct SeriesLink {
 // The money due on one day in one currency, every status counted.
 struct DayFlow {
     QString date;
-    double incoming = 0.0;
-    double outgoing = 0.0;
+    Money incoming;
+    Money outgoing;
 };
 
+// Sums in one currency; the projection includes the start balance.
 struct ProjectionTotals {
-    double inflows = 0.0;
-    double outflows = 0.0;
-    double projection = 0.0;
+    Money inflows;
+    Money outflows;
+    Money projection;
 };
 
 // One currency's money figures, unconverted and without the start balance
 // (which belongs to no currency), each with the number of rows it counts.
 struct CurrencyFigures {
     QString currency;
-    double realized = 0.0;  // settled up to a day
+    Money realized;         // settled up to a day
     long long realized_rows = 0; // settled rows up to that day
-    double net = 0.0;       // settled, due in a range
+    Money net;              // settled, due in a range
     long long net_rows = 0;
-    double projected = 0.0; // every row due in a range
+    Money projected;        // every row due in a range
     long long projected_rows = 0;
     long long open_rows = 0; // neither paid nor received, due in the range
 };
@@ -170,7 +172,7 @@ struct StatementLineEntry {
     int source_line = 0;
     QString booking_date;  // yyyy-MM-dd; the paid date of what it settles
     Direction direction = Direction::outgoing;
-    double amount = 0.0;
+    Money amount;
     QString currency;  // empty: the user's main currency
     QString description;
     QString counterparty;
@@ -185,7 +187,7 @@ struct LegacyLineKey {
     QString key;
     QString booking_date;
     Direction direction = Direction::outgoing;
-    double amount = 0.0;
+    Money amount;
 };
 
 struct StatementConfirmation {
@@ -217,8 +219,8 @@ struct UntouchedPayment {
 // A payment settled in parts, seen from any of its rows.
 struct PaymentParts {
     std::int64_t open_id = 0;     // the row that keeps the rest
-    double paid = 0.0;            // the parts settled so far
-    double original_amount = 0.0; // the whole payment before its first part
+    Money paid;                   // the parts settled so far
+    Money original_amount;        // the whole payment before its first part
     QString currency;
 };
 

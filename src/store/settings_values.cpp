@@ -18,7 +18,7 @@ std::optional<MinimumBalance> parse_minimum_balance(const QString& text)
     if (text.trimmed().isEmpty()) {
         return MinimumBalance{};
     }
-    const auto amount = numbers::parse_amount_within_limit(text);
+    const auto amount = Money::parse_within_limit(text);
     if (!amount) {
         return std::nullopt;
     }

@@ -4,6 +4,8 @@
 // check what a person types in Settings, what start-up finds, and what an
 // imported file holds.
 
+#include "util/money.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,7 +24,7 @@ std::optional<int> parse_soon_days(const QString& text);
 // dashboard. Empty (or blank) text means none; anything else must be an
 // amount the start balance could be. nullopt when the text is neither.
 struct MinimumBalance {
-    std::optional<double> amount; // none set
+    std::optional<Money> amount; // none set; in no currency
 };
 std::optional<MinimumBalance> parse_minimum_balance(const QString& text);
 

@@ -65,6 +65,21 @@ void bind_text(SQLite::Statement& statement, int index, const std::optional<QStr
     }
 }
 
+void bind_money(SQLite::Statement& statement, int index, const Money& amount)
+{
+    statement.bind(index, amount.to_real());
+}
+
+Money money_of(const SQLite::Column& column, const QString& currency)
+{
+    return Money::from_real(column.getDouble(), currency);
+}
+
+Money cents_of(const SQLite::Column& column, const QString& currency)
+{
+    return Money::from_cents(column.getInt64(), currency);
+}
+
 void bind_id(SQLite::Statement& statement, int index, const std::optional<std::int64_t>& value)
 {
     if (value) {
@@ -332,8 +347,8 @@ TransactionRecord TransactionReader::read()
     record.direction = statement_.getColumn(direction_).getString() == direction_code(Direction::incoming)
                            ? Direction::incoming
                            : Direction::outgoing;
-    record.amount = statement_.getColumn(amount_).getDouble();
     record.currency = repeated(currency_, currencies_);
+    record.amount = money_of(statement_.getColumn(amount_), record.currency);
     const SQLite::Column partner_id = statement_.getColumn(partner_id_);
     if (!partner_id.isNull()) {
         record.partner_id = partner_id.getInt64();

@@ -149,6 +149,12 @@ void bind_text(SQLite::Statement& statement, int index, const QString& value);
 void bind_text(SQLite::Statement& statement, int index, const std::optional<QString>& value);
 void bind_id(SQLite::Statement& statement, int index, const std::optional<std::int64_t>& value);
 
+// Amounts cross the REAL columns here and only here.
+void bind_money(SQLite::Statement& statement, int index, const Money& amount);
+Money money_of(const SQLite::Column& column, const QString& currency = {});
+// A sum of whole cents (an integer, or TOTAL's exact float of one).
+Money cents_of(const SQLite::Column& column, const QString& currency = {});
+
 // The value of a setting on an open connection, or nullopt without a row.
 // A NULL value reads as a null QString.
 std::optional<QString> read_setting(SQLite::Database& connection, const QString& key);

@@ -827,14 +827,15 @@ inline constexpr const char* kSelectOpenDue =
     "WHERE t.due_date >= ?1 AND t.due_date <= ?2 AND t.status NOT IN ('PAID', 'RECEIVED') "
     "ORDER BY t.due_date, t.id";
 
-// Each money question sums inflows and outflows in one pass; both columns
-// are 0 over no rows. Most rows share the default currency, so the currency
+// Each money question sums inflows and outflows in one pass, in whole cents
+// (each row rounded as the kept totals round it), so that no sum drifts;
+// both columns are 0 over no rows. Most rows share the default currency, so the currency
 // index would pick nearly the whole table one jump at a time: "+currency"
 // keeps the planner off it, leaving the due-date index for the ranges. The
 // open-ended realized balance reads the kept day totals instead.
 
 // ?1 currency, ?2 as-of date: the settled rows up to that day, less what
-// went out, in whole units.
+// went out, in whole cents.
 // The years before the as-of date's year, then that year's days up to it
 // (see year_totals::year_of).
 inline std::string realized_sum(const std::string& sum, const std::string& currency)
@@ -851,63 +852,58 @@ inline std::string realized_rows(const std::string& currency)
 {
     return realized_sum("TOTAL(settled_rows)", currency);
 }
-inline const std::string kSumRealized = "SELECT (" + realized_cents("?1") + ") / 100.0";
+inline const std::string kSumRealized = "SELECT " + realized_cents("?1");
 // The same from the rows, for a file whose totals are not kept (see
 // kCountDayTotalsTriggers), counted the same way.
 inline const std::string kSumRealizedFromRows = "SELECT TOTAL(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" +
                                                 kCents +
-                                                " END) / 100.0 "
+                                                " END) "
                                                 "FROM transactions NOT INDEXED WHERE currency = ?1 AND " +
                                                 kSettled + " AND " + kSettledDay + " <= ?2";
 
 // ?1 currency, ?2 from, ?3 to
+inline const std::string kSumInOut = "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN " + kCents +
+                                     " END), 0), COALESCE(SUM(CASE WHEN direction = 'OUT' THEN " + kCents +
+                                     " END), 0) ";
 inline const std::string kSumNetRealized =
-    "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
-    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 AND " +
-    kSettled;
+    kSumInOut + "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 AND " + kSettled;
 
 // ?1 currency, ?2 from, ?3 to
-inline constexpr const char* kSumDueRange =
-    "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
-    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3";
+inline const std::string kSumDueRange =
+    kSumInOut + "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3";
 
 // ?1 from, ?2 to, ?3 currency: one row per day with payments, every status
 // counted, every direction but 'IN' going out, from the kept totals.
 inline constexpr const char* kDailyFlows =
-    "SELECT day, due_in / 100.0, due_out / 100.0 FROM day_totals "
+    "SELECT day, due_in, due_out FROM day_totals "
     "WHERE currency = ?3 AND day >= ?1 AND day <= ?2 AND due_rows > 0 ORDER BY day";
 // The same from the covering index alone (the GROUP BY follows its order, so
 // nothing is sorted), while the totals' triggers are missing.
 inline const std::string kDailyFlowsFromRows =
     "SELECT due_date, TOTAL(CASE WHEN direction = 'IN' THEN " + kCents +
-    " END) / 100.0, "
+    " END), "
     "TOTAL(CASE WHEN direction = 'IN' THEN NULL ELSE " +
     kCents +
-    " END) / 100.0 FROM transactions "
+    " END) FROM transactions "
     "WHERE due_date >= ?1 AND due_date <= ?2 AND +currency = ?3 GROUP BY due_date ORDER BY due_date";
 
 // ?1 currency, ?2 from, ?3 to
 inline const std::string kSumOpen =
-    "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount END), 0.0), "
-    "COALESCE(SUM(CASE WHEN direction = 'OUT' THEN amount END), 0.0) "
-    "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 AND NOT " +
-    kSettled;
+    kSumInOut + "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 AND NOT " + kSettled;
 
 // The other currencies' own figures, for the lines beside the default
 // currency's; ?1 the default currency. Settled rows up to a day (?2), read
 // as the realized balance reads them, one currency at a time. Columns:
 // currency, sum, settled rows (only currencies that have some).
 inline const std::string kOtherCurrenciesRealized =
-    "SELECT currency, realized / 100.0, settled_rows FROM (SELECT currency, " + realized_cents("kept.currency") +
+    "SELECT currency, realized, settled_rows FROM (SELECT currency, " + realized_cents("kept.currency") +
     " AS realized, " + realized_rows("kept.currency") +
     " AS settled_rows FROM (SELECT DISTINCT currency FROM year_totals WHERE currency != ?1) kept) "
     "WHERE settled_rows > 0";
 // The same from the rows (see kSumRealizedFromRows): one pass over the file.
 inline const std::string kOtherCurrenciesRealizedFromRows =
     "SELECT currency, TOTAL(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" + kCents +
-    " END) / 100.0, "
+    " END), "
     "COUNT(*) FROM transactions NOT INDEXED WHERE currency != ?1 AND " + kSettled + " AND " + kSettledDay +
     " <= ?2 GROUP BY currency";
 
@@ -917,12 +913,10 @@ inline const std::string kOtherCurrenciesRealizedFromRows =
 inline const std::string kOtherCurrenciesInRange =
     "SELECT currency, "
     "COALESCE(SUM(CASE WHEN " +
-    kSettled +
-    " THEN (CASE WHEN direction = 'IN' THEN amount ELSE -amount END) END), "
-    "0.0), COUNT(CASE WHEN " +
-    kSettled +
+    kSettled + " THEN (CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" + kCents +
+    " END) END), 0), COUNT(CASE WHEN " + kSettled +
     " THEN 1 END), "
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN amount ELSE -amount END), 0.0), COUNT(*), "
+    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" + kCents + " END), 0), COUNT(*), "
     "COUNT(CASE WHEN status NOT IN ('PAID', 'RECEIVED') THEN 1 END) "
     "FROM transactions WHERE due_date >= ?2 AND due_date <= ?3 AND +currency != ?1 "
     "GROUP BY currency";

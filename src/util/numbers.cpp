@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace tillwise::numbers {
 namespace {
@@ -36,25 +37,30 @@ QString format_grouped(double value)
     // glibc's printf rounds the exact binary value with ties to even.
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    std::string digits(buffer);
-    std::string sign;
-    if (!digits.empty() && digits.front() == '-') {
-        sign = "-";
-        digits.erase(0, 1);
+    return group_digits(buffer);
+}
+
+QString group_digits(std::string_view decimal)
+{
+    std::string_view sign;
+    if (!decimal.empty() && decimal.front() == '-') {
+        sign = decimal.substr(0, 1);
+        decimal.remove_prefix(1);
     }
-    const auto point = digits.find('.');
-    std::string integer = digits.substr(0, point);
-    const std::string fraction = point == std::string::npos ? std::string() : digits.substr(point);
-    std::string grouped;
-    grouped.reserve(integer.size() + integer.size() / 3);
+    const auto point = decimal.find('.');
+    const std::string_view integer = decimal.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : decimal.substr(point);
+    std::string grouped(sign);
+    grouped.reserve(sign.size() + integer.size() + integer.size() / 3 + fraction.size());
     const std::size_t lead = integer.size() % 3;
     for (std::size_t i = 0; i < integer.size(); ++i) {
-        if (i != 0 && (i - lead) % 3 == 0 && i >= lead) {
+        if (i != 0 && i >= lead && (i - lead) % 3 == 0) {
             grouped.push_back(',');
         }
         grouped.push_back(integer[i]);
     }
-    return QString::fromStdString(sign + grouped + fraction);
+    grouped.append(fraction);
+    return QString::fromStdString(grouped);
 }
 
 std::optional<double> parse_amount(const QString& text)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace tillwise::numbers {
 
@@ -10,6 +11,9 @@ namespace tillwise::numbers {
 // Rounds the exact binary value, exact ties to the even digit (2.675 -> 2.67,
 // 0.125 -> 0.12); a negative value that rounds to zero keeps its sign (-0.00).
 QString format_grouped(double value);
+// A plain decimal ("-1234567.50") with "," between groups of three digits of
+// its whole part ("-1,234,567.50"): the grouping every shown amount uses.
+QString group_digits(std::string_view decimal);
 
 // The strict amount grammar: after blanks around it are dropped, an optional
 // sign, digits with an optional decimal point (digits on at least one side)

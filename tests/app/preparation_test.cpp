@@ -93,11 +93,11 @@ TEST_P(PreparingAnOlderFile, SaysWhatItPreparesWhileItRunsAndShowsTheFiguresAfte
         Database db(file);
         db.set_setting(QStringLiteral("language"), language);
         db.set_setting(QStringLiteral("current_balance"), QStringLiteral("100"));
-        const auto in = db.add_transaction(dates::to_text(kToday.addDays(-3)), Direction::incoming, 1500.25);
+        const auto in = db.add_transaction(dates::to_text(kToday.addDays(-3)), Direction::incoming, Money::from_real(1500.25));
         db.update_transaction_status(in, Status::received);
-        const auto out = db.add_transaction(dates::to_text(kToday.addDays(-2)), Direction::outgoing, 300.0);
+        const auto out = db.add_transaction(dates::to_text(kToday.addDays(-2)), Direction::outgoing, Money::from_real(300.0));
         db.update_transaction_status(out, Status::paid);
-        db.add_transaction(dates::to_text(kToday.addDays(4)), Direction::outgoing, 999.0);
+        db.add_transaction(dates::to_text(kToday.addDays(4)), Direction::outgoing, Money::from_real(999.0));
     }
     lose_kept_totals(file);
     ASSERT_TRUE(Database::needs_preparation(file));

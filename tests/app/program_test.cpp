@@ -150,7 +150,7 @@ TEST_F(Program, ADataFileThatCannotBeOpenedEndsTheStartWithStatus1)
 void make_data_file(const QString& path)
 {
     Database db(path);
-    db.add_transaction(QStringLiteral("2099-01-01"), Direction::incoming, 125.5);
+    db.add_transaction(QStringLiteral("2099-01-01"), Direction::incoming, Money::from_real(125.5));
 }
 
 // Every name in a folder.

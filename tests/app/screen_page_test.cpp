@@ -63,7 +63,7 @@ TEST_F(ScreenPageTest, EachCommittedWriteRefreshesOnceAndABatchOnce)
     EXPECT_EQ(screen->refreshes(), 1);
     {
         DataFile::Batch one_action(db->data_file());
-        const std::int64_t id = db->add_transaction(QStringLiteral("2024-03-16"), Direction::incoming, 10.0);
+        const std::int64_t id = db->add_transaction(QStringLiteral("2024-03-16"), Direction::incoming, Money::from_real(10.0));
         db->update_transaction_status(id, Status::received, QStringLiteral("2024-03-16"));
         EXPECT_EQ(screen->refreshes(), 1) << "nothing is announced while the batch is open";
     }
@@ -81,7 +81,7 @@ TEST_F(ScreenPageTest, WritesThatCommitNoChangeAnnounceNothing)
     StatementLineEntry created;
     created.line_key = QStringLiteral("k1");
     created.booking_date = QStringLiteral("2024-03-16");
-    created.amount = 5.0;
+    created.amount = Money::from_real(5.0);
     created.outcome = LineOutcome::created;
     StatementLineEntry gone = created;
     gone.line_key = QStringLiteral("k2");

@@ -91,7 +91,7 @@ protected:
     {
         Database db(path("tillwise.db"));
         SeriesRecord daily;
-        daily.amount = 1.0;
+        daily.amount = Money::from_real(1.0);
         daily.description = QStringLiteral("daily");
         daily.rule.unit = recurrence::Unit::day;
         daily.rule.start = clock::today();
@@ -278,7 +278,7 @@ TEST_F(Shell, OverdueSweepRunsBeforeTheFirstScreenIsBuilt)
     {
         clock::FixedClock clock(day);
         Database db(path("tillwise.db"));
-        id = db.add_transaction("2024-02-28", Direction::outgoing, 100.0);
+        id = db.add_transaction("2024-02-28", Direction::outgoing, Money::from_real(100.0));
         ASSERT_EQ(db.get_transaction_by_id(id)->status, Status::planned);
     }
     clock::FixedClock clock(day.addDays(1));
@@ -298,8 +298,8 @@ TEST_F(Shell, RowsOverdueAlreadyAreStampedAfterTheFirstPaint)
     {
         clock::FixedClock clock(day);
         Database db(path("tillwise.db"));
-        planned = db.add_transaction("2024-02-28", Direction::outgoing, 100.0);
-        overdue = db.add_transaction("2024-02-01", Direction::incoming, 50.0);
+        planned = db.add_transaction("2024-02-28", Direction::outgoing, Money::from_real(100.0));
+        overdue = db.add_transaction("2024-02-01", Direction::incoming, Money::from_real(50.0));
         RawFile(path("tillwise.db")).exec("UPDATE transactions SET updated_at = '2000-01-01 00:00:00'");
     }
     clock::FixedClock clock(day.addDays(1));
@@ -364,7 +364,7 @@ TEST_F(Shell, ACatchUpThatFailsStopsTheStart)
     {
         clock::FixedClock clock(day);
         Database db(path("tillwise.db"));
-        db.add_transaction("2024-02-28", Direction::outgoing, 100.0);
+        db.add_transaction("2024-02-28", Direction::outgoing, Money::from_real(100.0));
         // The one write the catch-up has to make fails.
         RawFile(path("tillwise.db"))
             .exec("CREATE TRIGGER refuse BEFORE UPDATE OF status ON transactions BEGIN "
@@ -512,7 +512,7 @@ TEST_F(Shell, HourlyRunSweepsRefreshesOnlyTheCurrentScreenAndRearms)
     std::int64_t id = 0;
     {
         Database db(path("tillwise.db"));
-        id = db.add_transaction("2024-12-31", Direction::incoming, 50.0);
+        id = db.add_transaction("2024-12-31", Direction::incoming, Money::from_real(50.0));
     }
     start(0);
     app->show_payments();

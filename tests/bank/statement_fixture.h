@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank/statement_reader.h"
+#include "support/money_values.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,7 +34,7 @@ inline void expect_lines(const std::vector<StatementLine>& lines, const std::vec
         EXPECT_EQ(line.source_line, want.source_line);
         EXPECT_EQ(line.booking_date, QString::fromUtf8(want.date));
         EXPECT_EQ(line.direction, want.direction);
-        EXPECT_DOUBLE_EQ(line.amount, want.amount);
+        EXPECT_EQ(line.amount, money(want.amount));
         EXPECT_EQ(line.currency, QString::fromUtf8(want.currency));
         EXPECT_EQ(line.description, QString::fromUtf8(want.description));
         EXPECT_EQ(line.counterparty, QString::fromUtf8(want.counterparty));

@@ -25,7 +25,7 @@ StatementLine bank_line(const char* date, double amount, const char* reference, 
     StatementLine line;
     line.booking_date = QString::fromLatin1(date);
     line.direction = Direction::outgoing;
-    line.amount = amount;
+    line.amount = Money::from_real(amount);
     line.currency = QStringLiteral("RSD");
     line.counterparty = QStringLiteral("Elektro");
     line.reference = QString::fromLatin1(reference);
@@ -95,7 +95,7 @@ TEST(StatementLineIdentity, OlderKeysOfLinesWithAReference)
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].key, QStringLiteral("ref:RSD:R-1"));
     EXPECT_EQ(keys[0].booking_date, QStringLiteral("2026-12-05"));
-    EXPECT_DOUBLE_EQ(keys[0].amount, 100.0);
+    EXPECT_EQ(keys[0].amount, money(100.0));
     EXPECT_TRUE(keys[1].key.isEmpty());
 }
 

@@ -17,7 +17,7 @@ TransactionRecord payment(std::int64_t id, const char* due, Direction direction,
     record.id = id;
     record.due_date = QString::fromLatin1(due);
     record.direction = direction;
-    record.amount = amount;
+    record.amount = Money::from_real(amount);
     record.currency = QString::fromLatin1(currency);
     if (partner) {
         record.partner_name = QString::fromUtf8(partner);
@@ -34,7 +34,7 @@ StatementLine line(const char* date, Direction direction, double amount, const c
     StatementLine l;
     l.booking_date = QString::fromLatin1(date);
     l.direction = direction;
-    l.amount = amount;
+    l.amount = Money::from_real(amount);
     l.counterparty = QString::fromUtf8(counterparty);
     l.description = QString::fromUtf8(description);
     l.currency = QString::fromLatin1(currency);

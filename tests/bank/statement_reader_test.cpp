@@ -502,7 +502,7 @@ TEST(StatementPreview, HoldsTheFirstRowsOnlyAndImportReadsTheRest)
     const ReadStatement statement = read_csv(bytes, prepared.layout, QStringLiteral("s.csv"));
     ASSERT_EQ(statement.lines.size(), 5000u);
     EXPECT_EQ(statement.lines.back().source_line, 5001);
-    EXPECT_DOUBLE_EQ(statement.lines.back().amount, 1.5);
+    EXPECT_EQ(statement.lines.back().amount, money(1.5));
 
     // Whole exactly when no row follows the last one held; blank lines are no rows.
     const QByteArray at_the_limit = long_statement(kPreviewRowLimit - 1);

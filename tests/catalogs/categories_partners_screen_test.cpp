@@ -279,7 +279,7 @@ TEST_F(CategoriesPartnersScreenTest, DeletingAPartnerAsksFirstAndKeepsItsTransac
 {
     db().add_partner("Alpha");
     const auto beta = db().add_partner("Beta");
-    const auto transaction = db().add_transaction("2026-01-10", Direction::outgoing, 50.0, "RSD", beta);
+    const auto transaction = db().add_transaction("2026-01-10", Direction::outgoing, Money::from_real(50.0), "RSD", beta);
     open_screen();
 
     w().delete_partner_button->click();
@@ -356,9 +356,9 @@ TEST_F(CategoriesPartnersScreenTest, DeletingACategoryInUseSaysHowManyPaymentsLo
             gorivo = category.name == "Gorivo" ? category.id : gorivo;
         }
         for (int i = 0; i < c.payments; ++i) {
-            db().add_transaction("2026-01-10", Direction::outgoing, 10.0 + i, "RSD", std::nullopt, kirija);
+            db().add_transaction("2026-01-10", Direction::outgoing, Money::from_real(10.0 + i), "RSD", std::nullopt, kirija);
         }
-        db().add_transaction("2026-01-11", Direction::outgoing, 99.0, "RSD", std::nullopt, gorivo); // another category's
+        db().add_transaction("2026-01-11", Direction::outgoing, Money::from_real(99.0), "RSD", std::nullopt, gorivo); // another category's
         open_screen();
         localization_->set_language(QString::fromUtf8(c.language));
         w().tabs->setCurrentIndex(1);

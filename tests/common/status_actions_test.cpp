@@ -109,7 +109,7 @@ protected:
 
     std::int64_t add(const char* due, Direction direction, double amount)
     {
-        return db_->add_transaction(QString::fromUtf8(due), direction, amount);
+        return db_->add_transaction(QString::fromUtf8(due), direction, Money::from_real(amount));
     }
 
     int row_of(std::int64_t id) const
@@ -263,7 +263,7 @@ TYPED_TEST(StatusActionsTest, AnsweringNoChangesAndRefreshesNothing)
     this->db_->update_transaction_status(id, Status::paid, QStringLiteral("2024-03-10"));
     this->build();
     // Written by another program: only a refresh would list it.
-    const auto unseen = Database(this->db_->db_path()).add_transaction("2024-03-21", Direction::outgoing, 1);
+    const auto unseen = Database(this->db_->db_path()).add_transaction("2024-03-21", Direction::outgoing, Money::from_real(1.0));
     this->select(id);
     this->interactor_.queue_answer(false);
     this->click(this->screen_->planned_button());

@@ -74,7 +74,7 @@ protected:
                      const std::optional<QString>& description = std::nullopt,
                      std::optional<std::int64_t> partner = std::nullopt)
     {
-        return db_->add_transaction(due, direction, amount, currency, partner, std::nullopt, description);
+        return db_->add_transaction(due, direction, Money::from_real(amount), currency, partner, std::nullopt, description);
     }
 
     // Choose a period the way a user does: arrow keys on the focused list.

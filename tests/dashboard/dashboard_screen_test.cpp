@@ -472,7 +472,7 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
 {
     DashboardScreen& screen = build();
     // Cancelled: a row another program wrote meanwhile stays unseen.
-    Database(db_->db_path()).add_transaction("2024-03-20", Direction::outgoing, 1);
+    Database(db_->db_path()).add_transaction("2024-03-20", Direction::outgoing, Money::from_real(1.0));
     QTest::mouseClick(screen.new_entry_button(), Qt::LeftButton);
     ASSERT_EQ(opener_.opened().size(), 1u);
     EXPECT_EQ(opener_.opened().at(0).kind, ScriptedDialogOpener::Kind::transaction);
@@ -482,7 +482,7 @@ TEST_F(DashboardScreenTest, NewEntryOpensTheDialogAndRefreshesOnlyAfterASave)
 
     // Saved: the dashboard refreshes.
     opener_.queue([](Database& db) {
-        db.add_transaction("2024-03-21", Direction::incoming, 99.5);
+        db.add_transaction("2024-03-21", Direction::incoming, Money::from_real(99.5));
         return true;
     });
     QTest::mouseClick(screen.new_entry_button(), Qt::LeftButton);

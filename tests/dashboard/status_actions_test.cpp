@@ -116,7 +116,7 @@ TEST_F(DashboardStatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheS
     MainWindow root;
     root.set_interactor(&interactor_);
     const QString db_path = path("shell.db");
-    Database(db_path).add_transaction("2024-03-20", Direction::outgoing, 100);
+    Database(db_path).add_transaction("2024-03-20", Direction::outgoing, Money::from_real(100));
     ScreenFactories factories{
         {ScreenKey::dashboard, real_screen<DashboardScreen>()},
         {ScreenKey::settings, real_screen<SettingsScreen>()},
@@ -157,7 +157,7 @@ TEST_F(DashboardStatusActionsTest, ActionsThatWriteNothingRefreshNothing)
     MainWindow root;
     root.set_interactor(&interactor_);
     const QString db_path = path("shell.db");
-    Database(db_path).add_transaction("2024-03-20", Direction::outgoing, 100);
+    Database(db_path).add_transaction("2024-03-20", Direction::outgoing, Money::from_real(100.0));
     TillwiseApp app(&root, {{ScreenKey::dashboard, real_screen<DashboardScreen>()}}, db_path);
     root.show();
     auto* dashboard = dynamic_cast<DashboardScreen*>(app.current_screen());

@@ -34,7 +34,7 @@ std::unique_ptr<DialogFrame> make_dialog(const QString& which, bool existing, QW
             record->id = 1;
             record->due_date = QStringLiteral("2024-01-01");
             record->direction = Direction::outgoing;
-            record->amount = 1;
+            record->amount = Money::from_real(1);
         }
         return std::make_unique<TransactionDialog>(parent, db, record, localization);
     }

@@ -106,7 +106,7 @@ TEST_F(DialogShellTest, WithoutACatalogueTheApplicationsOneIsUsed)
     record.id = 1;
     record.due_date = QStringLiteral("2024-01-01");
     record.direction = Direction::outgoing;
-    record.amount = 5;
+    record.amount = Money::from_real(5);
     TransactionDialog dialog(app_->screen_frame(), app_->db(), record, nullptr);
     EXPECT_EQ(&dialog.localization(), &app_->localization());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Edit Transaction"));
@@ -133,7 +133,7 @@ TEST_F(DialogShellTest, OpenerRunsTheRealDialogModallyUnlessAnotherIsInstalled)
     });
     EXPECT_TRUE(real.open_transaction_dialog(area(), db(), std::nullopt, &defaults_only()));
     ASSERT_EQ(db().get_transactions().size(), 1u);
-    EXPECT_DOUBLE_EQ(db().get_transactions()[0].amount, 12.5);
+    EXPECT_EQ(db().get_transactions()[0].amount, Money::from_real(12.5));
 
     // Escaped: false, and nothing more is stored.
     QTimer::singleShot(0, [] {

@@ -186,12 +186,12 @@ TEST_F(RepeatSectionTest, AnEndDateBeforeTheDueDateIsRefusedAndNothingIsSaved)
 TEST_F(RepeatSectionTest, TheEditFormSaysWhichSeriesAnOccurrenceBelongsTo)
 {
     SeriesRecord s;
-    s.amount = 100.0;
+    s.amount = Money::from_real(100.0);
     s.description = QStringLiteral("Rent");
     s.rule.month_day = 31;
     s.rule.start = QDate(2024, 3, 31);
     db().add_series(s);
-    const auto ordinary = db().add_transaction(QStringLiteral("2024-03-20"), Direction::incoming, 5.0);
+    const auto ordinary = db().add_transaction(QStringLiteral("2024-03-20"), Direction::incoming, Money::from_real(5.0));
 
     auto occurrence = open(db().get_transactions().back());
     EXPECT_EQ(occurrence->repeat_section(), nullptr);
@@ -205,7 +205,7 @@ TEST_F(RepeatSectionTest, TheEditFormSaysWhichSeriesAnOccurrenceBelongsTo)
 TEST_F(RepeatSectionTest, TheSeriesFormChangesTheSeriesAndItsOpenOccurrences)
 {
     SeriesRecord s;
-    s.amount = 100.0;
+    s.amount = Money::from_real(100.0);
     s.currency = QStringLiteral("EUR");
     s.description = QStringLiteral("Rent");
     s.rule.start = QDate(2024, 3, 20);
@@ -224,7 +224,7 @@ TEST_F(RepeatSectionTest, TheSeriesFormChangesTheSeriesAndItsOpenOccurrences)
     EXPECT_TRUE(boxes().calls().empty());
     EXPECT_TRUE(dialog.result_flag());
     for (const auto& t : db().get_transactions()) {
-        EXPECT_DOUBLE_EQ(t.amount, 120.0) << t.due_date.toStdString();
+        EXPECT_EQ(t.amount, Money::from_real(120.0)) << t.due_date.toStdString();
         EXPECT_EQ(t.currency, QStringLiteral("EUR"));
     }
     EXPECT_EQ(db().get_transactions().size(), 3u);

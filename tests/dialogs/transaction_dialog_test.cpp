@@ -284,7 +284,7 @@ TEST_P(TransactionSaveTest, ChecksInOrderThenWrites)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].due_date, QString::fromUtf8(c.due_date));
     EXPECT_EQ(rows[0].direction, direction_from_code(c.stored_direction));
-    EXPECT_DOUBLE_EQ(rows[0].amount, c.stored_amount);
+    EXPECT_EQ(rows[0].amount, Money::from_real(c.stored_amount));
     EXPECT_EQ(rows[0].partner_name.value_or(QString()), QString::fromUtf8(c.partner));
 }
 
@@ -311,7 +311,7 @@ TEST_F(TransactionDialogTest, NewTransactionStoresEveryFieldTrimmed)
     ASSERT_EQ(rows.size(), 1u);
     const TransactionRecord& row = rows[0];
     EXPECT_EQ(row.direction, Direction::incoming);
-    EXPECT_DOUBLE_EQ(row.amount, 1500.0);
+    EXPECT_EQ(row.amount, Money::from_real(1500.0));
     EXPECT_EQ(row.currency, QStringLiteral("RSD"));
     EXPECT_EQ(row.partner_id, partner);
     EXPECT_EQ(row.category_name, QStringLiteral("Plata"));
@@ -324,7 +324,7 @@ TEST_F(TransactionDialogTest, NewTransactionStoresEveryFieldTrimmed)
 TEST_F(TransactionDialogTest, NewTransactionTakesTheDefaultCurrencyAndAnEditKeepsItsOwn)
 {
     db().set_setting(QStringLiteral("default_currency"), QStringLiteral("EUR"));
-    const auto old_id = db().add_transaction(QStringLiteral("2024-03-20"), Direction::outgoing, 80.0,
+    const auto old_id = db().add_transaction(QStringLiteral("2024-03-20"), Direction::outgoing, Money::from_real(80.0),
                                              QStringLiteral("RSD"), std::nullopt, std::nullopt, QStringLiteral("Old"));
 
     auto fresh = open();
@@ -346,7 +346,7 @@ TEST_F(TransactionDialogTest, NewTransactionTakesTheDefaultCurrencyAndAnEditKeep
     for (const auto& row : rows) {
         if (row.id == old_id) {
             EXPECT_EQ(row.currency, QStringLiteral("RSD"));
-            EXPECT_DOUBLE_EQ(row.amount, 90.0);
+            EXPECT_EQ(row.amount, Money::from_real(90.0));
         } else {
             EXPECT_EQ(row.currency, QStringLiteral("EUR"));
         }
@@ -357,7 +357,7 @@ TEST_F(TransactionDialogTest, EditLoadsTheRecordAndUpdatesIt)
 {
     const auto partner = db().add_partner(QStringLiteral("Ana"));
     const auto id =
-        db().add_transaction(QStringLiteral("2024-04-01"), Direction::incoming, 1500.0, QStringLiteral("RSD"), partner,
+        db().add_transaction(QStringLiteral("2024-04-01"), Direction::incoming, Money::from_real(1500.0), QStringLiteral("RSD"), partner,
                              std::nullopt, QStringLiteral("Invoice 7"), QStringLiteral("call first"));
     db().update_transaction_status(id, Status::received, QStringLiteral("2024-03-10"));
     auto dialog = open(stored(id));

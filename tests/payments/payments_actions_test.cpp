@@ -86,7 +86,7 @@ TEST_F(PaymentsActionsTest, EditOpensTheDialogWithTheRecordAndRefreshesOnlyAfter
 
     const std::int64_t fuel = id_of("Fuel");
     opener_.queue([fuel](Database& db) {
-        db.update_transaction(fuel, QStringLiteral("2025-03-21"), Direction::outgoing, 65.0, std::nullopt,
+        db.update_transaction(fuel, QStringLiteral("2025-03-21"), Direction::outgoing, Money::from_real(65.0), std::nullopt,
                               std::nullopt, QStringLiteral("Fuel (diesel)"), std::nullopt);
         return true;
     });
@@ -115,7 +115,7 @@ TEST_F(PaymentsActionsTest, NewEntryOpensAnEmptyDialogAndRefreshesAfterASave)
 {
     opener_.queue([](Database& db) {
         // Not saved, while another program added a row: the list is not read again.
-        Database(db.db_path()).add_transaction(QStringLiteral("2025-03-18"), Direction::incoming, 10.0);
+        Database(db.db_path()).add_transaction(QStringLiteral("2025-03-18"), Direction::incoming, Money::from_real(10.0));
         return false;
     });
     click(screen_->new_entry_button());
@@ -124,7 +124,7 @@ TEST_F(PaymentsActionsTest, NewEntryOpensAnEmptyDialogAndRefreshesAfterASave)
     EXPECT_EQ(descriptions().size(), 7);
 
     opener_.queue([](Database& db) {
-        db.add_transaction(QStringLiteral("2025-03-19"), Direction::incoming, 15.0, QStringLiteral("RSD"),
+        db.add_transaction(QStringLiteral("2025-03-19"), Direction::incoming, Money::from_real(15.0), QStringLiteral("RSD"),
                            std::nullopt, std::nullopt, QStringLiteral("Walk-in sale"));
         return true;
     });

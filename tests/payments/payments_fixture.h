@@ -102,7 +102,7 @@ protected:
         const std::optional<std::int64_t> category_ref =
             category ? std::optional<std::int64_t>(category_id(QString::fromUtf8(category))) : std::nullopt;
         const std::optional<QString> note_text = note ? std::optional<QString>(QString::fromUtf8(note)) : std::nullopt;
-        const std::int64_t id = db().add_transaction(QString::fromUtf8(due), direction, amount,
+        const std::int64_t id = db().add_transaction(QString::fromUtf8(due), direction, Money::from_real(amount),
                                                      QString::fromUtf8(currency), partner, category_ref,
                                                      QString::fromUtf8(description), note_text);
         if (settled) {

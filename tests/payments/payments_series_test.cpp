@@ -10,11 +10,11 @@ namespace {
 TEST_F(PaymentsFixture, TheDetailsPaneNamesTheSeriesOfAnOccurrenceAndOnlyThen)
 {
     SeriesRecord rent;
-    rent.amount = 700.0;
+    rent.amount = Money::from_real(700.0);
     rent.description = QStringLiteral("Rent series");
     rent.rule.start = QDate(2025, 3, 20);
     db().add_series(rent);
-    db().add_transaction(QStringLiteral("2025-03-21"), Direction::outgoing, 5.0, QStringLiteral("RSD"), std::nullopt,
+    db().add_transaction(QStringLiteral("2025-03-21"), Direction::outgoing, Money::from_real(5.0), QStringLiteral("RSD"), std::nullopt,
                          std::nullopt, QStringLiteral("Plain one"));
     build();
 

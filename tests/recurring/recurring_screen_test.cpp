@@ -82,7 +82,7 @@ protected:
     std::int64_t add_rent(int max_count = 0)
     {
         SeriesRecord s;
-        s.amount = 500.0;
+        s.amount = Money::from_real(500.0);
         s.currency = QStringLiteral("EUR");
         s.description = QStringLiteral("Kirija");
         s.rule.last_day_of_month = true;
@@ -96,7 +96,7 @@ protected:
     {
         SeriesRecord s;
         s.direction = Direction::incoming;
-        s.amount = 20.0;
+        s.amount = Money::from_real(20.0);
         s.partner_id = db().add_partner(QStringLiteral("Brza pošta"));
         s.rule.unit = recurrence::Unit::week;
         s.rule.every = 2;
@@ -271,7 +271,7 @@ TEST_F(RecurringScreenTest, EditOpensTheSeriesFormOnTheSelectedSeries)
     click_row(1);
     dialogs_.queue([&](Database& store) {
         SeriesRecord changed = *store.get_series_by_id(rent);
-        changed.amount = 650.0;
+        changed.amount = Money::from_real(650.0);
         store.update_series(changed);
         return true;
     });

@@ -40,7 +40,7 @@ State read_state(Database& db)
             continue;
         }
         state.rows[match.captured(1).toInt()] =
-            Row{*record.description, QString::fromLatin1(direction_code(record.direction)), record.amount,
+            Row{*record.description, QString::fromLatin1(direction_code(record.direction)), record.amount.to_real(),
                 QString::fromLatin1(status_code(record.status)),
                 record.paid_date,    record.partner_name, record.due_date};
     }
@@ -157,7 +157,7 @@ void make_file(const QString& file, const QStringList& descriptions)
 {
     Database db(file);
     for (const QString& description : descriptions) {
-        db.add_transaction(QStringLiteral("2026-03-20"), Direction::outgoing, 10.0, QStringLiteral("RSD"),
+        db.add_transaction(QStringLiteral("2026-03-20"), Direction::outgoing, Money::from_real(10.0), QStringLiteral("RSD"),
                            std::nullopt, std::nullopt, description);
     }
 }

@@ -87,11 +87,11 @@ protected:
             Database seed(QString::fromLatin1(kDataFile));
             const auto elektro = seed.add_partner(QStringLiteral("Elektro"), QStringLiteral("vendor"));
             seed.add_partner(QStringLiteral("Kupac"), QStringLiteral("customer"));
-            seed.add_transaction(QStringLiteral("2026-03-17"), Direction::outgoing, 120.0, QStringLiteral("RSD"),
+            seed.add_transaction(QStringLiteral("2026-03-17"), Direction::outgoing, Money::from_real(120.0), QStringLiteral("RSD"),
                                  elektro, std::nullopt, QStringLiteral("Struja"));
-            seed.add_transaction(QStringLiteral("2026-03-20"), Direction::incoming, 900.0, QStringLiteral("RSD"),
+            seed.add_transaction(QStringLiteral("2026-03-20"), Direction::incoming, Money::from_real(900.0), QStringLiteral("RSD"),
                                  std::nullopt, std::nullopt, QStringLiteral("Faktura"));
-            seed.add_transaction(QStringLiteral("2026-03-10"), Direction::outgoing, 50.0, QStringLiteral("RSD"),
+            seed.add_transaction(QStringLiteral("2026-03-10"), Direction::outgoing, Money::from_real(50.0), QStringLiteral("RSD"),
                                  std::nullopt, std::nullopt, QStringLiteral("Zakup"));
         }
         write_bytes(path(QStringLiteral("other.db")), bytes_of(QString::fromLatin1(kDataFile)));
@@ -588,7 +588,7 @@ TEST_F(EventLoopSafety, ATransactionDialogThatCannotReadTheStoreLeavesNothingBeh
     record.id = 1;
     record.due_date = QStringLiteral("2026-03-17");
     record.direction = Direction::outgoing;
-    record.amount = 120.0;
+    record.amount = Money::from_real(120.0);
     for (const std::optional<TransactionRecord>& transaction :
          {std::optional<TransactionRecord>(), std::optional(record)}) {
         break_store();

@@ -34,7 +34,7 @@ TEST_F(FullDiskStore, EveryWriteFailsCleanlyAndLeavesTheFileAsItWas)
     {
         Database db(path);
         partner = db.add_partner(QStringLiteral("Elektro"), QStringLiteral("vendor"));
-        row = db.add_transaction(QStringLiteral("2099-01-10"), Direction::outgoing, 120.0, QStringLiteral("RSD"),
+        row = db.add_transaction(QStringLiteral("2099-01-10"), Direction::outgoing, Money::from_real(120.0), QStringLiteral("RSD"),
                                  partner, std::nullopt, QStringLiteral("Struja"));
     }
     const struct {
@@ -42,11 +42,11 @@ TEST_F(FullDiskStore, EveryWriteFailsCleanlyAndLeavesTheFileAsItWas)
         std::function<void(Database&)> write;
     } writes[] = {
         {"add", [](Database& db) {
-             db.add_transaction(QStringLiteral("2099-02-01"), Direction::incoming, 5.0, QStringLiteral("RSD"),
+             db.add_transaction(QStringLiteral("2099-02-01"), Direction::incoming, Money::from_real(5.0), QStringLiteral("RSD"),
                                 std::nullopt, std::nullopt, QStringLiteral("novo"));
          }},
         {"edit", [&](Database& db) {
-             db.update_transaction(row, QStringLiteral("2099-03-01"), Direction::outgoing, 99.0, partner,
+             db.update_transaction(row, QStringLiteral("2099-03-01"), Direction::outgoing, Money::from_real(99.0), partner,
                                    std::nullopt, QStringLiteral("izmena"), std::nullopt);
          }},
         {"status", [&](Database& db) {

@@ -25,7 +25,7 @@ protected:
     void seed(const std::function<void(Database&)>& more = {})
     {
         Database seed(QString::fromLatin1(kDataFile));
-        seed.add_transaction(QStringLiteral("2026-03-17"), Direction::outgoing, 120.0, QStringLiteral("RSD"),
+        seed.add_transaction(QStringLiteral("2026-03-17"), Direction::outgoing, Money::from_real(120.0), QStringLiteral("RSD"),
                              std::nullopt, std::nullopt, QStringLiteral("Struja"));
         if (more) {
             more(seed);
@@ -77,7 +77,7 @@ TEST_F(InterfaceFaults, TheTransactionDialogRefusesAmountsBeyondTheLargest)
         if (c.accepted) {
             EXPECT_FALSE(stayed_open);
             ASSERT_EQ(rows.size(), 1u);
-            EXPECT_DOUBLE_EQ(rows[0].amount, 999999999999.99);
+            EXPECT_EQ(rows[0].amount, Money::from_real(999999999999.99));
         } else {
             EXPECT_TRUE(stayed_open);
             EXPECT_TRUE(rows.empty());
@@ -101,7 +101,7 @@ TEST_F(InterfaceFaults, TheStartBalanceRefusesAmountsBeyondTheLargest)
         const auto call = ui_.single_call();
         if (c.accepted) {
             EXPECT_EQ(call.kind, Kind::info);
-            EXPECT_DOUBLE_EQ(db().get_current_balance(), QString::fromLatin1(c.typed).toDouble());
+            EXPECT_EQ(db().get_current_balance(), Money::from_real(QString::fromLatin1(c.typed).toDouble()));
         } else {
             EXPECT_EQ(call.kind, Kind::error);
             EXPECT_EQ(call.text, t("invalid_amount"));

@@ -31,7 +31,7 @@ protected:
         ShellTest::SetUp();
         {
             Database seed(QString::fromLatin1(kDataFile));
-            seed.add_transaction(QStringLiteral("2026-03-17"), Direction::outgoing, 120.0, QStringLiteral("RSD"),
+            seed.add_transaction(QStringLiteral("2026-03-17"), Direction::outgoing, Money::from_real(120.0), QStringLiteral("RSD"),
                                  std::nullopt, std::nullopt, QStringLiteral("Struja"));
         }
     }

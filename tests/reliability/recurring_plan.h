@@ -33,7 +33,7 @@ inline std::vector<SeriesRecord> recurring_plan()
     std::vector<SeriesRecord> plan;
     for (const Shape& shape : shapes) {
         SeriesRecord s;
-        s.amount = 10.0;
+        s.amount = Money::from_real(10.0);
         s.description = QString::fromLatin1(shape.name);
         s.rule.unit = shape.unit;
         s.rule.every = shape.every;

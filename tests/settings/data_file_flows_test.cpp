@@ -377,7 +377,7 @@ TEST_F(DataFileFlowsTest, ImportOfAnOlderFileMigratesIt)
     const auto moved = db().get_transaction_by_id(41);
     ASSERT_TRUE(moved.has_value());
     EXPECT_EQ(moved->status, Status::paid);
-    EXPECT_EQ(moved->amount, 1200.5);
+    EXPECT_EQ(moved->amount, Money::from_real(1200.5));
     EXPECT_EQ(moved->created_at, "2024-04-01 08:00:00");
     EXPECT_EQ(moved->partner_name, "Old partner");
     const auto definition = testing::read_column("tillwise.db", "SELECT sql FROM sqlite_master WHERE name = "
@@ -526,7 +526,7 @@ TEST_F(DataFileFlowsTest, ClearAllDataEmptiesTheFileAndKeepsThePreferences)
     clock::FixedClock fixed(QDate(2026, 2, 28));
     const auto partner = db().add_partner("Acme");
     db().add_category("Extra", "income");
-    db().add_transaction("2026-03-01", Direction::outgoing, 100.0, "RSD", partner);
+    db().add_transaction("2026-03-01", Direction::outgoing, Money::from_real(100.0), "RSD", partner);
     const std::pair<const char*, const char*> preferences[] = {
         {"language", "en"}, {"ui_theme", "dark"},         {"default_currency", "EUR"},
         {"soon_days", "9"}, {"current_balance", "100.5"}, {"tracking_start_date", "2025-01-01"}};

@@ -90,7 +90,7 @@ TEST_F(PaymentsPartsTest, APartPaidByHandIsLinkedOnBothRows)
     EXPECT_EQ(errors[0].text, QStringLiteral("Unesite iznos veći od nule i manji od 100,000.00."));
 
     const auto rest = stored("Faktura 13");
-    EXPECT_DOUBLE_EQ(rest.amount, 60000.0);
+    EXPECT_EQ(rest.amount, Money::from_real(60000.0));
     EXPECT_EQ(rest.status, Status::planned);
     const auto parts = db().get_transactions({.status = Status::received});
     ASSERT_EQ(parts.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(PaymentsPartsTest, UndoFromTheHistoryPutsThePaymentsBackAndNamesWhatChang
         line.line_key = QString::fromLatin1(key);
         line.booking_date = QStringLiteral("2025-03-15");
         line.direction = direction;
-        line.amount = amount;
+        line.amount = Money::from_real(amount);
         line.outcome = outcome;
         line.transaction_id = id;
         return line;
@@ -127,7 +127,7 @@ TEST_F(PaymentsPartsTest, UndoFromTheHistoryPutsThePaymentsBackAndNamesWhatChang
                             entry("c", Direction::incoming, 500.0, LineOutcome::matched, id_of("Faktura 12"))},
                            QStringLiteral("RSD"));
     // Faktura 12 is edited after its import.
-    db().update_transaction(id_of("Faktura 12"), QStringLiteral("2025-03-14"), Direction::incoming, 500.0, drugi_,
+    db().update_transaction(id_of("Faktura 12"), QStringLiteral("2025-03-14"), Direction::incoming, Money::from_real(500.0), drugi_,
                             std::nullopt, QStringLiteral("Faktura 12, ispravljena"), std::nullopt);
     PaymentsScreen& screen = build();
 
@@ -177,7 +177,7 @@ TEST_F(PaymentsPartsTest, ALockedDataFileIsToldInTheProgramsOneSentenceEverywher
     StatementLineEntry settled;
     settled.line_key = QStringLiteral("a");
     settled.booking_date = QStringLiteral("2025-03-15");
-    settled.amount = 120.50;
+    settled.amount = Money::from_real(120.50);
     settled.outcome = LineOutcome::matched;
     settled.transaction_id = id_of("Struja");
     db().confirm_statement(QStringLiteral("prvi.csv"), {settled}, QStringLiteral("RSD"));

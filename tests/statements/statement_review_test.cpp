@@ -31,7 +31,7 @@ protected:
         StatementLineEntry earlier;
         earlier.line_key = bank::line_keys(statement_.lines)[4];
         earlier.booking_date = QStringLiteral("2025-03-14");
-        earlier.amount = 9.99;
+        earlier.amount = Money::from_real(9.99);
         earlier.outcome = LineOutcome::created;
         db().confirm_statement(QStringLiteral("izvod-feb.csv"), {earlier}, QStringLiteral("RSD"));
     }
@@ -158,12 +158,12 @@ TEST_F(StatementReviewTest, TickedChangedAndAddedLinesAreWrittenOnConfirm)
     EXPECT_EQ(stored("Struja").paid_date, QStringLiteral("2025-03-15"));
     EXPECT_EQ(stored("Faktura 12").status, Status::received);
     EXPECT_EQ(stored("Faktura 11").status, Status::overdue);
-    EXPECT_DOUBLE_EQ(stored("Faktura 13").amount, 60000.0);
+    EXPECT_EQ(stored("Faktura 13").amount, Money::from_real(60000.0));
     EXPECT_EQ(stored("Faktura 13").status, Status::planned);
     const auto added = db().get_transactions({.search = QStringLiteral("Pekara")});
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].status, Status::paid);
-    EXPECT_DOUBLE_EQ(added[0].amount, 15.0);
+    EXPECT_EQ(added[0].amount, Money::from_real(15.0));
     const auto imports = db().get_statement_imports();
     ASSERT_EQ(imports.size(), 2u);
     EXPECT_EQ(imports[0].line_count, 4); // the kiosk line belongs to the earlier import
@@ -216,7 +216,7 @@ TEST_F(StatementReviewTest, ANewBillUnderARecurringReferenceIsNoLineImportedBefo
             StatementLineEntry recorded;
             recorded.line_key = QStringLiteral("ref::97 11-0331-2027");
             recorded.booking_date = QStringLiteral("2025-02-05");
-            recorded.amount = 12345.67;
+            recorded.amount = Money::from_real(12345.67);
             recorded.outcome = LineOutcome::created;
             db().confirm_statement(QStringLiteral("izvod-feb.csv"), {recorded}, QStringLiteral("RSD"));
         } else {

@@ -35,7 +35,7 @@ protected:
         bank::StatementLine l;
         l.booking_date = QString::fromLatin1(date);
         l.direction = direction;
-        l.amount = amount;
+        l.amount = Money::from_real(amount);
         l.counterparty = QString::fromUtf8(counterparty);
         l.description = QString::fromUtf8(description);
         return l;

@@ -37,20 +37,20 @@ protected:
 
 void expect_totals(const ProjectionTotals& totals, double inflows, double outflows, double projection)
 {
-    EXPECT_DOUBLE_EQ(totals.inflows, inflows);
-    EXPECT_DOUBLE_EQ(totals.outflows, outflows);
-    EXPECT_DOUBLE_EQ(totals.projection, projection);
+    EXPECT_EQ(totals.inflows, money(inflows));
+    EXPECT_EQ(totals.outflows, money(outflows));
+    EXPECT_EQ(totals.projection, money(projection));
 }
 
 } // namespace
 
 TEST_F(BalancesTest, WithoutTransactionsEveryQuestionStartsFromTheStartBalance)
 {
-    EXPECT_DOUBLE_EQ(db().get_current_balance(), 0.0);
+    EXPECT_EQ(db().get_current_balance(), money(0.0));
     db().set_setting("current_balance", "-250.75");
     for (const std::optional<QString>& currency : {std::optional<QString>(), std::optional<QString>("EUR")}) {
-        EXPECT_DOUBLE_EQ(db().get_realized_balance(std::nullopt, currency), -250.75);
-        EXPECT_DOUBLE_EQ(db().get_net_realized_for_due_range("2026-03-01", "2026-03-31", currency), 0.0);
+        EXPECT_EQ(db().get_realized_balance(std::nullopt, currency), money(-250.75));
+        EXPECT_EQ(db().get_net_realized_for_due_range("2026-03-01", "2026-03-31", currency), money(0.0));
         expect_totals(db().get_projection_for_due_range("2026-03-01", "2026-03-31", currency), 0, 0, -250.75);
         expect_totals(db().get_projection(30, std::nullopt, std::nullopt, currency), 0, 0, -250.75);
     }
@@ -78,21 +78,21 @@ TEST_F(BalancesTest, EachQuestionCountsItsOwnRows)
     const QString from = "2026-03-01";
     const QString to = "2026-03-31";
 
-    EXPECT_DOUBLE_EQ(db().get_realized_balance(std::nullopt, QStringLiteral("RSD")), 1000.5 + 205 - 90);
-    EXPECT_DOUBLE_EQ(db().get_realized_balance(QStringLiteral("2026-03-16"), QStringLiteral("RSD")),
-                     1000.5 + 1205 - 90);
-    EXPECT_DOUBLE_EQ(db().get_net_realized_for_due_range(from, to, QStringLiteral("RSD")), 1205 - 340);
+    EXPECT_EQ(db().get_realized_balance(std::nullopt, QStringLiteral("RSD")), money(1000.5 + 205 - 90));
+    EXPECT_EQ(db().get_realized_balance(QStringLiteral("2026-03-16"), QStringLiteral("RSD")),
+              money(1000.5 + 1205 - 90));
+    EXPECT_EQ(db().get_net_realized_for_due_range(from, to, QStringLiteral("RSD")), money(1205 - 340));
     expect_totals(db().get_projection_for_due_range(from, to, QStringLiteral("RSD")), 1290, 373, 1000.5 + 1290 - 373);
     expect_totals(db().get_projection(7, from, to, QStringLiteral("RSD")), 85, 33, 1000.5 + 85 - 33);
 
     // Absent currency means the default currency; an empty one means none.
-    EXPECT_DOUBLE_EQ(db().get_realized_balance(), 1000.5 + 205 - 90);
+    EXPECT_EQ(db().get_realized_balance(), money(1000.5 + 205 - 90));
     db().set_setting("default_currency", "EUR");
-    EXPECT_DOUBLE_EQ(db().get_realized_balance(), 1000.5 + 500);
-    EXPECT_DOUBLE_EQ(db().get_net_realized_for_due_range(from, to), 500);
+    EXPECT_EQ(db().get_realized_balance(), money(1000.5 + 500));
+    EXPECT_EQ(db().get_net_realized_for_due_range(from, to), money(500));
     expect_totals(db().get_projection_for_due_range(from, to), 500, 9, 1000.5 + 500 - 9);
     expect_totals(db().get_projection(0, from, to), 0, 9, 1000.5 - 9);
-    EXPECT_DOUBLE_EQ(db().get_realized_balance(std::nullopt, QString()), 1000.5);
+    EXPECT_EQ(db().get_realized_balance(std::nullopt, QString()), money(1000.5));
 }
 
 TEST_F(BalancesTest, OpenProjectionDefaultsToTodayThroughTodayPlusDays)
@@ -132,8 +132,8 @@ TEST_F(BalancesTest, AStoredStartBalanceThatIsNoNumberFailsEveryQuestionThatRead
                        : std::string("UPDATE settings SET value = NULL WHERE key = 'current_balance'"));
         const std::string label = c.stored ? c.stored : "NULL";
         if (c.value) {
-            EXPECT_DOUBLE_EQ(db().get_current_balance(), *c.value) << label;
-            EXPECT_DOUBLE_EQ(db().get_realized_balance(), *c.value) << label;
+            EXPECT_EQ(db().get_current_balance(), money(*c.value)) << label;
+            EXPECT_EQ(db().get_realized_balance(), money(*c.value)) << label;
         } else {
             for (const auto& [name, read] : readers) {
                 EXPECT_THROW(read(), ConversionError) << label << " " << name;
@@ -143,7 +143,7 @@ TEST_F(BalancesTest, AStoredStartBalanceThatIsNoNumberFailsEveryQuestionThatRead
         }
     }
     raw().exec("DELETE FROM settings WHERE key = 'current_balance'");
-    EXPECT_DOUBLE_EQ(db().get_current_balance(), 0.0);
+    EXPECT_EQ(db().get_current_balance(), money(0.0));
 }
 
 TEST_F(BalancesTest, UrgentListPutsOverdueFirstThenOpenRowsDueWithinSoonDays)
@@ -162,7 +162,7 @@ TEST_F(BalancesTest, UrgentListPutsOverdueFirstThenOpenRowsDueWithinSoonDays)
     auto amounts = [](const std::vector<TransactionRecord>& records) {
         std::vector<double> result;
         for (const auto& record : records) {
-            result.push_back(record.amount);
+            result.push_back(record.amount.to_real());
         }
         return result;
     };
@@ -216,9 +216,10 @@ TEST_F(BalancesTest, OtherCurrencyFiguresAgreeWithTheSingleCurrencyQuestions)
     for (const CurrencyFigures& figure : figures) {
         SCOPED_TRACE(figure.currency.toStdString());
         codes << figure.currency;
-        EXPECT_DOUBLE_EQ(figure.realized, db().get_realized_balance(today, figure.currency) - 250);
-        EXPECT_DOUBLE_EQ(figure.net, db().get_net_realized_for_due_range(from, to, figure.currency));
-        EXPECT_DOUBLE_EQ(figure.projected, db().get_projection_for_due_range(from, to, figure.currency).projection - 250);
+        EXPECT_EQ(figure.realized, db().get_realized_balance(today, figure.currency) - money(250));
+        EXPECT_EQ(figure.net, db().get_net_realized_for_due_range(from, to, figure.currency));
+        EXPECT_EQ(figure.projected,
+                  db().get_projection_for_due_range(from, to, figure.currency).projection - money(250));
     }
     EXPECT_EQ(codes, QStringList({"EUR", "USD"}));
     const CurrencyFigures& eur = figures[0];
@@ -234,7 +235,7 @@ TEST_F(BalancesTest, OtherCurrencyFiguresAgreeWithTheSingleCurrencyQuestions)
     const std::vector<CurrencyFigures> april = db().get_other_currency_figures("RSD", today, "2024-04-01", "2024-04-30");
     ASSERT_EQ(april.size(), 2u);
     EXPECT_EQ(april[0].projected_rows, 0);
-    EXPECT_DOUBLE_EQ(april[0].realized, 70);
+    EXPECT_EQ(april[0].realized, money(70));
     EXPECT_EQ(db().get_other_currency_figures("EUR", today, "2024-04-01", "2024-04-30").size(), 2u); // RSD, USD
 
     // A file whose settled totals are no longer kept is answered from its
@@ -245,7 +246,7 @@ TEST_F(BalancesTest, OtherCurrencyFiguresAgreeWithTheSingleCurrencyQuestions)
     for (std::size_t i = 0; i < figures.size(); ++i) {
         SCOPED_TRACE(figures[i].currency.toStdString());
         EXPECT_EQ(from_rows[i].currency, figures[i].currency);
-        EXPECT_DOUBLE_EQ(from_rows[i].realized, figures[i].realized);
+        EXPECT_EQ(from_rows[i].realized, figures[i].realized);
         EXPECT_EQ(from_rows[i].realized_rows, figures[i].realized_rows);
     }
 }

@@ -125,9 +125,10 @@ TEST_F(StoreTest, DeletingAPartnerOrCategoryDetachesItsTransactions)
     const auto category = db().add_category("Marketing");
     std::vector<std::int64_t> named;
     for (int i = 0; i < 3; ++i) {
-        named.push_back(db().add_transaction(day(i), Direction::incoming, 10.0 + i, "RSD", ana, category));
+        named.push_back(
+            db().add_transaction(day(i), Direction::incoming, Money::from_real(10.0 + i), "RSD", ana, category));
     }
-    const auto unrelated = db().add_transaction(day(1), Direction::outgoing, 1.0, "RSD", other, 2);
+    const auto unrelated = db().add_transaction(day(1), Direction::outgoing, Money::from_real(1.0), "RSD", other, 2);
 
     db().delete_partner(ana);
     db().delete_category(category);
@@ -162,7 +163,7 @@ TEST_F(StoreTest, ADeleteThatFailsLeavesItsTransactionsAttached)
 {
     const auto partner = db().add_partner("Zaštićen");
     const auto category = db().add_category("Zaštićena");
-    const auto id = db().add_transaction(day(1), Direction::incoming, 1.0, "RSD", partner, category);
+    const auto id = db().add_transaction(day(1), Direction::incoming, Money::from_real(1.0), "RSD", partner, category);
     // Another program's rule that refuses the second step of the delete.
     raw().exec("CREATE TRIGGER keep_partner BEFORE DELETE ON partners BEGIN SELECT RAISE(ABORT, 'kept'); END;"
                "CREATE TRIGGER keep_category BEFORE DELETE ON categories BEGIN SELECT RAISE(ABORT, 'kept'); END;");

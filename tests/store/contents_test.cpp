@@ -25,8 +25,9 @@ protected:
     void fill()
     {
         const auto partner = db().add_partner("Ana");
-        db().add_transaction(day(-2), Direction::incoming, 120.5, "RSD", partner, 1, QStringLiteral("Faktura"));
-        const auto paid = db().add_transaction(day(3), Direction::outgoing, 99.0);
+        db().add_transaction(day(-2), Direction::incoming, Money::from_real(120.5), "RSD", partner, 1,
+                             QStringLiteral("Faktura"));
+        const auto paid = db().add_transaction(day(3), Direction::outgoing, Money::from_real(99.0));
         db().update_transaction_status(paid, Status::paid, day(0));
         db().set_setting("current_balance", "-1500.25");
     }

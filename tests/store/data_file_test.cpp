@@ -65,8 +65,8 @@ void make_damaged_index(const QString& name)
     {
         Database file(name);
         for (int i = 1; i <= 4; ++i) {
-            file.add_transaction("2026-03-0" + QString::number(i), Direction::outgoing, i, "RSD", std::nullopt, std::nullopt,
-                                 QStringLiteral("Red %1").arg(i));
+            file.add_transaction("2026-03-0" + QString::number(i), Direction::outgoing, Money::from_real(i), "RSD",
+                                 std::nullopt, std::nullopt, QStringLiteral("Red %1").arg(i));
         }
     }
     RawFile raw(name);
@@ -93,7 +93,7 @@ TEST_F(DataFileTest, ARefusedImportChangesNoFileNotEvenTheSafetyCopies)
     make_file("text_amount.db", "Text amount");
     {
         Database spoiled(QStringLiteral("text_amount.db"));
-        spoiled.add_transaction("2026-03-01", Direction::incoming, 10.0);
+        spoiled.add_transaction("2026-03-01", Direction::incoming, Money::from_real(10.0));
     }
     RawFile(path("text_amount.db")).exec("UPDATE transactions SET amount = 'deset'");
     make_damaged_index("damaged.db");

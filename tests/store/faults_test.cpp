@@ -25,12 +25,15 @@ using Operation = std::pair<const char*, std::function<void(Database&)>>;
 std::vector<Operation> writes()
 {
     return {
-        {"add_transaction", [](Database& db) { db.add_transaction("2026-04-01", Direction::incoming, 1.0); }},
+        {"add_transaction",
+         [](Database& db) { db.add_transaction("2026-04-01", Direction::incoming, Money::from_real(1.0)); }},
         {"update_transaction",
          [](Database& db) {
-             db.update_transaction(1, "2026-01-01", Direction::outgoing, 2.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+             db.update_transaction(1, "2026-01-01", Direction::outgoing, Money::from_real(2.0), std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt);
          }},
-        {"update_transaction_status", [](Database& db) { db.update_transaction_status(1, Status::paid, "2026-03-15"); }},
+        {"update_transaction_status",
+         [](Database& db) { db.update_transaction_status(1, Status::paid, "2026-03-15"); }},
         {"delete_transaction", [](Database& db) { db.delete_transaction(1); }},
         {"set_setting", [](Database& db) { db.set_setting("language", "en"); }},
         {"update_overdue_status", [](Database& db) { db.update_overdue_status(); }},
@@ -154,7 +157,8 @@ TEST_F(StoreTest, APathThatLooksLikeAUriIsStillAPlainFile)
 TEST_F(StoreTest, AFileLockedByAnotherProgramFailsEveryOperationAndWritesNothing)
 {
     const auto partner = db().add_partner("Ana");
-    db().add_transaction(day(-3), Direction::outgoing, 10.0, "RSD", partner, 1, QStringLiteral("zaključano"));
+    db().add_transaction(day(-3), Direction::outgoing, Money::from_real(10.0), "RSD", partner, 1,
+                         QStringLiteral("zaključano"));
     auto other = raw();
     const auto before = everything(other);
 
@@ -206,7 +210,7 @@ TEST_F(StoreTest, AFileLockedByAnotherProgramFailsEveryOperationAndWritesNothing
 
 TEST_F(StoreTest, AnOperationWaitsForAShortLockInsteadOfFailing)
 {
-    const auto id = db().add_transaction(day(1), Direction::incoming, 10.0);
+    const auto id = db().add_transaction(day(1), Direction::incoming, Money::from_real(10.0));
     LockWaitWatch watch;
     Database patient(QStringLiteral("tillwise.db"), 60000);
     auto other = raw();
@@ -236,14 +240,14 @@ TEST_F(StoreTest, AMissingTableIsAnOperationalError)
     } catch (const OperationalError& error) {
         EXPECT_STREQ(error.what(), "no such table: transactions");
     }
-    EXPECT_THROW(db().add_transaction(day(1), Direction::incoming, 1.0), OperationalError);
+    EXPECT_THROW(db().add_transaction(day(1), Direction::incoming, Money::from_real(1.0)), OperationalError);
     EXPECT_THROW(db().get_realized_balance(), OperationalError);
 }
 
 TEST_F(StoreTest, AWriteThatFailsHalfwayCommitsNothing)
 {
     const auto partner = db().add_partner("Ana");
-    db().add_transaction(day(1), Direction::incoming, 5.0, "RSD", partner, 1);
+    db().add_transaction(day(1), Direction::incoming, Money::from_real(5.0), "RSD", partner, 1);
     db().set_setting("current_balance", "77.0");
     auto file = raw();
     // Another program's rule refuses the reset's last step, after the deletes

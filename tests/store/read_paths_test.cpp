@@ -157,7 +157,7 @@ TEST_F(StoreTest, ASharedReadOpensTheFileOnceAndItsReadsGiveWhatTheyGiveAlone)
     const auto read_all = [&] {
         std::vector<std::string> answers;
         answers.push_back(db().get_setting(QStringLiteral("default_currency")).toStdString());
-        answers.push_back(std::to_string(db().get_realized_balance(QStringLiteral("2026-03-15"))));
+        answers.push_back(db().get_realized_balance(QStringLiteral("2026-03-15")).plain_text().toStdString());
         answers.push_back(std::to_string(db().get_other_currency_figures(QStringLiteral("RSD"), QStringLiteral("2026-03-15"),
                                                                          QStringLiteral("2026-03-01"),
                                                                          QStringLiteral("2026-03-31"))
@@ -188,15 +188,16 @@ TEST_F(StoreTest, ASharedReadOpensTheFileOnceAndItsReadsGiveWhatTheyGiveAlone)
 
 TEST_F(StoreTest, AWriteInsideASharedReadIsRefusedAndWritesNothing)
 {
-    db().add_transaction(QStringLiteral("2026-03-20"), Direction::outgoing, 100.0);
+    db().add_transaction(QStringLiteral("2026-03-20"), Direction::outgoing, Money::from_real(100.0));
     {
         const Database::SharedRead reading(db());
-        EXPECT_THROW(db().add_transaction(QStringLiteral("2026-03-21"), Direction::outgoing, 200.0), std::logic_error);
+        EXPECT_THROW(db().add_transaction(QStringLiteral("2026-03-21"), Direction::outgoing, Money::from_real(200.0)),
+                     std::logic_error);
         EXPECT_ANY_THROW(db().set_setting(QStringLiteral("soon_days"), QStringLiteral("9")));
         EXPECT_EQ(db().get_transactions().size(), 1u);
     }
     // Once it ends, the file takes writes again and holds nothing of the refused ones.
     EXPECT_EQ(db().get_setting(QStringLiteral("soon_days"), QStringLiteral("3")), QStringLiteral("3"));
-    db().add_transaction(QStringLiteral("2026-03-22"), Direction::outgoing, 300.0);
+    db().add_transaction(QStringLiteral("2026-03-22"), Direction::outgoing, Money::from_real(300.0));
     EXPECT_EQ(db().get_transactions().size(), 2u);
 }

@@ -191,7 +191,8 @@ TEST_F(StoreTest, OverdueSweepMovesOnlyOpenRowsDueBeforeToday)
     auto file = raw();
     std::vector<std::int64_t> ids;
     for (const auto& row : rows) {
-        const auto id = db().add_transaction(day(0), direction_from_code(row.direction).value(), 10.0);
+        const auto id =
+            db().add_transaction(day(0), direction_from_code(row.direction).value(), Money::from_real(10.0));
         file.exec("UPDATE transactions SET due_date = '" + day(row.due_offset).toStdString() + "', status = '" +
                   row.status +
                   "', paid_date = '2026-01-01', updated_at = '2000-01-01 00:00:00' WHERE id = " + std::to_string(id));
@@ -211,7 +212,7 @@ TEST_F(StoreTest, ClearAllUserDataKeepsPreferencesAndReseedsCategoriesWithNewIds
 {
     const auto partner = db().add_partner("Kupac");
     db().add_category("Marketing");
-    db().add_transaction(day(3), Direction::incoming, 100.0, "RSD", partner, 2);
+    db().add_transaction(day(3), Direction::incoming, Money::from_real(100.0), "RSD", partner, 2);
     db().set_setting("current_balance", "1500.0");
     db().set_setting("language", "de");
     db().set_setting("ui_theme", "dark");
@@ -233,7 +234,7 @@ TEST_F(StoreTest, ClearAllUserDataKeepsPreferencesAndReseedsCategoriesWithNewIds
               (std::vector<std::string>{"current_balance|0", "default_currency|EUR", "language|de", "soon_days|9",
                                         "tracking_start_date|2026-06-01", "ui_theme|dark"}));
     // Later connections enforce foreign keys again.
-    EXPECT_THROW(db().add_transaction(day(1), Direction::incoming, 1.0, "RSD", 999), ConstraintError);
+    EXPECT_THROW(db().add_transaction(day(1), Direction::incoming, Money::from_real(1.0), "RSD", 999), ConstraintError);
 }
 
 TEST_F(StoreTest, TheStockShellReadsTheFile)
@@ -242,7 +243,8 @@ TEST_F(StoreTest, TheStockShellReadsTheFile)
     if (shell.isEmpty()) {
         GTEST_SKIP() << "no sqlite3 shell on this machine";
     }
-    db().add_transaction(day(1), Direction::incoming, 12.5, "RSD", std::nullopt, std::nullopt, QStringLiteral("Čaj i šećer"));
+    db().add_transaction(day(1), Direction::incoming, Money::from_real(12.5), "RSD", std::nullopt, std::nullopt,
+                         QStringLiteral("Čaj i šećer"));
     QProcess process;
     process.start(shell, {path("tillwise.db"), QStringLiteral("PRAGMA integrity_check; PRAGMA foreign_key_check; "
                                                               "SELECT description FROM transactions;")});
@@ -286,7 +288,7 @@ TEST_F(StoreTest, AFileWrittenByAnotherProgramInTheSameFormatOpensAsItIs)
     EXPECT_EQ(file.value("SELECT count(*) FROM sqlite_master WHERE name = 'transactions' AND sql LIKE '%received%'"),
               "1");
     EXPECT_EQ(opened.get_setting("language"), "zh");
-    EXPECT_DOUBLE_EQ(opened.get_current_balance(), 250.5);
+    EXPECT_EQ(opened.get_current_balance(), money(250.5));
     EXPECT_EQ(opened.get_setting("soon_days"), "3");
     const auto rows = opened.get_transactions();
     ASSERT_EQ(rows.size(), 1u);
@@ -343,7 +345,7 @@ TEST_F(StoreTest, AnOldFormatFileIsMigratedOnceKeepingEveryRow)
 
     // Ids of rows deleted before the upgrade are not handed out again, and
     // the new status is accepted.
-    EXPECT_EQ(migrated.add_transaction(day(1), Direction::incoming, 1.0), 13);
+    EXPECT_EQ(migrated.add_transaction(day(1), Direction::incoming, Money::from_real(1.0)), 13);
     migrated.update_transaction_status(7, Status::paid, day(0));
     EXPECT_EQ(migrated.get_transaction_by_id(7)->status, Status::received);
 

@@ -29,7 +29,7 @@ SeriesRecord monthly_rent(const char* start, int month_day = 0)
 {
     SeriesRecord s;
     s.direction = Direction::outgoing;
-    s.amount = 500.0;
+    s.amount = money(500.0);
     s.currency = QStringLiteral("EUR");
     s.description = QStringLiteral("Rent");
     s.rule.unit = Unit::month;
@@ -54,7 +54,9 @@ protected:
     {
         QStringList out;
         for (const auto& t : db().get_transactions()) {
-            out << QStringLiteral("%1 %2 %3").arg(t.due_date, QString::fromLatin1(status_code(t.status))).arg(t.amount);
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(t.due_date, QString::fromLatin1(status_code(t.status)))
+                       .arg(t.amount.to_real());
         }
         return out;
     }
@@ -210,12 +212,12 @@ TEST_F(SeriesTest, EditingTheSeriesRewritesOnlyOpenFutureOccurrencesNobodyEdited
     db().update_overdue_status();                                   // 17 March becomes overdue
     db().update_transaction_status(id_due("2026-03-24"), Status::paid, QStringLiteral("2026-03-20"));
     const auto edited = id_due("2026-03-31");
-    db().update_transaction(edited, QStringLiteral("2026-03-31"), Direction::outgoing, 42.0, std::nullopt,
-                            std::nullopt, QStringLiteral("Courier, double load"), std::nullopt);
+    db().update_transaction(edited, QStringLiteral("2026-03-31"), Direction::outgoing, Money::from_real(42.0),
+                            std::nullopt, std::nullopt, QStringLiteral("Courier, double load"), std::nullopt);
     EXPECT_TRUE(db().get_series_link(edited)->edited);
 
     SeriesRecord changed = *db().get_series_by_id(id);
-    changed.amount = 80.0;
+    changed.amount = money(80.0);
     db().update_series(changed);
 
     // 10 March is the entry typed when the series was made.
@@ -259,7 +261,7 @@ TEST_F(SeriesTest, SkipsAndDeletionsByHandAreNeverCreatedAgain)
     // Neither a rerun, a later day nor an edit of the series brings them back.
     EXPECT_EQ(db().create_due_occurrences(), 0);
     SeriesRecord changed = *db().get_series_by_id(id);
-    changed.amount = 510.0;
+    changed.amount = money(510.0);
     db().update_series(changed);
     clock::FixedClock later(QDate(2026, 4, 1));
     db().create_due_occurrences();
@@ -360,7 +362,7 @@ TEST_F(SeriesTest, ExportAndImportCarryTheSeriesAndTheirLinks)
 
 TEST_F(SeriesTest, AFileWithoutSeriesTablesGetsThemAndOlderProgramsSeeOrdinaryTransactions)
 {
-    db().add_transaction(day(1), Direction::incoming, 10.0);
+    db().add_transaction(day(1), Direction::incoming, Money::from_real(10.0));
     raw().exec("DROP TRIGGER recurring_occurrence_edited; DROP TABLE recurring_occurrences; "
                "DROP TABLE recurring_series");
     db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
@@ -386,7 +388,7 @@ TEST_F(SeriesTest, AnExportMadeBeforeSeriesExistedStillImports)
 {
     {
         Database older(path(QStringLiteral("older.db")));
-        older.add_transaction(day(2), Direction::incoming, 3.0);
+        older.add_transaction(day(2), Direction::incoming, Money::from_real(3.0));
     }
     RawFile(path(QStringLiteral("older.db")))
         .exec("DROP TRIGGER recurring_occurrence_edited; DROP TABLE recurring_occurrences; DROP TABLE recurring_series");

@@ -74,9 +74,9 @@ long long plain_realized_cents(RawFile& file, const std::string& currency, const
                        as_of + "'");
 }
 
-long long cents(double amount)
+long long cents(const Money& amount)
 {
-    return std::llround(amount * 100);
+    return amount.cents();
 }
 
 class DayTotalsTest : public StoreTest {
@@ -155,7 +155,7 @@ public:
     QString day() { return QDate(2026, 1, 1).addDays(below(90) - 30).toString(Qt::ISODate); }
     std::string day_text() { return day().toStdString(); }
     // Whole cents, from a cent to a few thousand.
-    double amount() { return (1 + below(400000)) / 100.0; }
+    Money amount() { return Money::from_cents(1 + below(400000)); }
     std::string amount_text() { return std::to_string(1 + below(400000)) + " / 100.0"; }
     const char* currency() { return below(4) == 0 ? "EUR" : "RSD"; }
     Direction direction() { return below(2) == 0 ? Direction::incoming : Direction::outgoing; }
@@ -240,8 +240,8 @@ std::vector<Step> steps()
         {"the store settles part of a payment",
          [](RandomWrites& w) {
              if (const auto id = w.open_id()) {
-                 const double open = w.db_.get_transaction_by_id(id)->amount;
-                 w.db_.add_partial_payment(id, std::floor(open * 50) / 100.0, w.day());
+                 const Money open = w.db_.get_transaction_by_id(id)->amount;
+                 w.db_.add_partial_payment(id, Money::from_cents(open.cents() / 2), w.day());
              }
          }},
         {"the store confirms a statement",
@@ -260,7 +260,7 @@ std::vector<Step> steps()
                      line.outcome = i == 0 ? LineOutcome::matched : LineOutcome::partial;
                      line.transaction_id = id;
                      line.direction = row.direction;
-                     line.amount = i == 0 ? row.amount : std::floor(row.amount * 50) / 100.0;
+                     line.amount = i == 0 ? row.amount : Money::from_cents(row.amount.cents() / 2);
                      line.currency = row.currency;
                  }
                  lines.push_back(line);
@@ -407,7 +407,7 @@ TEST_F(DayTotalsTest, WritesThroughTheStockShellKeepThemToo)
     if (shell.isEmpty()) {
         GTEST_SKIP() << "no sqlite3 shell on this machine";
     }
-    db().add_transaction(day(-5), Direction::incoming, 30.5);
+    db().add_transaction(day(-5), Direction::incoming, Money::from_real(30.5));
     const auto run_shell = [&](const char* sql) {
         QProcess process;
         process.start(shell, {path(QStringLiteral("tillwise.db")), QString::fromLatin1(sql)});
@@ -422,7 +422,7 @@ TEST_F(DayTotalsTest, WritesThroughTheStockShellKeepThemToo)
     run_shell("INSERT OR REPLACE INTO transactions (id, due_date, direction, amount, status) "
               "SELECT id, '2026-03-01', 'IN', 7.75, 'RECEIVED' FROM transactions");
     expect_totals_as_counted("the shell replaced a row by id");
-    EXPECT_EQ(db().get_realized_balance(), 7.75);
+    EXPECT_EQ(db().get_realized_balance(), money(7.75));
 }
 
 // Files that come without the totals, or with totals nobody kept, are
@@ -505,25 +505,26 @@ TEST_F(DayTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutTheirTri
 // currencies' balances and the chart's days are counted from the rows instead.
 TEST_F(DayTotalsTest, WithoutTheirTriggersTheBalanceAndTheChartDaysAreCountedFromTheRows)
 {
-    const auto id = db().add_transaction(day(-3), Direction::incoming, 70.5);
+    const auto id = db().add_transaction(day(-3), Direction::incoming, Money::from_real(70.5));
     db().update_transaction_status(id, Status::paid, day(-1));
-    const auto euros = db().add_transaction(day(-4), Direction::outgoing, 3.25, QStringLiteral("EUR"));
+    const auto euros =
+        db().add_transaction(day(-4), Direction::outgoing, Money::from_real(3.25), QStringLiteral("EUR"));
     db().update_transaction_status(euros, Status::paid);
     raw().exec("DROP TRIGGER day_totals_update_settled; DROP TRIGGER day_totals_update_due; "
                "UPDATE transactions SET amount = amount + 10");
     EXPECT_EQ(raw().value("SELECT settled_in FROM day_totals WHERE currency = 'RSD' AND day = '" +
                           day(-1).toStdString() + "'"),
               "7050"); // stale
-    EXPECT_EQ(db().get_realized_balance(), 80.5);
+    EXPECT_EQ(db().get_realized_balance(), money(80.5));
     const auto others = db().get_other_currency_figures(QStringLiteral("RSD"), day(0), day(-30), day(30));
     ASSERT_EQ(others.size(), 1U);
-    EXPECT_EQ(others[0].realized, -13.25);
+    EXPECT_EQ(others[0].realized, money(-13.25));
     EXPECT_EQ(others[0].realized_rows, 1);
     const std::vector<DayFlow> flows = db().get_daily_flows(day(-5), day(5), QStringLiteral("RSD"));
     ASSERT_EQ(flows.size(), 1U);
     EXPECT_EQ(flows[0].date, day(-3));
-    EXPECT_EQ(flows[0].incoming, 80.5);
-    EXPECT_EQ(flows[0].outgoing, 0.0);
+    EXPECT_EQ(flows[0].incoming, money(80.5));
+    EXPECT_EQ(flows[0].outgoing, money(0.0));
 
     // A statement confirmed meanwhile (which changes the totals by set, its
     // triggers off) leaves the file as it found it, rather than putting the
@@ -531,14 +532,14 @@ TEST_F(DayTotalsTest, WithoutTheirTriggersTheBalanceAndTheChartDaysAreCountedFro
     StatementLineEntry line;
     line.line_key = QStringLiteral("kiosk-1");
     line.booking_date = day(-1);
-    line.amount = 4.5;
+    line.amount = money(4.5);
     line.direction = Direction::incoming;
     line.outcome = LineOutcome::created;
     db().confirm_statement(QStringLiteral("izvod.csv"), {line}, QStringLiteral("RSD"));
     EXPECT_EQ(raw().number("SELECT count(*) FROM sqlite_master WHERE name IN ('day_totals_update_settled', "
                            "'day_totals_update_due')"),
               0);
-    EXPECT_EQ(db().get_realized_balance(), 85.0);
+    EXPECT_EQ(db().get_realized_balance(), money(85.0));
     db_.reset();
     db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
     expect_totals_as_counted("a statement confirmed while two triggers were missing, then an open");

@@ -32,12 +32,12 @@ protected:
     {
         partner_ = db().add_partner(QStringLiteral("Elektro d.o.o."));
         // Overdue since day -5; a planned income; a large invoice to be paid in part.
-        bill_ = db().add_transaction(day(-5), Direction::outgoing, 120.50, QStringLiteral("RSD"), partner_, std::nullopt,
-                                     QStringLiteral("Struja"));
-        income_ = db().add_transaction(day(2), Direction::incoming, 1000.0, QStringLiteral("RSD"), std::nullopt,
-                                       std::nullopt, QStringLiteral("Faktura 2026-0042"));
-        invoice_ = db().add_transaction(day(1), Direction::incoming, 100000.0, QStringLiteral("RSD"), partner_,
-                                        std::nullopt, QStringLiteral("Faktura 2026-0050"));
+        bill_ = db().add_transaction(day(-5), Direction::outgoing, Money::from_real(120.50), QStringLiteral("RSD"),
+                                     partner_, std::nullopt, QStringLiteral("Struja"));
+        income_ = db().add_transaction(day(2), Direction::incoming, Money::from_real(1000.0), QStringLiteral("RSD"),
+                                       std::nullopt, std::nullopt, QStringLiteral("Faktura 2026-0042"));
+        invoice_ = db().add_transaction(day(1), Direction::incoming, Money::from_real(100000.0), QStringLiteral("RSD"),
+                                        partner_, std::nullopt, QStringLiteral("Faktura 2026-0050"));
         // Stamps from long ago, so that a restored stamp is told from a fresh one.
         raw().exec("UPDATE transactions SET updated_at = '2020-01-02 03:04:05'");
     }
@@ -49,7 +49,7 @@ protected:
         line.line_key = key;
         line.booking_date = date;
         line.direction = direction;
-        line.amount = amount;
+        line.amount = money(amount);
         line.description = QStringLiteral("Uplata ") + key;
         line.counterparty = QStringLiteral("Neko");
         line.outcome = outcome;
@@ -97,18 +97,18 @@ TEST_F(StatementStoreTest, ConfirmationSettlesSplitsCreatesAndRecordsTheBatch)
     const auto bill = db().get_transaction_by_id(bill_);
     EXPECT_EQ(bill->status, Status::paid);
     EXPECT_EQ(bill->paid_date, day(-1));
-    EXPECT_DOUBLE_EQ(bill->amount, 120.50);
+    EXPECT_EQ(bill->amount, money(120.50));
 
     // The remainder keeps its due date and open status; the part is settled
     // on the bank's day with the payment's fields.
     const auto rest = db().get_transaction_by_id(invoice_);
-    EXPECT_DOUBLE_EQ(rest->amount, 60000.0);
+    EXPECT_EQ(rest->amount, money(60000.0));
     EXPECT_EQ(rest->status, Status::planned);
     EXPECT_EQ(rest->due_date, day(1));
     EXPECT_FALSE(rest->paid_date);
     const auto paid = db().get_transactions({.status = Status::received});
     ASSERT_EQ(paid.size(), 1u);
-    EXPECT_DOUBLE_EQ(paid[0].amount, 40000.0);
+    EXPECT_EQ(paid[0].amount, money(40000.0));
     EXPECT_EQ(paid[0].paid_date, day(0));
     EXPECT_EQ(paid[0].due_date, day(1));
     EXPECT_EQ(paid[0].partner_id, partner_);
@@ -117,8 +117,8 @@ TEST_F(StatementStoreTest, ConfirmationSettlesSplitsCreatesAndRecordsTheBatch)
         const auto parts = db().get_payment_parts(id);
         ASSERT_TRUE(parts) << id;
         EXPECT_EQ(parts->open_id, invoice_);
-        EXPECT_DOUBLE_EQ(parts->paid, 40000.0);
-        EXPECT_DOUBLE_EQ(parts->original_amount, 100000.0);
+        EXPECT_EQ(parts->paid, money(40000.0));
+        EXPECT_EQ(parts->original_amount, money(100000.0));
     }
     EXPECT_FALSE(db().get_payment_parts(bill_));
 
@@ -126,7 +126,7 @@ TEST_F(StatementStoreTest, ConfirmationSettlesSplitsCreatesAndRecordsTheBatch)
     const auto created = db().get_transactions({.direction = Direction::outgoing, .status = Status::paid});
     ASSERT_EQ(created.size(), 2u);
     const auto& fresh = created[0].id == bill_ ? created[1] : created[0];
-    EXPECT_DOUBLE_EQ(fresh.amount, 15.0);
+    EXPECT_EQ(fresh.amount, money(15.0));
     EXPECT_EQ(fresh.due_date, day(0));
     EXPECT_EQ(fresh.paid_date, day(0));
     EXPECT_EQ(fresh.currency, QStringLiteral("RSD"));
@@ -188,7 +188,8 @@ TEST_F(StatementStoreTest, ALineKeptUnderItsReferenceAloneIsKnownOnlyWithItsDate
         entry("ref:RSD:97 11-0331-2027", "2026-12-05", Direction::outgoing, 12345.67, LineOutcome::created);
     const auto done = db().confirm_statement(QStringLiteral("dec.csv"), {older}, QStringLiteral("RSD"));
     const auto query = [](const char* date, Direction direction, double amount) {
-        return LegacyLineKey{QStringLiteral("ref:RSD:97 11-0331-2027"), QString::fromLatin1(date), direction, amount};
+        return LegacyLineKey{QStringLiteral("ref:RSD:97 11-0331-2027"), QString::fromLatin1(date), direction,
+                             money(amount)};
     };
     const std::vector<LegacyLineKey> lines = {
         query("2026-12-16", Direction::outgoing, 11000.0),  // the next bill of the contract
@@ -265,15 +266,15 @@ TEST_F(StatementStoreTest, APaymentAndItsPartsStayOneWholeWhateverHappensToEithe
         {"remainder edited",
          [](Database& db, std::int64_t open, std::int64_t) {
              const auto row = db.get_transaction_by_id(open);
-             db.update_transaction(open, row->due_date, row->direction, 70000.0, row->partner_id, row->category_id,
-                                   row->description, row->note);
+             db.update_transaction(open, row->due_date, row->direction, Money::from_real(70000.0), row->partner_id,
+                                   row->category_id, row->description, row->note);
          },
          true, 40000.0, 110000.0},
         {"part edited",
          [](Database& db, std::int64_t, std::int64_t part) {
              const auto row = db.get_transaction_by_id(part);
-             db.update_transaction(part, row->due_date, row->direction, 30000.0, row->partner_id, row->category_id,
-                                   row->description, row->note);
+             db.update_transaction(part, row->due_date, row->direction, Money::from_real(30000.0), row->partner_id,
+                                   row->category_id, row->description, row->note);
          },
          true, 30000.0, 90000.0},
         {"remainder settled",
@@ -285,14 +286,14 @@ TEST_F(StatementStoreTest, APaymentAndItsPartsStayOneWholeWhateverHappensToEithe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_over();
-        const std::int64_t part = db().add_partial_payment(invoice_, 40000.0, day(0));
+        const std::int64_t part = db().add_partial_payment(invoice_, Money::from_real(40000.0), day(0));
         c.change(db(), invoice_, part);
         const std::int64_t survivor = db().get_transaction_by_id(invoice_) ? invoice_ : part;
         const auto parts = db().get_payment_parts(survivor);
         ASSERT_EQ(parts.has_value(), c.linked);
         if (c.linked) {
-            EXPECT_DOUBLE_EQ(parts->paid, c.paid);
-            EXPECT_DOUBLE_EQ(parts->original_amount, c.whole);
+            EXPECT_EQ(parts->paid, money(c.paid));
+            EXPECT_EQ(parts->original_amount, money(c.whole));
         }
         EXPECT_EQ(raw().number("SELECT count(*) FROM payment_parts WHERE part_id NOT IN (SELECT id FROM "
                                "transactions) OR open_id NOT IN (SELECT id FROM transactions)"),
@@ -302,7 +303,7 @@ TEST_F(StatementStoreTest, APaymentAndItsPartsStayOneWholeWhateverHappensToEithe
 
 TEST_F(StatementStoreTest, LinksAnOlderProgramLeftBehindAreDroppedOnOpen)
 {
-    const std::int64_t part = db().add_partial_payment(invoice_, 40000.0, day(0));
+    const std::int64_t part = db().add_partial_payment(invoice_, Money::from_real(40000.0), day(0));
     {
         auto file = raw();
         // As an older program deleted: without the triggers.
@@ -314,7 +315,7 @@ TEST_F(StatementStoreTest, LinksAnOlderProgramLeftBehindAreDroppedOnOpen)
     EXPECT_EQ(raw().number("SELECT count(*) FROM payment_parts"), 0);
     EXPECT_FALSE(db().get_payment_parts(invoice_));
     // The trigger is back for the next delete.
-    const std::int64_t again = db().add_partial_payment(invoice_, 1000.0, day(0));
+    const std::int64_t again = db().add_partial_payment(invoice_, Money::from_real(1000.0), day(0));
     db().delete_transaction(again);
     EXPECT_EQ(raw().number("SELECT count(*) FROM payment_parts"), 0);
 }
@@ -347,10 +348,10 @@ TEST_F(StatementStoreTest, UndoLeavesRowsChangedSinceAloneAndNamesThem)
     const std::int64_t fresh = created[0].id == bill_ ? created[1].id : created[0].id;
 
     // The bill edited by hand, the created row deleted, the remainder paid in part again.
-    db().update_transaction(bill_, day(-5), Direction::outgoing, 120.50, partner_, std::nullopt,
+    db().update_transaction(bill_, day(-5), Direction::outgoing, Money::from_real(120.50), partner_, std::nullopt,
                             QStringLiteral("Struja, mart"), std::nullopt);
     db().delete_transaction(fresh);
-    db().add_partial_payment(invoice_, 1000.0, day(0));
+    db().add_partial_payment(invoice_, Money::from_real(1000.0), day(0));
     const auto after_edits = snapshot();
 
     const auto left = db().undo_statement_import(done.import_id);
@@ -368,7 +369,7 @@ TEST_F(StatementStoreTest, UndoLeavesRowsChangedSinceAloneAndNamesThem)
     ASSERT_TRUE(by_id.count(invoice_));
     // Nothing of what changed moved; only untouched rows went back (none here).
     EXPECT_EQ(snapshot(), after_edits);
-    EXPECT_EQ(db().get_payment_parts(invoice_)->paid, 41000.0);
+    EXPECT_EQ(db().get_payment_parts(invoice_)->paid, money(41000.0));
 }
 
 TEST_F(StatementStoreTest, UndoIsNotStoppedByTheOverdueSweep)
@@ -381,7 +382,7 @@ TEST_F(StatementStoreTest, UndoIsNotStoppedByTheOverdueSweep)
         ASSERT_EQ(db().get_transaction_by_id(invoice_)->status, Status::overdue);
         EXPECT_TRUE(db().undo_statement_import(done.import_id).empty());
         const auto joined = db().get_transaction_by_id(invoice_);
-        EXPECT_DOUBLE_EQ(joined->amount, 100000.0);
+        EXPECT_EQ(joined->amount, money(100000.0));
         // Planned before, and past due now: what the sweep makes of it.
         EXPECT_EQ(joined->status, Status::overdue);
         EXPECT_EQ(db().get_transaction_by_id(income_)->status, Status::overdue);
@@ -433,18 +434,18 @@ TEST_F(StatementStoreTest, PartialPaymentByHand)
     const auto before = snapshot();
     for (const double amount : {0.0, -5.0, 100000.0, 100000.004, 250000.0}) {
         SCOPED_TRACE(amount);
-        EXPECT_THROW(db().add_partial_payment(invoice_, amount, day(0)), std::invalid_argument);
+        EXPECT_THROW(db().add_partial_payment(invoice_, money(amount), day(0)), std::invalid_argument);
     }
     db().update_transaction_status(income_, Status::received, day(0));
-    EXPECT_THROW(db().add_partial_payment(income_, 10.0, day(0)), NotFoundError);
-    EXPECT_THROW(db().add_partial_payment(4242, 10.0, day(0)), NotFoundError);
+    EXPECT_THROW(db().add_partial_payment(income_, Money::from_real(10.0), day(0)), NotFoundError);
+    EXPECT_THROW(db().add_partial_payment(4242, Money::from_real(10.0), day(0)), NotFoundError);
     db().update_transaction_status(income_, Status::planned);
 
     // An overdue payment stays overdue with the rest; parts add up against the whole.
-    const std::int64_t first = db().add_partial_payment(bill_, 20.25, day(-2));
-    const std::int64_t second = db().add_partial_payment(bill_, 0.25, day(0));
+    const std::int64_t first = db().add_partial_payment(bill_, Money::from_real(20.25), day(-2));
+    const std::int64_t second = db().add_partial_payment(bill_, Money::from_real(0.25), day(0));
     const auto rest = db().get_transaction_by_id(bill_);
-    EXPECT_DOUBLE_EQ(rest->amount, 100.0);
+    EXPECT_EQ(rest->amount, money(100.0));
     EXPECT_EQ(rest->status, Status::overdue);
     EXPECT_EQ(rest->due_date, day(-5));
     const auto part = db().get_transaction_by_id(first);
@@ -456,8 +457,8 @@ TEST_F(StatementStoreTest, PartialPaymentByHand)
     for (const std::int64_t id : {bill_, first, second}) {
         const auto parts = db().get_payment_parts(id);
         ASSERT_TRUE(parts);
-        EXPECT_DOUBLE_EQ(parts->paid, 20.50);
-        EXPECT_DOUBLE_EQ(parts->original_amount, 120.50);
+        EXPECT_EQ(parts->paid, money(20.50));
+        EXPECT_EQ(parts->original_amount, money(120.50));
     }
 }
 
@@ -465,7 +466,7 @@ TEST_F(StatementStoreTest, AnOccurrenceSplitAndJoinedBackKeepsItsEditedMark)
 {
     SeriesRecord series;
     series.direction = Direction::outgoing;
-    series.amount = 500.0;
+    series.amount = money(500.0);
     series.rule.unit = recurrence::Unit::month;
     series.rule.start = QDate(2026, 3, 20);
     const std::int64_t series_id = db().add_series(series);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/database.h"
+#include "support/money_values.h"
 #include "support/printers.h"
 #include "support/raw_sqlite.h"
 #include "support/temp_dir.h"

@@ -26,10 +26,10 @@ TEST_F(StoreTest, AddingStoresTheRowWithAnOpenStatusFromItsDueDate)
 {
     db().set_setting("default_currency", "EUR");
     const auto partner = db().add_partner("Dobavljač");
-    const auto past = db().add_transaction(day(-1), Direction::outgoing, 99.5);
-    const auto today =
-        db().add_transaction(day(0), Direction::incoming, 10.0, "USD", partner, 3, QStringLiteral("Opis"), QStringLiteral("Napomena"));
-    const auto future = db().add_transaction(day(40), Direction::outgoing, 1.0);
+    const auto past = db().add_transaction(day(-1), Direction::outgoing, Money::from_real(99.5));
+    const auto today = db().add_transaction(day(0), Direction::incoming, Money::from_real(10.0), "USD", partner, 3,
+                                            QStringLiteral("Opis"), QStringLiteral("Napomena"));
+    const auto future = db().add_transaction(day(40), Direction::outgoing, Money::from_real(1.0));
     EXPECT_LT(past, today);
     EXPECT_LT(today, future);
 
@@ -42,7 +42,7 @@ TEST_F(StoreTest, AddingStoresTheRowWithAnOpenStatusFromItsDueDate)
     EXPECT_EQ(record->id, today);
     EXPECT_EQ(record->due_date, day(0));
     EXPECT_EQ(record->direction, Direction::incoming);
-    EXPECT_DOUBLE_EQ(record->amount, 10.0);
+    EXPECT_EQ(record->amount, money(10.0));
     EXPECT_EQ(record->currency, "USD");
     EXPECT_EQ(record->partner_id, partner);
     EXPECT_EQ(record->category_id, 3);
@@ -76,19 +76,19 @@ TEST_F(StoreTest, EditingRecomputesAnOpenStatusAndNeverTouchesASettledOne)
     };
     auto file = raw();
     for (const auto& c : cases) {
-        const auto id = db().add_transaction(day(-2), direction_from_code(c.direction).value(), 50.0, "EUR", std::nullopt, 1,
-                                             QStringLiteral("staro"), QStringLiteral("n"));
+        const auto id = db().add_transaction(day(-2), direction_from_code(c.direction).value(), Money::from_real(50.0),
+                                             "EUR", std::nullopt, 1, QStringLiteral("staro"), QStringLiteral("n"));
         file.exec("UPDATE transactions SET status = '" + std::string(c.status) +
                   "', paid_date = '2026-03-01', created_at = '2026-01-01 00:00:00', "
                   "updated_at = '2000-01-01 00:00:00' WHERE id = " + std::to_string(id));
-        db().update_transaction(id, day(c.new_due_offset), c.new_direction, 75.25, std::nullopt, std::nullopt,
-                                std::nullopt, QStringLiteral("nova"));
+        db().update_transaction(id, day(c.new_due_offset), c.new_direction, Money::from_real(75.25), std::nullopt,
+                                std::nullopt, std::nullopt, QStringLiteral("nova"));
         const auto record = db().get_transaction_by_id(id);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->status, c.expected) << c.status << " -> " << c.new_due_offset;
         EXPECT_EQ(record->due_date, day(c.new_due_offset));
         EXPECT_EQ(record->direction, c.new_direction);
-        EXPECT_DOUBLE_EQ(record->amount, 75.25);
+        EXPECT_EQ(record->amount, money(75.25));
         EXPECT_EQ(record->category_id, std::nullopt);
         EXPECT_EQ(record->description, std::nullopt);
         EXPECT_EQ(record->note, "nova");
@@ -122,7 +122,7 @@ TEST_F(StoreTest, StatusChangesMapASettlementToTheDirection)
         {Direction::outgoing, Status::overdue, std::nullopt, Status::overdue},
     };
     for (const auto& c : cases) {
-        const auto id = db().add_transaction(day(-3), c.direction, 5.0);
+        const auto id = db().add_transaction(day(-3), c.direction, Money::from_real(5.0));
         db().update_transaction_status(id, Status::paid, QStringLiteral("2026-02-02")); // start from a settled row
         db().update_transaction_status(id, c.requested, c.paid_date);
         const auto record = db().get_transaction_by_id(id);
@@ -133,11 +133,13 @@ TEST_F(StoreTest, StatusChangesMapASettlementToTheDirection)
 
 TEST_F(StoreTest, RefusedValuesAreConstraintErrorsAndStoreNothing)
 {
-    const auto id = db().add_transaction(day(1), Direction::incoming, 5.0);
+    const auto id = db().add_transaction(day(1), Direction::incoming, Money::from_real(5.0));
     const auto before = raw().rows("SELECT * FROM transactions");
 
-    EXPECT_THROW(db().add_transaction(day(1), Direction::incoming, 5.0, "RSD", 424242), ConstraintError);
-    EXPECT_THROW(db().add_transaction(day(1), Direction::incoming, 5.0, "RSD", std::nullopt, 424242), ConstraintError);
+    EXPECT_THROW(db().add_transaction(day(1), Direction::incoming, Money::from_real(5.0), "RSD", 424242),
+                 ConstraintError);
+    EXPECT_THROW(db().add_transaction(day(1), Direction::incoming, Money::from_real(5.0), "RSD", std::nullopt, 424242),
+                 ConstraintError);
     // A direction or status outside the program's own is refused by the file
     // itself, for whoever writes to it (the stock shell, an older program).
     EXPECT_THROW(raw().exec("UPDATE transactions SET direction = 'SIDEWAYS' WHERE id = " + std::to_string(id)),
@@ -145,7 +147,8 @@ TEST_F(StoreTest, RefusedValuesAreConstraintErrorsAndStoreNothing)
     EXPECT_THROW(raw().exec("UPDATE transactions SET status = 'DONE' WHERE id = " + std::to_string(id)),
                  std::exception);
     try {
-        db().update_transaction(id, day(2), Direction::incoming, 1.0, 77, std::nullopt, std::nullopt, std::nullopt);
+        db().update_transaction(id, day(2), Direction::incoming, Money::from_real(1.0), 77, std::nullopt, std::nullopt,
+                                std::nullopt);
         ADD_FAILURE() << "a missing partner was accepted";
     } catch (const ConstraintError& error) {
         EXPECT_STREQ(error.what(), "FOREIGN KEY constraint failed");
@@ -155,19 +158,25 @@ TEST_F(StoreTest, RefusedValuesAreConstraintErrorsAndStoreNothing)
 
 TEST_F(StoreTest, EditsOfAMissingRowAreReportedAndWriteNothing)
 {
-    const auto kept = db().add_transaction(day(1), Direction::incoming, 5.0);
-    const auto gone = db().add_transaction(day(2), Direction::outgoing, 7.0);
+    const auto kept = db().add_transaction(day(1), Direction::incoming, Money::from_real(5.0));
+    const auto gone = db().add_transaction(day(2), Direction::outgoing, Money::from_real(7.0));
     // Another window (or program) deletes the row while an edit of it is open.
     raw().exec("DELETE FROM transactions WHERE id = " + std::to_string(gone));
     const auto before = raw().rows("SELECT * FROM transactions");
 
     const std::pair<const char*, std::function<void()>> edits[] = {
         {"update_transaction",
-         [&] { db().update_transaction(gone, day(3), Direction::outgoing, 1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt); }},
+         [&] {
+             db().update_transaction(gone, day(3), Direction::outgoing, Money::from_real(1.0), std::nullopt,
+                                     std::nullopt, std::nullopt, std::nullopt);
+         }},
         {"update_transaction_status", [&] { db().update_transaction_status(gone, Status::paid, day(0)); }},
         {"update_transaction_status, no paid date", [&] { db().update_transaction_status(gone, Status::planned); }},
         {"update_transaction, never existed",
-         [&] { db().update_transaction(999, day(3), Direction::outgoing, 1.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt); }},
+         [&] {
+             db().update_transaction(999, day(3), Direction::outgoing, Money::from_real(1.0), std::nullopt,
+                                     std::nullopt, std::nullopt, std::nullopt);
+         }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
@@ -182,22 +191,22 @@ TEST_F(StoreTest, EditsOfAMissingRowAreReportedAndWriteNothing)
 
 TEST_F(StoreTest, DeleteRemovesOnlyThatRow)
 {
-    const auto keep = db().add_transaction(day(1), Direction::incoming, 5.0);
-    const auto gone = db().add_transaction(day(2), Direction::outgoing, 6.0);
+    const auto keep = db().add_transaction(day(1), Direction::incoming, Money::from_real(5.0));
+    const auto gone = db().add_transaction(day(2), Direction::outgoing, Money::from_real(6.0));
     db().delete_transaction(gone);
     EXPECT_EQ(ids_of(db().get_transactions()), std::vector<std::int64_t>{keep});
     // Ids are never handed out again.
-    EXPECT_GT(db().add_transaction(day(2), Direction::outgoing, 6.0), gone);
+    EXPECT_GT(db().add_transaction(day(2), Direction::outgoing, Money::from_real(6.0)), gone);
 }
 
 TEST_F(StoreTest, ListingOrdersByDueDateThenLaterStoredFirst)
 {
     auto file = raw();
-    const auto late = db().add_transaction(day(9), Direction::incoming, 1.0);
-    const auto first_stored = db().add_transaction(day(2), Direction::incoming, 1.0);
-    const auto second_stored = db().add_transaction(day(2), Direction::outgoing, 1.0);
-    const auto same_second = db().add_transaction(day(2), Direction::outgoing, 1.0);
-    const auto early = db().add_transaction(day(-4), Direction::outgoing, 1.0);
+    const auto late = db().add_transaction(day(9), Direction::incoming, Money::from_real(1.0));
+    const auto first_stored = db().add_transaction(day(2), Direction::incoming, Money::from_real(1.0));
+    const auto second_stored = db().add_transaction(day(2), Direction::outgoing, Money::from_real(1.0));
+    const auto same_second = db().add_transaction(day(2), Direction::outgoing, Money::from_real(1.0));
+    const auto early = db().add_transaction(day(-4), Direction::outgoing, Money::from_real(1.0));
     file.exec("UPDATE transactions SET created_at = '2026-03-15 09:00:00' WHERE id = " + std::to_string(first_stored));
     file.exec("UPDATE transactions SET created_at = '2026-03-15 09:00:05' WHERE id IN (" +
               std::to_string(second_stored) + ", " + std::to_string(same_second) + ")");
@@ -209,10 +218,13 @@ TEST_F(StoreTest, FiltersCombineEveryKeyThatIsPresentNotEmptyAndNotZero)
 {
     const auto ana = db().add_partner("Ana");
     const auto bora = db().add_partner("Bora");
-    const auto a = db().add_transaction(day(-10), Direction::incoming, 1.0, "RSD", ana, 1, QStringLiteral("plata mart"));
-    const auto b = db().add_transaction(day(-1), Direction::outgoing, 2.0, "RSD", bora, 2, QStringLiteral("porez"));
-    const auto c = db().add_transaction(day(0), Direction::outgoing, 3.0, "EUR", ana, 2);
-    const auto d = db().add_transaction(day(5), Direction::incoming, 4.0, "RSD", std::nullopt, std::nullopt);
+    const auto a = db().add_transaction(day(-10), Direction::incoming, Money::from_real(1.0), "RSD", ana, 1,
+                                        QStringLiteral("plata mart"));
+    const auto b = db().add_transaction(day(-1), Direction::outgoing, Money::from_real(2.0), "RSD", bora, 2,
+                                        QStringLiteral("porez"));
+    const auto c = db().add_transaction(day(0), Direction::outgoing, Money::from_real(3.0), "EUR", ana, 2);
+    const auto d =
+        db().add_transaction(day(5), Direction::incoming, Money::from_real(4.0), "RSD", std::nullopt, std::nullopt);
     db().update_transaction_status(a, Status::received, day(-10));
 
     struct Case {
@@ -271,13 +283,15 @@ TEST_F(StoreTest, SearchMatchesDescriptionOrPartnerNameWithSqliteLike)
 {
     const auto faktura_partner = db().add_partner("FAKTURA DOO");
     const auto cevap = db().add_partner("Ćevapi kod Čiče");
-    const auto by_description =
-        db().add_transaction(day(1), Direction::incoming, 1.0, "RSD", std::nullopt, std::nullopt, QStringLiteral("Faktura 12/2026"));
-    const auto by_partner = db().add_transaction(day(2), Direction::incoming, 1.0, "RSD", faktura_partner);
-    const auto serbian = db().add_transaction(day(3), Direction::outgoing, 1.0, "RSD", cevap, std::nullopt, QStringLiteral("ručak"));
-    const auto chinese =
-        db().add_transaction(day(4), Direction::outgoing, 1.0, "RSD", std::nullopt, std::nullopt, QStringLiteral("房租 100%"));
-    const auto bare = db().add_transaction(day(5), Direction::outgoing, 1.0);
+    const auto by_description = db().add_transaction(day(1), Direction::incoming, Money::from_real(1.0), "RSD",
+                                                     std::nullopt, std::nullopt, QStringLiteral("Faktura 12/2026"));
+    const auto by_partner =
+        db().add_transaction(day(2), Direction::incoming, Money::from_real(1.0), "RSD", faktura_partner);
+    const auto serbian = db().add_transaction(day(3), Direction::outgoing, Money::from_real(1.0), "RSD", cevap,
+                                              std::nullopt, QStringLiteral("ručak"));
+    const auto chinese = db().add_transaction(day(4), Direction::outgoing, Money::from_real(1.0), "RSD", std::nullopt,
+                                              std::nullopt, QStringLiteral("房租 100%"));
+    const auto bare = db().add_transaction(day(5), Direction::outgoing, Money::from_real(1.0));
 
     struct Case {
         const char* search;

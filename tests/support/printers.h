@@ -45,6 +45,10 @@ template <typename T> void field(std::ostream* out, const char* name, const std:
         *out << ' ' << name << '=' << *value;
     }
 }
+inline void field(std::ostream* out, const char* name, const Money& value)
+{
+    *out << ' ' << name << '=' << value.plain_text().toStdString();
+}
 template <typename T> void field(std::ostream* out, const char* name, const T& value)
 {
     *out << ' ' << name << '=' << value;

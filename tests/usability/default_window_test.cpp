@@ -49,14 +49,14 @@ protected:
             // due list), and the other statuses, at the largest amounts.
             for (int day = 1; day <= 10; ++day) {
                 db.add_transaction(QStringLiteral("2024-03-%1").arg(day, 2, 10, QChar(u'0')),
-                                   day % 2 ? Direction::outgoing : Direction::incoming, 999999999.99, "RSD",
+                                   day % 2 ? Direction::outgoing : Direction::incoming, Money::from_real(999999999.99), "RSD",
                                    partner, std::nullopt, QStringLiteral("Račun za struju i grejanje"));
             }
-            const std::int64_t paid = db.add_transaction("2024-03-20", Direction::outgoing, 888888888.88, "RSD", partner);
+            const std::int64_t paid = db.add_transaction("2024-03-20", Direction::outgoing, Money::from_real(888888888.88), "RSD", partner);
             db.update_transaction_status(paid, Status::paid, QStringLiteral("2024-03-20"));
-            const std::int64_t received = db.add_transaction("2024-03-21", Direction::incoming, 888888888.88, "RSD", partner);
+            const std::int64_t received = db.add_transaction("2024-03-21", Direction::incoming, Money::from_real(888888888.88), "RSD", partner);
             db.update_transaction_status(received, Status::received, QStringLiteral("2024-03-21"));
-            db.add_transaction("2024-03-22", Direction::incoming, 777777777.77, "RSD", partner);
+            db.add_transaction("2024-03-22", Direction::incoming, Money::from_real(777777777.77), "RSD", partner);
         }
         root_.set_interactor(&ui_);
         root_.set_dialog_opener(&dialogs_);

@@ -77,7 +77,7 @@ TEST_F(PaymentsSorting, AHeadingClickSortsByValueAndASecondClickReverses)
         int column;
         Key key;
     } cases[] = {
-        {"amount", PaymentsScreen::amount_column, [](const TransactionRecord& r) { return QVariant(r.amount); }},
+        {"amount", PaymentsScreen::amount_column, [](const TransactionRecord& r) { return QVariant(r.amount.to_real()); }},
         {"due date", PaymentsScreen::date_column, [](const TransactionRecord& r) { return QVariant(r.due_date); }},
     };
     open();

@@ -322,7 +322,7 @@ protected:
             const bool incoming = i % 3 == 0;
             const std::int64_t id =
                 db.add_transaction(due.toString(Qt::ISODate), incoming ? Direction::incoming : Direction::outgoing,
-                                   1250.0 + 377.25 * i * i, i % 10 == 7 ? QStringLiteral("EUR") : QStringLiteral("RSD"),
+                                   Money::from_real(1250.0 + 377.25 * i * i), i % 10 == 7 ? QStringLiteral("EUR") : QStringLiteral("RSD"),
                                    partners[static_cast<std::size_t>(i) % partners.size()], category,
                                    QStringLiteral("Račun za struju i grejanje, mesec %1").arg(i));
             if (due < QDate(2024, 3, 5) && i % 2 == 0) {

@@ -127,7 +127,7 @@ public:
     int size() const override { return static_cast<int>(rows_.size()); }
     QString id(int row) const override { return at(row).id; }
     Status status(int row) const override { return at(row).status; }
-    double amount(int row) const override { return at(row).amount; }
+    Money amount(int row) const override { return at(row).amount; }
     QString cell(int row, int column) const override
     {
         const QStringList& cells = at(row).cells;
@@ -182,13 +182,14 @@ void TransactionTableModel::set_rows(std::vector<Row> rows)
     set_source(std::make_unique<MadeRows>(std::move(rows)));
 }
 
-double TransactionTableModel::largest_amount() const
+Money TransactionTableModel::largest_amount() const
 {
-    double largest = 0.0;
+    // Magnitudes only: the rows may be in several currencies.
+    std::int64_t largest = 0;
     for (int row = 0; row < rows_->size(); ++row) {
-        largest = std::max(largest, std::abs(rows_->amount(row)));
+        largest = std::max(largest, rows_->amount(row).abs().cents());
     }
-    return largest;
+    return Money::from_cents(largest);
 }
 
 void TransactionTableModel::set_source(std::unique_ptr<RowSource> source)
@@ -244,12 +245,12 @@ QVariant TransactionTableModel::data_at_position(const QModelIndex& index, int r
     case SortRole:
         // The amount cell is grouped text ("1,234.50"), which would sort as text.
         if (index.column() == amount_column_) {
-            return rows_->amount(row);
+            return rows_->amount(row).to_real();
         }
         return rows_->cell(row, index.column());
     case RawRole:
         if (index.column() == amount_column_) {
-            return rows_->amount(row);
+            return rows_->amount(row).to_real();
         }
         return rows_->raw(row, index.column());
     case CurrencyRole: {
@@ -456,7 +457,7 @@ void fit_columns_to_rows(QTreeView* view, ListColumns columns, const Transaction
 {
     for (ShortColumn& column : columns.short_columns) {
         if (column.column == columns.amount_column) {
-            column.widest_values = widest_amount_texts(model.largest_amount());
+            column.widest_values = widest_amount_texts(model.largest_amount().to_real());
         }
     }
     fit_columns(view, columns.short_columns, columns.sharing);

@@ -85,7 +85,7 @@ public:
         QString id;         // row identifier (transaction id as decimal text)
         QStringList cells;  // one per column
         Status status = Status::planned;
-        double amount = 0.0; // the amount column's value, for sorting
+        Money amount; // the amount column's value, for sorting
     };
 
     // Where a list's rows come from. A long list hands the model a source
@@ -97,7 +97,7 @@ public:
         virtual int size() const = 0;
         virtual QString id(int row) const = 0;
         virtual Status status(int row) const = 0;
-        virtual double amount(int row) const = 0; // the amount column's value, for sorting
+        virtual Money amount(int row) const = 0; // the amount column's value, for sorting
         virtual QString cell(int row, int column) const = 0;
         // The value under RawRole of a column other than the amount's.
         virtual QString raw(int row, int column) const { return cell(row, column); }
@@ -120,7 +120,7 @@ public:
     // Where `column` is shown; -1 when the list does not show it.
     int column_of(ListColumn column) const;
     // The largest amount of any row (0 without rows), to size the amount column by.
-    double largest_amount() const;
+    Money largest_amount() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

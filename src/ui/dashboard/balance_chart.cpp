@@ -17,9 +17,11 @@ constexpr int kAmountWidth = 15;
 constexpr int kRuleWidth = 50;
 constexpr char16_t kBarCharacter = u'\u2588';
 
+// Summed as Money, so that a long run of days adds up to the cent; the
+// rows carry plain numbers for drawing.
 struct DaySums {
-    double incoming = 0.0;
-    double outgoing = 0.0;
+    Money incoming;
+    Money outgoing;
 };
 
 } // namespace
@@ -34,7 +36,7 @@ std::vector<ChartRow> running_rows(const QHash<QString, DaySums>& daily, const Q
     if (days_count > 0) {
         rows.reserve(static_cast<std::size_t>(days_count));
     }
-    double running_balance = start_balance;
+    Money running_balance = Money::from_real(start_balance);
     for (qint64 i = 0; i < days_count; ++i) {
         QString day = dates::to_text(date_from.addDays(i));
         DaySums sums;
@@ -43,7 +45,7 @@ std::vector<ChartRow> running_rows(const QHash<QString, DaySums>& daily, const Q
             running_balance += sums.incoming;
             running_balance -= sums.outgoing;
         }
-        rows.push_back({std::move(day), running_balance, sums.incoming, sums.outgoing});
+        rows.push_back({std::move(day), running_balance.to_real(), sums.incoming.to_real(), sums.outgoing.to_real()});
     }
     return rows;
 }

@@ -232,7 +232,7 @@ public:
     int size() const override { return static_cast<int>(period_.size() + overdue_.size()); }
     QString id(int row) const override { return QString::number(at(row).id); }
     Status status(int row) const override { return at(row).status; }
-    double amount(int row) const override { return at(row).amount; }
+    Money amount(int row) const override { return at(row).amount; }
     QString cell(int row, int column) const override
     {
         const TransactionLine& record = at(row);
@@ -246,7 +246,7 @@ public:
         case 3:
             return direction_texts_[static_cast<int>(record.direction)];
         case 4:
-            return numbers::format_grouped(record.amount);
+            return record.amount.format_grouped();
         case 5:
             return status_texts_[static_cast<int>(record.status)];
         default:
@@ -281,7 +281,7 @@ int soon_days_setting(const Database& db)
 
 // The person's minimum balance; a stored text the program could not have
 // written is a conversion failure, as for the other settings.
-std::optional<double> minimum_balance_setting(const Database& db)
+std::optional<Money> minimum_balance_setting(const Database& db)
 {
     const QString stored = db.get_setting(QStringLiteral("minimum_balance"), QString());
     const auto minimum = settings_values::parse_minimum_balance(stored);
@@ -295,7 +295,7 @@ const QString kChartViewSetting = QStringLiteral("dashboard_chart_view");
 
 // One line per other currency, saying what the figure is: nothing is
 // converted, so the figure is not part of the one above it.
-QString other_currencies_line(const std::vector<std::pair<QString, double>>& figures, const Localization& localization)
+QString other_currencies_line(const std::vector<std::pair<QString, Money>>& figures, const Localization& localization)
 {
     QStringList lines;
     for (const auto& [currency, value] : figures) {
@@ -810,9 +810,9 @@ void DashboardScreen::refresh()
 
 void DashboardScreen::update_other_currencies(const std::vector<CurrencyFigures>& figures, const QString& currency)
 {
-    std::vector<std::pair<QString, double>> balance;
-    std::vector<std::pair<QString, double>> net;
-    std::vector<std::pair<QString, double>> projected;
+    std::vector<std::pair<QString, Money>> balance;
+    std::vector<std::pair<QString, Money>> net;
+    std::vector<std::pair<QString, Money>> projected;
     for (const CurrencyFigures& figure : figures) {
         if (figure.currency == currency) {
             continue;
@@ -854,9 +854,9 @@ void DashboardScreen::update_key_figures(PeriodOption period, const DashboardPer
 {
     const QString date_from = dates::to_text(range.date_from);
     const QString date_to = dates::to_text(range.date_to);
-    const double balance = db().get_realized_balance(today, currency);
-    const double net = db().get_net_realized_for_due_range(date_from, date_to, currency);
-    const double projection = db().get_projection_for_due_range(date_from, date_to, currency).projection;
+    const Money balance = db().get_realized_balance(today, currency);
+    const Money net = db().get_net_realized_for_due_range(date_from, date_to, currency);
+    const Money projection = db().get_projection_for_due_range(date_from, date_to, currency).projection;
 
     const QString balance_text = CurrencyManager::format_amount(balance, currency);
     const QString net_text = CurrencyManager::format_amount(net, currency);
@@ -888,7 +888,7 @@ void DashboardScreen::update_urgent_list()
             QStringLiteral("U%1").arg(++position),
             {transaction.due_date,
              present_or(transaction.partner_name, present_or(transaction.description, QStringLiteral("-"))),
-             direction_text(transaction.direction, l), numbers::format_grouped(transaction.amount),
+             direction_text(transaction.direction, l), transaction.amount.format_grouped(),
              is_overdue ? overdue : soon},
             transaction.status,
             transaction.amount,
@@ -983,8 +983,12 @@ void DashboardScreen::draw_chart(const DashboardPeriod& range, const QString& cu
     const QDate look_to = std::max(range.date_to, today.addDays(kShortfallLookAheadDays));
     const std::vector<DayFlow> flows =
         db().get_daily_flows(dates::to_text(range.date_from), dates::to_text(look_to), currency);
-    const double start_balance = db().get_current_balance();
-    const std::optional<double> minimum = minimum_balance_setting(db());
+    // The chart draws plain numbers; its days are summed as Money.
+    const double start_balance = db().get_current_balance().to_real();
+    std::optional<double> minimum;
+    if (const std::optional<Money> setting = minimum_balance_setting(db())) {
+        minimum = setting->to_real();
+    }
     std::vector<ChartRow> rows = chart_rows(flows, range.date_from, range.date_to, start_balance);
     chart_text_->setPlainText(render_chart(rows, t(QStringLiteral("date")),
                                            t(QStringLiteral("projection")), currency));

@@ -87,7 +87,7 @@ public:
     {
         Entry entry;
         entry.id = record.id;
-        entry.amount = record.amount;
+        entry.cents = record.amount.cents();
         entry.due_date = intern(record.due_date);
         // Names as stored (empty when none): the list shows a dash for them,
         // a copied-out list leaves the cell empty.
@@ -101,15 +101,15 @@ public:
     }
 
     // The volume of the rows in `currency`, in list order, and their count.
-    std::pair<double, int> total_in(const QString& currency) const
+    std::pair<Money, int> total_in(const QString& currency) const
     {
         const auto found = text_index_.constFind(currency);
-        double total = 0.0;
+        Money total = Money::from_cents(0, currency);
         int count = 0;
         if (found != text_index_.constEnd()) {
             for (const Entry& entry : entries_) {
                 if (entry.currency == *found) {
-                    total += entry.amount;
+                    total += Money::from_cents(entry.cents);
                     ++count;
                 }
             }
@@ -120,7 +120,7 @@ public:
     int size() const override { return static_cast<int>(entries_.size()); }
     QString id(int row) const override { return QString::number(at(row).id); }
     Status status(int row) const override { return at(row).status; }
-    double amount(int row) const override { return at(row).amount; }
+    Money amount(int row) const override { return money_of(at(row)); }
     QString cell(int row, int column) const override
     {
         switch (column) {
@@ -147,7 +147,7 @@ public:
         case PaymentsScreen::type_column:
             return direction_texts_[static_cast<int>(entry.direction)];
         case PaymentsScreen::amount_column:
-            return numbers::format_grouped(entry.amount);
+            return money_of(entry).format_grouped();
         case PaymentsScreen::status_column:
             return status_texts_[static_cast<int>(entry.status)];
         default:
@@ -160,7 +160,7 @@ public:
 private:
     struct Entry {
         std::int64_t id = 0;
-        double amount = 0.0;
+        std::int64_t cents = 0; // the amount, in the row's currency (kept small: lists run to 100,000 rows)
         int due_date = 0; // the texts below, by index
         int partner = 0;
         int category = 0;
@@ -172,6 +172,7 @@ private:
     static_assert(sizeof(Entry) <= 40);
 
     const Entry& at(int row) const { return entries_[static_cast<std::size_t>(row)]; }
+    Money money_of(const Entry& entry) const { return Money::from_cents(entry.cents, texts_[entry.currency]); }
 
     const QString& name(int row, int column) const
     {
@@ -837,7 +838,7 @@ void PaymentsScreen::write_transaction_details(QTextCursor& cursor, const Transa
     cursor.insertText(t(QStringLiteral("transaction")) + nl, heading_format());
     line("description", text_or(transaction.description, QStringLiteral("N/A")));
     line("type", direction_text(transaction.direction, localization()));
-    line("amount", numbers::format_grouped(transaction.amount) + QStringLiteral(" ") + transaction.currency);
+    line("amount", transaction.amount.format_grouped() + QStringLiteral(" ") + transaction.currency);
     line("due_date_header", transaction.due_date);
     line("status", status_text(transaction.status, localization()));
     if (has_text(transaction.paid_date)) {

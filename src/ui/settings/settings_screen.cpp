@@ -445,7 +445,7 @@ void SettingsScreen::load_settings()
 
     const QString minimum_text = db().get_setting(QStringLiteral("minimum_balance"), QString());
     const auto minimum = settings_values::parse_minimum_balance(minimum_text);
-    w_.minimum_balance_entry->setText(minimum && minimum->amount ? numbers::shortest_text(*minimum->amount)
+    w_.minimum_balance_entry->setText(minimum && minimum->amount ? minimum->amount->edit_text()
                                                                  : minimum ? QString() : minimum_text);
 }
 
@@ -518,7 +518,7 @@ void SettingsScreen::save_minimum_balance()
         return;
     }
     db().set_setting(QStringLiteral("minimum_balance"),
-                     minimum->amount ? numbers::shortest_text(*minimum->amount) : QString());
+                     minimum->amount ? minimum->amount->edit_text() : QString());
     ui.show_info(w_.body, t(QStringLiteral("success")), t(QStringLiteral("minimum_balance_saved")));
 }
 

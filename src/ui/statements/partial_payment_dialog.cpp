@@ -66,10 +66,10 @@ PartialPaymentDialog::PartialPaymentDialog(QWidget* parent, Interactor& interact
 void PartialPaymentDialog::save()
 {
     const QString error_title = loc_.t(QStringLiteral("error"));
-    const std::optional<double> amount = numbers::parse_amount_within_limit(amount_->text().trimmed());
-    if (!amount || !(*amount > 0.0) || std::llround(*amount * 100.0) >= std::llround(payment_.amount * 100.0)) {
+    const std::optional<Money> amount = Money::parse_within_limit(amount_->text().trimmed());
+    if (!amount || *amount <= Money{} || *amount >= payment_.amount) {
         interactor_.show_error(this, error_title,
-                               loc_.t(QStringLiteral("stmt_partial_invalid_amount"), numbers::format_grouped(payment_.amount)));
+                               loc_.t(QStringLiteral("stmt_partial_invalid_amount"), payment_.amount.format_grouped()));
         return;
     }
     const QString date = date_->text().trimmed();
@@ -103,8 +103,8 @@ bool open_partial_payment(QWidget* parent, Interactor& interactor, Database& dat
 
 QString parts_text(const PaymentParts& parts, const Localization& loc)
 {
-    return loc.t(QStringLiteral("stmt_parts_link"), numbers::format_grouped(parts.paid),
-                 numbers::format_grouped(parts.original_amount) + QLatin1Char(' ') + parts.currency);
+    return loc.t(QStringLiteral("stmt_parts_link"), parts.paid.format_grouped(),
+                 parts.original_amount.format_grouped() + QLatin1Char(' ') + parts.currency);
 }
 
 } // namespace tillwise

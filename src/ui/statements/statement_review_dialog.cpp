@@ -38,10 +38,6 @@ QString signed_amount(const bank::StatementLine& line, const QString& main_curre
     return sign + CurrencyManager::format_amount(line.amount, currency, false);
 }
 
-long long cents(double amount)
-{
-    return std::llround(amount * 100.0);
-}
 
 } // namespace
 
@@ -95,15 +91,12 @@ QString StatementReviewModel::reason_text(const ReviewLine& line) const
     if (!line.proposal) {
         parts << t("stmt_reason_by_hand");
     }
-    const long long line_cents = cents(line.line.amount);
-    const long long open_cents = cents(c.amount);
-    if (line_cents == open_cents) {
+    if (line.line.amount == c.amount) {
         parts << t("stmt_reason_exact");
-    } else if (line_cents < open_cents) {
+    } else if (line.line.amount < c.amount) {
         parts << t("stmt_reason_partial")
-              << localization_.t(QStringLiteral("stmt_reason_partial_open"), numbers::format_grouped(line.line.amount),
-                                 numbers::format_grouped(c.amount),
-                                 numbers::format_grouped(static_cast<double>(open_cents - line_cents) / 100.0));
+              << localization_.t(QStringLiteral("stmt_reason_partial_open"), line.line.amount.format_grouped(),
+                                 c.amount.format_grouped(), (c.amount - line.line.amount).format_grouped());
     } else {
         parts << t("stmt_reason_more");
     }
@@ -468,7 +461,7 @@ std::vector<StatementLineEntry> StatementReviewDialog::entries() const
         if (line.settle && line.candidate) {
             const TransactionRecord& payment = model_->candidates()[*line.candidate];
             entry.outcome =
-                cents(line.line.amount) < cents(payment.amount) ? LineOutcome::partial : LineOutcome::matched;
+                line.line.amount < payment.amount ? LineOutcome::partial : LineOutcome::matched;
             entry.transaction_id = payment.id;
         } else if (line.settle) {
             entry.outcome = LineOutcome::created;

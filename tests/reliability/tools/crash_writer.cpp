@@ -114,18 +114,18 @@ void perform(Database& db, int k)
     switch (op_kind(k)) {
     case OpKind::add_plain:
     case OpKind::add_plain_2:
-        db.add_transaction(due_date(k), Direction::outgoing, double(k), QStringLiteral("RSD"), std::nullopt,
+        db.add_transaction(due_date(k), Direction::outgoing, Money::from_real(double(k)), QStringLiteral("RSD"), std::nullopt,
                            std::nullopt, row_name(k), QStringLiteral("note"));
         break;
     case OpKind::add_partner:
         db.add_partner(partner_name(k), QStringLiteral("vendor"));
         break;
     case OpKind::add_with_partner:
-        db.add_transaction(due_date(k), Direction::incoming, double(k), QStringLiteral("RSD"),
+        db.add_transaction(due_date(k), Direction::incoming, Money::from_real(double(k)), QStringLiteral("RSD"),
                            partner_id(db, k - 1), std::nullopt, row_name(k), std::nullopt);
         break;
     case OpKind::edit:
-        db.update_transaction(row_id(db, k - 1), due_date(k), Direction::incoming, double(k - 1) + 0.5,
+        db.update_transaction(row_id(db, k - 1), due_date(k), Direction::incoming, Money::from_real(double(k - 1) + 0.5),
                               partner_id(db, k - 2), std::nullopt, row_name(k - 1) + QStringLiteral("-e"),
                               std::nullopt);
         break;
@@ -266,10 +266,10 @@ int statements_forever(const QString& path, int line_count)
                 const bool whole = i < third;
                 line.outcome = whole ? LineOutcome::matched : LineOutcome::partial;
                 line.transaction_id = payment.id;
-                line.amount = whole ? payment.amount : std::floor(payment.amount / 2.0);
+                line.amount = whole ? payment.amount : Money::from_cents(payment.amount.cents() / 200 * 100);
             } else {
                 line.outcome = LineOutcome::created;
-                line.amount = 1.0 + i;
+                line.amount = Money::from_real(1.0 + i);
                 line.description = QStringLiteral("kiosk");
             }
             lines.push_back(std::move(line));
@@ -299,7 +299,7 @@ int parts_forever(const QString& path, int payments)
     report("ready");
     for (std::size_t i = 0;; ++i) {
         // A remainder keeps its id, so the same rows take part after part.
-        db.add_partial_payment(open[i % count].id, 1.0 + static_cast<double>(i % 7) * 0.25,
+        db.add_partial_payment(open[i % count].id, Money::from_real(1.0 + static_cast<double>(i % 7) * 0.25),
                                QStringLiteral("2026-03-10"));
         report("part");
     }
