@@ -318,13 +318,21 @@ TEST_F(Program, WithADisplayTheRefusalIsAMessageBoxEvenWhenStandardErrorIsAFile)
         stop_display();
         GTEST_SKIP() << "this kernel does not show a process's current system call in /proc";
     }
+    // The line goes to the log before the box is built; only a wait in the
+    // event loop after it is the box's (connecting to the display polls too).
+    const QByteArray line = "tillwise: cannot start: notes.db: another program's database";
+    for (int look = 0; look < 6000 && process_.state() == QProcess::Running &&
+                       !read_file(path("xsession-errors")).contains(line);
+         ++look) {
+        process_.waitForFinished(20);
+    }
+    EXPECT_TRUE(read_file(path("xsession-errors")).contains(line));
     EXPECT_TRUE(reaches_its_event_loop()) << "ended without a window";
     EXPECT_EQ(process_.state(), QProcess::Running);
     process_.kill();
     ASSERT_TRUE(process_.waitForFinished(10000));
     stop_display();
-    EXPECT_TRUE(
-        read_file(path("xsession-errors")).contains("tillwise: cannot start: notes.db: another program's database"));
+    EXPECT_TRUE(read_file(path("xsession-errors")).contains(line));
     EXPECT_EQ(read_file(path("notes.db")), before);
 }
 
