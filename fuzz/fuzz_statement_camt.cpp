@@ -1,5 +1,5 @@
 // A camt.053 statement, arbitrary bytes: refused with a line inside the file,
-// or read into lines with a positive finite amount and a real date, their
+// or read into lines with a positive amount and a real date, their
 // single texts within the field limit. A DTD is always refused, so no entity
 // is ever expanded; nesting past the depth limit is always refused.
 #include "bank/camt_reader.h"
@@ -9,7 +9,6 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!bytes.contains("<!DOCTYPE"));
         int previous = 0;
         for (const StatementLine& line : statement.lines) {
-            check(std::isfinite(line.amount) && line.amount > 0.0);
+            check(line.amount.cents() > 0);
             check(QDate::fromString(line.booking_date, Qt::ISODate).isValid());
             check(line.source_line > previous);
             check(line.counterparty.size() <= StatementLimits::max_field_chars);

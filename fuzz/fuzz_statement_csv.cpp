@@ -1,6 +1,6 @@
 // A bank's CSV file, arbitrary bytes: every step of the reading either
 // refuses the file with a line inside it or gives lines that hold what a
-// statement line promises (a positive finite amount, a real date, a line of
+// statement line promises (a positive amount, a real date, a line of
 // the file, no row wider and no field longer than the limits); a layout
 // survives its trip through the saved profile; the preview holds no more
 // than its rows; Import, reading a row at a time, gives the lines, or the
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         int previous = 0;
         for (const StatementLine& line : statement.lines) {
-            check(std::isfinite(line.amount) && line.amount > 0.0);
+            check(line.amount.cents() > 0);
             check(QDate::fromString(line.booking_date, Qt::ISODate).isValid());
             check(line.source_line > previous && line.source_line <= lines);
             previous = line.source_line;
