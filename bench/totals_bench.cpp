@@ -298,7 +298,7 @@ void series_edit_year(benchmark::State& state)
     in_turns(state, series_file(), [](const QString& path, bool bare) -> Prepared {
         auto db = store_on(path, bare);
         SeriesRecord series = db->get_series_by_id(1).value();
-        series.amount = 11.0;
+        series.amount = Money::from_real(11.0);
         return [db, series] { db->update_series(series); };
     });
 }

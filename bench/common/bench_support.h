@@ -26,7 +26,7 @@ inline void add_daily_series(Database& db, const QDate& start)
 {
     db.set_setting(QStringLiteral("soon_days"), QStringLiteral("365"));
     SeriesRecord series;
-    series.amount = 10.0;
+    series.amount = Money::from_real(10.0);
     series.description = QStringLiteral("daily");
     series.rule.unit = recurrence::Unit::day;
     series.rule.start = start;

@@ -341,7 +341,7 @@ void add_bench_series(const QString& path)
     Database db(path);
     for (int i = 0; i < 500; ++i) {
         SeriesRecord series;
-        series.amount = 10.0 + i;
+        series.amount = Money::from_real(10.0 + i);
         series.description = QStringLiteral("series %1").arg(i);
         series.rule.start = QDate::currentDate().addDays(-1 - i % 40);
         if (i < 100) {
