@@ -532,14 +532,17 @@ inline const TriggerDefinition kDayTotalsTriggers[] = {
 // How many of the triggers above are in place: the totals are trusted only
 // while all of them are, and a file someone took one from is answered from
 // its rows.
-inline const std::string kCountDayTotalsTriggers = [] {
+template <std::size_t N>
+std::string count_triggers(const TriggerDefinition (&triggers)[N], const char* table)
+{
     std::string names;
-    for (const TriggerDefinition& trigger : kDayTotalsTriggers) {
+    for (const TriggerDefinition& trigger : triggers) {
         names += std::string(names.empty() ? "'" : ", '") + trigger.name + "'";
     }
-    return "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'transactions' AND name IN (" +
-           names + ")";
-}();
+    return std::string("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '") + table +
+           "' AND name IN (" + names + ")";
+}
+inline const std::string kCountDayTotalsTriggers = count_triggers(kDayTotalsTriggers, "transactions");
 
 // The settled part of the day totals again, per currency and year: the
 // realized balance adds the years before its own and the days of its own
@@ -618,14 +621,7 @@ inline const TriggerDefinition kYearTotalsTriggers[] = {
                                                  "END"),
 };
 
-inline const std::string kCountYearTotalsTriggers = [] {
-    std::string names;
-    for (const TriggerDefinition& trigger : kYearTotalsTriggers) {
-        names += std::string(names.empty() ? "'" : ", '") + trigger.name + "'";
-    }
-    return "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'day_totals' AND name IN (" +
-           names + ")";
-}();
+inline const std::string kCountYearTotalsTriggers = count_triggers(kYearTotalsTriggers, "day_totals");
 
 namespace day_totals {
 
