@@ -3,9 +3,11 @@
 // one as the program leaves it, and a bare one whose totals triggers and
 // tables were dropped, so its writes pay for the rows and indexes alone. The
 // two run in turns (which goes first alternates), and the counters give both
-// means and their ratio. The writes in plain SQL run on a third copy as well,
-// which has lost our indexes too (bare_table_ms, ratio_to_bare_table): what
-// the rows alone cost. Copies and opens are outside the timing.
+// means and their ratio. The writes in plain SQL run on two more copies: one
+// that keeps only the six indexes every file of the format has
+// (format_table_ms, ratio_to_format_table), and one that has lost every
+// index (bare_table_ms, ratio_to_bare_table): what the rows alone cost.
+// Copies and opens are outside the timing.
 #include "common/bench_support.h"
 #include "common/raw_file.h"
 #include "common/data_generator.h"
@@ -103,23 +105,33 @@ double milliseconds_since(Clock::time_point start)
 using Prepared = std::function<void()>;
 using Prepare = std::function<Prepared(const QString& path, bool bare)>;
 
-// Every index of ours (those SQLite makes for a table's own keys stay).
-void drop_our_indexes(const QString& path)
+// Every index of ours (those SQLite makes for a table's own keys stay), or,
+// with `keep_the_formats`, every one but the six indexes on transactions
+// that every file of this format has had from the first version.
+void drop_our_indexes(const QString& path, bool keep_the_formats = false)
 {
     RawFile file(path);
-    for (const std::string& name : file.names("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")) {
+    std::string query = "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL";
+    if (keep_the_formats) {
+        query += " AND name NOT IN ('idx_transactions_due_date', 'idx_transactions_status', "
+                 "'idx_transactions_direction', 'idx_transactions_currency', 'idx_transactions_partner', "
+                 "'idx_transactions_category')";
+    }
+    for (const std::string& name : file.names(query.c_str())) {
         file.exec("DROP INDEX \"" + name + "\"");
     }
 }
 
-// The kept write, its bare twin and, with `without_indexes`, a second twin
-// that has lost our indexes as well (the same SQL on the bare table), each on
-// a fresh copy, in an order that turns round from round to round.
+// The kept write, its bare twin and, with `without_indexes`, two more twins:
+// one that keeps only the format's own six indexes (what any file of this
+// format pays), and one that has lost every index (the same SQL on the bare
+// table). Each runs on a fresh copy, in an order that turns round from round
+// to round.
 void in_turns(benchmark::State& state, const QString& source, const Prepare& prepare, bool without_indexes = false)
 {
-    enum Side { kept, bare, bare_table };
-    const int sides = without_indexes ? 3 : 2;
-    double totals[3] = {0.0, 0.0, 0.0};
+    enum Side { kept, bare, format_table, bare_table };
+    const int sides = without_indexes ? 4 : 2;
+    double totals[4] = {0.0, 0.0, 0.0, 0.0};
     int rounds = 0;
     for (auto _ : state) {
         for (int turn = 0; turn < sides; ++turn) {
@@ -128,8 +140,8 @@ void in_turns(benchmark::State& state, const QString& source, const Prepare& pre
             if (side != kept) {
                 drop_kept_totals(path);
             }
-            if (side == bare_table) {
-                drop_our_indexes(path);
+            if (side == bare_table || side == format_table) {
+                drop_our_indexes(path, side == format_table);
             }
             const Prepared write = prepare(path, side != kept);
             const auto start = Clock::now();
@@ -146,6 +158,8 @@ void in_turns(benchmark::State& state, const QString& source, const Prepare& pre
     state.counters["bare_ms"] = totals[bare] / rounds;
     state.counters["ratio"] = totals[kept] / totals[bare];
     if (without_indexes) {
+        state.counters["format_table_ms"] = totals[format_table] / rounds;
+        state.counters["ratio_to_format_table"] = totals[kept] / totals[format_table];
         state.counters["bare_table_ms"] = totals[bare_table] / rounds;
         state.counters["ratio_to_bare_table"] = totals[kept] / totals[bare_table];
     }
