@@ -434,5 +434,26 @@ TEST(BalancePlotPainting, ZeroLineLowestPointAndLabelsInBothThemesAndSizes)
     }
 }
 
+// The lowest point on the last day of a narrow plot, as at the first window
+// size: its date and amount stay whole on the widget, moving left over the
+// amount axis rather than past the right edge.
+TEST(BalancePlotPainting, TheLowestPointsCaptionStaysWholeAtTheRightEdge)
+{
+    std::vector<ChartRow> rows;
+    for (int day = 0; day < 31; ++day) {
+        rows.push_back({dates::to_text(QDate(2026, 12, 1).addDays(day)), 150000.0 - day * 560.0});
+    }
+    for (const int width : {240, 280, 420}) {
+        SCOPED_TRACE(width);
+        BalancePlot plot({"today", "Balance: {0}", "Lowest {0} on {1}", "Below zero from {0}", "Never"});
+        plot.set_series({rows, "RSD", "2026-12-17", std::nullopt, {}});
+        plot.resize(width, 200);
+        const QRect caption = plot.lowest_label_rect();
+        ASSERT_FALSE(caption.isNull());
+        EXPECT_TRUE(plot.rect().contains(caption))
+            << caption.left() << ".." << caption.right() << " on a plot " << plot.width() << " wide";
+    }
+}
+
 } // namespace
 } // namespace tillwise::testing

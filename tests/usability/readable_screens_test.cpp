@@ -410,9 +410,10 @@ TEST_P(ReadableDashboard, HoldsTheUrgentRowsAPlotAndATableOfDays)
             EXPECT_FALSE(labels[i].intersects(labels[j])) << "labels " << i << " and " << j << " overlap";
         }
     }
-    // The marked day's caption sits clear of the line it marks.
+    // The marked day's caption is whole and sits clear of the line it marks.
     const QRect caption = plot->lowest_label_rect();
     ASSERT_FALSE(caption.isNull());
+    EXPECT_TRUE(plot->rect().contains(caption)) << caption.right() << " on a plot " << plot->width() << " wide";
     for (std::size_t day = 0; day < plot->series().rows.size(); ++day) {
         const QPointF point = plot->point_of(day);
         if (point.x() >= caption.left() && point.x() <= caption.right()) {

@@ -427,8 +427,11 @@ QRect BalancePlot::lowest_label_rect(const Layout& l, std::size_t day) const
         top = static_cast<int>(point.y()) - kMarkRadius - 2 - height;
     }
     top = std::clamp(top, 0, std::max(0, this->height() - height));
-    const int left = std::clamp(static_cast<int>(point.x()) - width / 2, l.plot.left(),
-                                std::max(l.plot.left(), this->width() - width));
+    // Centred under the mark, kept inside the plot where it fits; a caption
+    // wider than the room right of the axis moves over the axis' amounts (its
+    // veil covers them) rather than past the widget's right edge.
+    const int rightmost = std::max(0, this->width() - width);
+    const int left = std::clamp(static_cast<int>(point.x()) - width / 2, std::min(l.plot.left(), rightmost), rightmost);
     return QRect(left, top, width, height);
 }
 
