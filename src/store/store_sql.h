@@ -352,13 +352,13 @@ inline const std::string kCents = rules::cents();
 
 // Indexes that keep the screens' questions to the rows they show:
 // open rows by due date (the sweep, the urgent list's coming rows), rows of
-// one status by due date (the overdue lists), and every column the money
-// questions of a due-date range read, by due date: a month's rows lie on as
-// many pages as there are rows, its entries here on a few. The last holds a
-// due list's columns in the listing's order, for the same reason.
+// one status by due date (the overdue lists), and, by due date, a due list's
+// columns in the listing's order, which hold every column the money
+// questions of a due-date range read as well: a month's rows lie on as many
+// pages as there are rows, its entries here on a few. Every index is one
+// more entry that each write of a row moves, so there is no second one for
+// the money questions alone.
 inline constexpr const char* kCreateReadIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS transactions_money_by_due ON transactions(due_date, currency, direction, status, "
-    "amount)",
     "CREATE INDEX IF NOT EXISTS open_transactions_by_due ON transactions(due_date, status) "
     "WHERE status NOT IN ('PAID', 'RECEIVED')",
     "CREATE INDEX IF NOT EXISTS transactions_by_status_due ON transactions(status, due_date)",
@@ -697,6 +697,8 @@ inline constexpr const char* kRetiredTotals[] = {
     "DROP TABLE IF EXISTS due_day_totals",
     "DROP TABLE IF EXISTS due_days_pending",
     "DROP INDEX IF EXISTS settled_transactions_by_day",
+    // The money questions read the due lists' index, which holds their columns.
+    "DROP INDEX IF EXISTS transactions_money_by_due",
 };
 // An ignored INSERT still draws an AUTOINCREMENT id, so a plain INSERT OR
 // IGNORE would push the category ids up by eight at every start; only a

@@ -459,6 +459,9 @@ TEST_F(DayTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutTheirTri
         {"a file that kept its days but no years",
          settled_rows + "; DROP TRIGGER year_totals_insert; DROP TRIGGER year_totals_update; "
                         "DROP TRIGGER year_totals_delete; DROP TABLE year_totals"},
+        {"the previous version's file, with an index for the money questions alone",
+         settled_rows + "; CREATE INDEX transactions_money_by_due ON transactions(due_date, currency, direction, "
+                        "status, amount)"},
         {"a file whose years' update trigger was removed and years left stale",
          "DROP TRIGGER year_totals_update; " + settled_rows + "; UPDATE year_totals SET settled_in = 999"},
         {"a file whose transactions table was rebuilt without them",
@@ -480,7 +483,10 @@ TEST_F(DayTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutTheirTri
         raw().exec(c.before_open);
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
         EXPECT_GT(raw().number("SELECT count(*) FROM day_totals"), 0) << c.what;
-        EXPECT_EQ(raw().number("SELECT count(*) FROM sqlite_master WHERE name LIKE 'settled%'"), 0) << c.what;
+        EXPECT_EQ(raw().number("SELECT count(*) FROM sqlite_master WHERE name LIKE 'settled%' OR "
+                               "name = 'transactions_money_by_due'"),
+                  0)
+            << c.what;
         expect_totals_as_counted(c.what);
         // The triggers are back: a write afterwards keeps the totals.
         raw().exec("UPDATE transactions SET amount = amount + 0.5");
