@@ -50,7 +50,7 @@ void drop_kept_totals(const QString& path)
         file.exec("DROP TRIGGER \"" + name + "\"");
     }
     for (const std::string& name : file.names("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                              "(name LIKE '%totals%' OR name LIKE '%pending%')")) {
+                                              "(name LIKE '%totals%' OR name LIKE '%pending%' OR name = 'settled_years')")) {
         file.exec("DROP TABLE \"" + name + "\"");
     }
 }
@@ -334,7 +334,7 @@ QString older_million_file()
         for (const auto& table : store_sql::kDayTotalsTables) {
             file.exec(std::string("DROP TABLE ") + table.name);
         }
-        file.exec(std::string("DROP TABLE ") + store_sql::kYearTotalsTable);
+        file.exec(std::string("DROP TABLE ") + store_sql::kSettledYearsTable);
         return made;
     }();
     return path;

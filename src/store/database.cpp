@@ -21,9 +21,7 @@ namespace tillwise {
 
 using store_detail::bind_text;
 using store_detail::create_day_totals_triggers;
-using store_detail::create_year_totals_triggers;
 using store_detail::drop_day_totals_triggers;
-using store_detail::drop_year_totals_triggers;
 using store_detail::translating;
 
 namespace {
@@ -100,30 +98,28 @@ void set_up_day_totals(SQLite::Database& connection)
         kept = kept && table_exists(connection, table.name);
     }
     if (kept) {
-        // Days kept without their years (a file of the program before the
-        // years were kept): the years from the days, which is quick.
-        if (!store_detail::year_totals_kept(connection) ||
-            !table_exists(connection, store_sql::kYearTotalsTable)) {
-            drop_year_totals_triggers(connection);
-            connection.exec(store_sql::kCreateYearTotals);
-            connection.exec("DELETE FROM year_totals");
-            connection.exec(store_sql::year_totals::kFromDays);
-            create_year_totals_triggers(connection);
+        // Days kept without their years, or by triggers an earlier version
+        // wrote, which keep the days only: this version's triggers, and the
+        // years from the days, which is quick.
+        if (!store_detail::totals_kept(connection) || !table_exists(connection, store_sql::kSettledYearsTable)) {
+            drop_day_totals_triggers(connection);
+            connection.exec(store_sql::kCreateSettledYears);
+            connection.exec("DELETE FROM settled_years");
+            connection.exec(store_sql::settled_years::kFromDays);
+            create_day_totals_triggers(connection);
         }
         return;
     }
     // Counted in one statement, without the triggers adding each row again.
     drop_day_totals_triggers(connection);
-    drop_year_totals_triggers(connection);
     for (const auto& table : store_sql::kDayTotalsTables) {
         connection.exec(table.create);
     }
-    connection.exec(store_sql::kCreateYearTotals);
+    connection.exec(store_sql::kCreateSettledYears);
     for (const std::string& statement : store_sql::kRebuildDayTotals) {
         connection.exec(statement);
     }
     create_day_totals_triggers(connection);
-    create_year_totals_triggers(connection);
 }
 
 bool index_exists(SQLite::Database& connection, const char* create)
@@ -476,14 +472,12 @@ void Database::clear_all_user_data()
             // They are back before the unit commits, so no other writer ever
             // sees the file without them.
             drop_day_totals_triggers(*connection);
-            drop_year_totals_triggers(*connection);
             connection->exec("DELETE FROM transactions");
             for (const auto& table : store_sql::kDayTotalsTables) {
                 connection->exec(std::string("DELETE FROM ") + table.name);
             }
-            connection->exec("DELETE FROM year_totals");
+            connection->exec("DELETE FROM settled_years");
             create_day_totals_triggers(*connection);
-            create_year_totals_triggers(*connection);
             connection->exec(store_sql::kForgetTransactionVersion);
             connection->exec(store_sql::kDeletePaymentLinks);
             connection->exec("DELETE FROM partners");

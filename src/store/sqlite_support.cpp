@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -105,12 +106,21 @@ std::optional<QString> optional_text_of(const SQLite::Column& column)
 
 namespace {
 
-template <typename Triggers> bool all_in_place(SQLite::Database& connection, const std::string& count_sql,
-                                               const Triggers& triggers)
+// How many of the day totals' triggers are in place, and how many of those
+// keep the years.
+std::pair<int, int> triggers_in_place(SQLite::Database& connection)
 {
-    SQLite::Statement count(connection, count_sql);
+    SQLite::Statement count(connection, store_sql::kCountDayTotalsTriggers);
     count.executeStep();
-    return count.getColumn(0).getInt() == static_cast<int>(std::size(triggers));
+    return {count.getColumn(0).getInt(), count.getColumn(1).getInt()};
+}
+
+int triggers_keeping_years()
+{
+    return static_cast<int>(std::count_if(std::begin(store_sql::kDayTotalsTriggers),
+                                          std::end(store_sql::kDayTotalsTriggers), [](const auto& trigger) {
+                                              return trigger.create.find(store_sql::kKeepsYears) != std::string::npos;
+                                          }));
 }
 
 template <typename Triggers> void create_all(SQLite::Database& connection, const Triggers& triggers)
@@ -131,17 +141,14 @@ template <typename Triggers> void drop_all(SQLite::Database& connection, const T
 
 bool day_totals_kept(SQLite::Database& connection)
 {
-    return all_in_place(connection, store_sql::kCountDayTotalsTriggers, store_sql::kDayTotalsTriggers);
-}
-
-bool year_totals_kept(SQLite::Database& connection)
-{
-    return all_in_place(connection, store_sql::kCountYearTotalsTriggers, store_sql::kYearTotalsTriggers);
+    return triggers_in_place(connection).first == static_cast<int>(std::size(store_sql::kDayTotalsTriggers));
 }
 
 bool totals_kept(SQLite::Database& connection)
 {
-    return day_totals_kept(connection) && year_totals_kept(connection);
+    static const int keeping_years = triggers_keeping_years();
+    const auto [in_place, with_years] = triggers_in_place(connection);
+    return in_place == static_cast<int>(std::size(store_sql::kDayTotalsTriggers)) && with_years == keeping_years;
 }
 
 void create_day_totals_triggers(SQLite::Database& connection)
@@ -152,16 +159,6 @@ void create_day_totals_triggers(SQLite::Database& connection)
 void drop_day_totals_triggers(SQLite::Database& connection)
 {
     drop_all(connection, store_sql::kDayTotalsTriggers);
-}
-
-void create_year_totals_triggers(SQLite::Database& connection)
-{
-    create_all(connection, store_sql::kYearTotalsTriggers);
-}
-
-void drop_year_totals_triggers(SQLite::Database& connection)
-{
-    drop_all(connection, store_sql::kYearTotalsTriggers);
 }
 
 namespace {

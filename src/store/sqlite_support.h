@@ -45,21 +45,17 @@ QString text_of(const SQLite::Column& column);
 std::optional<QString> optional_text_of(const SQLite::Column& column);
 
 // Whether every trigger that keeps the day totals is in place (see
-// store_sql::kCountDayTotalsTriggers), and every one that keeps the years
-// from the days.
+// store_sql::kCountDayTotalsTriggers): day_totals_kept by name, as any
+// version of the program writes them; totals_kept as this version writes
+// them, keeping the settled years too.
 bool totals_kept(SQLite::Database& connection);
 bool day_totals_kept(SQLite::Database& connection);
-bool year_totals_kept(SQLite::Database& connection);
 
-// Puts in place, or takes away, the triggers that keep the day totals
-// (store_sql::kDayTotalsTriggers); inside a unit of work, so that no other
-// program ever sees the file without them.
+// Puts in place, or takes away, the triggers that keep the day totals and
+// their years (store_sql::kDayTotalsTriggers); inside a unit of work, so
+// that no other program ever sees the file without them.
 void create_day_totals_triggers(SQLite::Database& connection);
 void drop_day_totals_triggers(SQLite::Database& connection);
-// The same for the years' triggers on the day totals
-// (store_sql::kYearTotalsTriggers).
-void create_year_totals_triggers(SQLite::Database& connection);
-void drop_year_totals_triggers(SQLite::Database& connection);
 
 // For a unit of work that changes many rows of transactions: rather than
 // each row's triggers changing the day totals one row at a time, the totals

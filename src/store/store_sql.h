@@ -414,6 +414,25 @@ inline constexpr TableDefinition kDayTotalsTables[] = {
     {kReplacedRowsTable, kCreateReplacedRows},
 };
 
+// The settled part of the day totals again, per currency and year: the
+// realized balance adds the years before its own and the days of its own
+// year, a few hundred rows however long the history. The same triggers
+// that keep the days keep the years, each with an upsert of the row's own
+// amounts beside the day's (a trigger on the days instead would make SQLite
+// stage every insert into them in a temporary table first, which doubled
+// what a bulk write cost). A unit's totals by set keep both the same way.
+// The year of a day held as text is its first four characters (see
+// year_of); a day of any other kind is its own year.
+inline constexpr const char* kSettledYearsTable = "settled_years";
+inline constexpr const char* kCreateSettledYears = R"(CREATE TABLE IF NOT EXISTS settled_years (
+    currency TEXT NOT NULL,
+    year NOT NULL,
+    settled_in INTEGER NOT NULL,
+    settled_out INTEGER NOT NULL,
+    settled_rows INTEGER NOT NULL,
+    PRIMARY KEY (currency, year)
+) WITHOUT ROWID)";
+
 namespace day_totals {
 
 using namespace rules;
@@ -428,25 +447,58 @@ struct Source {
     std::string where;
 };
 
-inline std::string add_up(const std::string& values, const Source& source, const std::string& counts,
-                          std::initializer_list<const char*> columns)
+// The upsert that adds `values` (the SELECT's columns) to the rows of
+// `table` keyed by (currency, `key`), adding up `columns` on a conflict.
+inline std::string upsert(const char* table, const char* key, const std::string& into, const std::string& values,
+                          const Source& source, const std::string& counts, std::initializer_list<const char*> columns)
 {
     std::string sums;
     for (const char* column : columns) {
         sums += std::string(sums.empty() ? "" : ", ") + column + " = " + column + " + excluded." + column;
     }
     const std::string where = source.where.empty() ? counts : source.where + " AND " + counts;
-    return std::string("INSERT INTO day_totals ") + kColumns + " SELECT " + values + " " + source.from + " WHERE " +
-           where + " ON CONFLICT (currency, day) DO UPDATE SET " + sums + "; ";
+    return std::string("INSERT INTO ") + table + " " + into + " SELECT " + values + " " + source.from + " WHERE " +
+           where + " ON CONFLICT (currency, " + key + ") DO UPDATE SET " + sums + "; ";
 }
 
-// Adds `sign` (1, or -1 to take it away) times what `row` counts for: to its
-// settled day when it is settled, and to its due day.
-inline std::string add_settled(const std::string& row, const std::string& sign, const Source& source = {})
+inline std::string add_up(const std::string& values, const Source& source, const std::string& counts,
+                          std::initializer_list<const char*> columns)
+{
+    return upsert(kDayTotalsTable, "day", kColumns, values, source, counts, columns);
+}
+
+// The year a day counts in. For a day held as text it orders against the
+// first four characters of a date (the date's year) exactly as the day
+// orders against the date: below them, the day comes before the date's
+// year; equal, the day is in it or after it; above, after the date. A day
+// of another kind keeps its own value, which orders against text as the
+// day itself does.
+inline std::string year_of(const std::string& day)
+{
+    return "CASE WHEN typeof(" + day + ") = 'text' THEN substr(" + day + ", 1, 4) ELSE " + day + " END";
+}
+
+inline constexpr const char* kYearColumns = "(currency, year, settled_in, settled_out, settled_rows)";
+
+// Adds `sign` times what a settled `row` counts for to the year of its
+// settled day.
+inline std::string add_settled_year(const std::string& row, const std::string& sign, const Source& source)
+{
+    return upsert(kSettledYearsTable, "year", kYearColumns,
+                  column(row, "currency") + ", " + year_of(settled_day(row)) + ", " + sign + " * " + cents_in(row) +
+                      ", " + sign + " * " + cents_out(row) + ", " + sign,
+                  source, has_day(row) + " AND " + settled(row), {"settled_in", "settled_out", "settled_rows"});
+}
+
+// Adds `sign` (1, or -1 to take it away) times what `row` counts for, when
+// it is settled, to its settled day, and, with `year`, to that day's year.
+inline std::string add_settled(const std::string& row, const std::string& sign, const Source& source = {},
+                               bool year = true)
 {
     return add_up(column(row, "currency") + ", " + settled_day(row) + ", " + sign + " * " + cents_in(row) + ", " +
                       sign + " * " + cents_out(row) + ", " + sign + ", 0, 0, 0",
-                  source, has_day(row) + " AND " + settled(row), {"settled_in", "settled_out", "settled_rows"});
+                  source, has_day(row) + " AND " + settled(row), {"settled_in", "settled_out", "settled_rows"}) +
+           (year ? add_settled_year(row, sign, source) : std::string());
 }
 inline std::string add_due(const std::string& row, const std::string& sign, const Source& source = {})
 {
@@ -468,7 +520,7 @@ inline std::string add_both(const std::string& row, const std::string& sign, con
                                        {"settled_in", "settled_out", "settled_rows", "due_in", "due_out", "due_rows"});
     const Source elsewhere{source.from,
                            (source.where.empty() ? "" : source.where + " AND ") + "NOT " + same_day};
-    return due_day + add_settled(row, sign, elsewhere);
+    return due_day + add_settled(row, sign, elsewhere, false) + add_settled_year(row, sign, source);
 }
 
 // The row noted for the id a write has just filled.
@@ -529,9 +581,14 @@ inline const TriggerDefinition kDayTotalsTriggers[] = {
                            "DELETE FROM day_totals_replaced WHERE id IN (old.id, new.id); END"),
 };
 
-// How many of the triggers above are in place: the totals are trusted only
-// while all of them are, and a file someone took one from is answered from
-// its rows.
+// The mark of a trigger that keeps the years as well as the days: an
+// earlier version's triggers of the same names keep the days only.
+inline constexpr const char* kKeepsYears = "INSERT INTO settled_years";
+
+// How many of the triggers above are in place, and how many of those keep
+// the years: the totals are trusted only while all of them are there as
+// this version writes them, and a file someone took one from is answered
+// from its rows.
 template <std::size_t N>
 std::string count_triggers(const TriggerDefinition (&triggers)[N], const char* table)
 {
@@ -539,89 +596,24 @@ std::string count_triggers(const TriggerDefinition (&triggers)[N], const char* t
     for (const TriggerDefinition& trigger : triggers) {
         names += std::string(names.empty() ? "'" : ", '") + trigger.name + "'";
     }
-    return std::string("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '") + table +
-           "' AND name IN (" + names + ")";
+    return std::string("SELECT count(*), TOTAL(instr(sql, '") + kKeepsYears +
+           "') > 0) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '" + table + "' AND name IN (" + names +
+           ")";
 }
 inline const std::string kCountDayTotalsTriggers = count_triggers(kDayTotalsTriggers, "transactions");
 
-// The settled part of the day totals again, per currency and year: the
-// realized balance adds the years before its own and the days of its own
-// year, a few hundred rows however long the history. The triggers on
-// day_totals keep it, so every write that changes the days (a row's own
-// triggers, a unit's totals by set, any program's) changes its year by the
-// same amounts. The year of a day held as text is its first four
-// characters (see year_of); a day of any other kind is its own year.
-inline constexpr const char* kYearTotalsTable = "year_totals";
-inline constexpr const char* kCreateYearTotals = R"(CREATE TABLE IF NOT EXISTS year_totals (
-    currency TEXT NOT NULL,
-    year NOT NULL,
-    settled_in INTEGER NOT NULL,
-    settled_out INTEGER NOT NULL,
-    settled_rows INTEGER NOT NULL,
-    PRIMARY KEY (currency, year)
-) WITHOUT ROWID)";
-
-namespace year_totals {
-
-// The year a day counts in. For a day held as text it orders against the
-// first four characters of a date (the date's year) exactly as the day
-// orders against the date: below them, the day comes before the date's
-// year; equal, the day is in it or after it; above, after the date. A day
-// of another kind keeps its own value, which orders against text as the
-// day itself does.
-inline std::string year_of(const std::string& day)
-{
-    return "CASE WHEN typeof(" + day + ") = 'text' THEN substr(" + day + ", 1, 4) ELSE " + day + " END";
-}
-
-inline std::string add(const std::string& currency, const std::string& day, const std::string& settled_in,
-                       const std::string& settled_out, const std::string& settled_rows)
-{
-    return "INSERT INTO year_totals (currency, year, settled_in, settled_out, settled_rows) VALUES (" + currency +
-           ", " + year_of(day) + ", " + settled_in + ", " + settled_out + ", " + settled_rows +
-           ") ON CONFLICT (currency, year) DO UPDATE SET settled_in = settled_in + excluded.settled_in, "
-           "settled_out = settled_out + excluded.settled_out, settled_rows = settled_rows + excluded.settled_rows; ";
-}
-
-inline std::string has_settled(const std::string& row)
-{
-    return "(" + row + ".settled_in != 0 OR " + row + ".settled_out != 0 OR " + row + ".settled_rows != 0)";
-}
+namespace settled_years {
 
 // Every year from the day totals, in one statement: for a file that kept
-// its days before it kept years, and after the days were counted afresh.
+// its days before it kept these years, and after the days were counted
+// afresh.
 inline const std::string kFromDays =
-    "INSERT INTO year_totals (currency, year, settled_in, settled_out, settled_rows) SELECT currency, " +
-    year_of("day") +
+    std::string("INSERT INTO settled_years ") + day_totals::kYearColumns + " SELECT currency, " +
+    day_totals::year_of("day") +
     ", SUM(settled_in), SUM(settled_out), SUM(settled_rows) FROM day_totals WHERE settled_in != 0 OR "
     "settled_out != 0 OR settled_rows != 0 GROUP BY 1, 2";
 
-} // namespace year_totals
-
-// A day's settled figures change by upserts of their own amounts (the days'
-// due figures do not concern the years), or the day goes.
-inline const TriggerDefinition kYearTotalsTriggers[] = {
-    day_totals_trigger("year_totals_insert", "AFTER INSERT ON day_totals WHEN " + year_totals::has_settled("new") +
-                                                 " BEGIN " +
-                                                 year_totals::add("new.currency", "new.day", "new.settled_in",
-                                                                  "new.settled_out", "new.settled_rows") +
-                                                 "END"),
-    day_totals_trigger("year_totals_update",
-                       "AFTER UPDATE OF settled_in, settled_out, settled_rows ON day_totals WHEN "
-                       "new.settled_in != old.settled_in OR new.settled_out != old.settled_out OR "
-                       "new.settled_rows != old.settled_rows BEGIN " +
-                           year_totals::add("new.currency", "new.day", "new.settled_in - old.settled_in",
-                                            "new.settled_out - old.settled_out",
-                                            "new.settled_rows - old.settled_rows") +
-                           "END"),
-    day_totals_trigger("year_totals_delete", "AFTER DELETE ON day_totals WHEN " + year_totals::has_settled("old") +
-                                                 " BEGIN " +
-                                                 year_totals::add("old.currency", "old.day", "-old.settled_in",
-                                                                  "-old.settled_out", "-old.settled_rows") +
-                                                 "END"),
-};
-
-inline const std::string kCountYearTotalsTriggers = count_triggers(kYearTotalsTriggers, "day_totals");
+} // namespace settled_years
 
 namespace day_totals {
 
@@ -642,29 +634,36 @@ inline std::string totals_of_rows(const std::string& where = {}, const char* sig
 }
 
 // Adds (sign 1) or takes away (-1) what the rows whose ids the temporary
-// table `ids` holds count for, in one statement: for a unit of work that
-// changes many rows with the triggers off (see store_detail::TotalsBySet).
+// table `ids` holds count for, to their days and their years, in two
+// statements: for a unit of work that changes many rows with the triggers
+// off (see store_detail::TotalsBySet).
 inline std::string add_rows(const std::string& ids, const char* sign)
 {
-    return std::string("INSERT INTO day_totals ") + kColumns + " " +
-           totals_of_rows("id IN (SELECT id FROM " + ids + ")", sign) +
+    const std::string picked = "id IN (SELECT id FROM " + ids + ")";
+    const std::string times = std::string(sign) + " * ";
+    return std::string("INSERT INTO day_totals ") + kColumns + " " + totals_of_rows(picked, sign) +
            " ON CONFLICT (currency, day) DO UPDATE SET settled_in = settled_in + excluded.settled_in, "
            "settled_out = settled_out + excluded.settled_out, settled_rows = settled_rows + excluded.settled_rows, "
            "due_in = due_in + excluded.due_in, due_out = due_out + excluded.due_out, "
-           "due_rows = due_rows + excluded.due_rows";
+           "due_rows = due_rows + excluded.due_rows; "
+           "INSERT INTO settled_years " + kYearColumns + " SELECT currency, " + year_of(settled_day()) + ", " + times +
+           "SUM(" + cents_in() + "), " + times + "SUM(" + cents_out() + "), " + times +
+           "COUNT(*) FROM transactions WHERE " + has_day() + " AND " + settled() + " AND " + picked +
+           " GROUP BY 1, 2 ON CONFLICT (currency, year) DO UPDATE SET settled_in = settled_in + excluded.settled_in, "
+           "settled_out = settled_out + excluded.settled_out, settled_rows = settled_rows + excluded.settled_rows";
 }
 
 } // namespace day_totals
 
-// The totals from scratch, in one statement: for a file that had none, or
-// whose triggers were missing while someone wrote to it.
-// The years' triggers are off meanwhile (they would add each day again).
+// The totals from scratch, the days in one statement and their years from
+// them: for a file that had none, or whose triggers were missing while
+// someone wrote to it.
 inline const std::string kRebuildDayTotals[] = {
     "DELETE FROM day_totals_replaced",
     "DELETE FROM day_totals",
     std::string("INSERT INTO day_totals ") + day_totals::kColumns + " " + day_totals::totals_of_rows(),
-    "DELETE FROM year_totals",
-    year_totals::kFromDays,
+    "DELETE FROM settled_years",
+    settled_years::kFromDays,
 };
 
 // What earlier versions kept for the same purpose, recounting a whole day
@@ -699,6 +698,12 @@ inline constexpr const char* kRetiredTotals[] = {
     "DROP INDEX IF EXISTS settled_transactions_by_day",
     // The money questions read the due lists' index, which holds their columns.
     "DROP INDEX IF EXISTS transactions_money_by_due",
+    // Years kept by triggers on the days, which made every insert into the
+    // days go through a temporary table.
+    "DROP TRIGGER IF EXISTS year_totals_insert",
+    "DROP TRIGGER IF EXISTS year_totals_update",
+    "DROP TRIGGER IF EXISTS year_totals_delete",
+    "DROP TABLE IF EXISTS year_totals",
 };
 // An ignored INSERT still draws an AUTOINCREMENT id, so a plain INSERT OR
 // IGNORE would push the category ids up by eight at every start; only a
@@ -835,10 +840,10 @@ inline constexpr const char* kSelectOpenDue =
 // ?1 currency, ?2 as-of date: the settled rows up to that day, less what
 // went out, in whole cents.
 // The years before the as-of date's year, then that year's days up to it
-// (see year_totals::year_of).
+// (see day_totals::year_of).
 inline std::string realized_sum(const std::string& sum, const std::string& currency)
 {
-    return "(SELECT " + sum + " FROM year_totals WHERE currency = " + currency +
+    return "(SELECT " + sum + " FROM settled_years WHERE currency = " + currency +
            " AND year < substr(?2, 1, 4)) + (SELECT " + sum + " FROM day_totals WHERE currency = " + currency +
            " AND day >= substr(?2, 1, 4) AND day <= ?2)";
 }
@@ -896,7 +901,7 @@ inline const std::string kSumOpen =
 inline const std::string kOtherCurrenciesRealized =
     "SELECT currency, realized, settled_rows FROM (SELECT currency, " + realized_cents("kept.currency") +
     " AS realized, " + realized_rows("kept.currency") +
-    " AS settled_rows FROM (SELECT DISTINCT currency FROM year_totals WHERE currency != ?1) kept) "
+    " AS settled_rows FROM (SELECT DISTINCT currency FROM settled_years WHERE currency != ?1) kept) "
     "WHERE settled_rows > 0";
 // The same from the rows (see kSumRealizedFromRows): one pass over the file.
 inline const std::string kOtherCurrenciesRealizedFromRows =

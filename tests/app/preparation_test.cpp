@@ -43,7 +43,7 @@ void lose_kept_totals(const QString& path)
     for (const auto& table : store_sql::kDayTotalsTables) {
         drop += std::string("DROP TABLE ") + table.name + "; ";
     }
-    drop += std::string("DROP TABLE ") + store_sql::kYearTotalsTable + "; ";
+    drop += std::string("DROP TABLE ") + store_sql::kSettledYearsTable + "; ";
     RawFile(path).exec(drop);
 }
 

@@ -46,7 +46,7 @@ void write_older_file(const QString& path)
     for (const auto& table : store_sql::kDayTotalsTables) {
         drop += std::string("DROP TABLE ") + table.name + "; ";
     }
-    drop += std::string("DROP TABLE ") + store_sql::kYearTotalsTable + "; ";
+    drop += std::string("DROP TABLE ") + store_sql::kSettledYearsTable + "; ";
     raw.exec(drop);
 }
 
@@ -58,7 +58,7 @@ std::vector<std::string> schema(RawFile& raw)
 std::vector<std::string> totals(RawFile& raw)
 {
     std::vector<std::string> rows = raw.rows("SELECT * FROM day_totals ORDER BY currency, day");
-    for (std::string& year : raw.rows("SELECT * FROM year_totals ORDER BY currency, year")) {
+    for (std::string& year : raw.rows("SELECT * FROM settled_years ORDER BY currency, year")) {
         rows.push_back("year " + year);
     }
     return rows;

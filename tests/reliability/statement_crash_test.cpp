@@ -61,7 +61,7 @@ void check_payments(RawFile& raw, const Note& note)
     note("kept years that differ from the kept days",
          raw.number("SELECT count(*) FROM (SELECT currency, substr(day, 1, 4) AS year, sum(settled_out) AS outflows "
                     "FROM day_totals GROUP BY 1, 2 HAVING outflows != 0) d FULL JOIN "
-                    "(SELECT * FROM year_totals WHERE settled_out != 0) y ON y.currency = d.currency AND y.year = d.year "
+                    "(SELECT * FROM settled_years WHERE settled_out != 0) y ON y.currency = d.currency AND y.year = d.year "
                     "WHERE d.outflows IS NULL OR y.settled_out IS NULL OR d.outflows != y.settled_out"));
 }
 

@@ -5,6 +5,7 @@
 // over the rows, to the cent, and the answers read from them must equal their
 // plain definitions.
 #include "store/data_file_maintenance.h"
+#include "store/store_sql.h"
 #include "store_fixture.h"
 
 #include <QFile>
@@ -53,7 +54,7 @@ const char* const kCountedTotals =
 // settled rows per currency and year of their settled day (the first four
 // characters of a day held as text).
 const char* const kKeptYears =
-    "SELECT currency, year, settled_in, settled_out, settled_rows FROM year_totals "
+    "SELECT currency, year, settled_in, settled_out, settled_rows FROM settled_years "
     "WHERE settled_in != 0 OR settled_out != 0 OR settled_rows != 0 ORDER BY 1, 2";
 const char* const kCountedYears =
     "WITH rows AS (SELECT currency, direction, COALESCE(NULLIF(paid_date, ''), due_date) AS paid, "
@@ -143,7 +144,23 @@ const std::string kWithoutTotals = "DROP TRIGGER day_totals_note_replaced; DROP 
                                    "DROP TRIGGER day_totals_insert; DROP TRIGGER day_totals_insert_replacing; "
                                    "DROP TRIGGER day_totals_delete; DROP TRIGGER day_totals_update_settled; "
                                    "DROP TRIGGER day_totals_update_due; DROP TRIGGER day_totals_moved; "
-                                   "DROP TABLE day_totals; DROP TABLE day_totals_replaced; DROP TABLE year_totals; ";
+                                   "DROP TABLE day_totals; DROP TABLE day_totals_replaced; DROP TABLE settled_years; ";
+
+// The totals' triggers as an earlier version wrote them: the same days,
+// without the years.
+std::string triggers_keeping_days_only()
+{
+    std::string sql;
+    for (const auto& trigger : store_sql::kDayTotalsTriggers) {
+        std::string create = trigger.create;
+        for (std::size_t at = create.find(store_sql::kKeepsYears); at != std::string::npos;
+             at = create.find(store_sql::kKeepsYears)) {
+            create.erase(at, create.find("; ", at) + 2 - at);
+        }
+        sql += std::string("DROP TRIGGER ") + trigger.name + "; " + create + "; ";
+    }
+    return sql;
+}
 
 // Picks the writes of the random test.
 class RandomWrites {
@@ -457,13 +474,21 @@ TEST_F(DayTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutTheirTri
          settled_rows + "; DROP TRIGGER day_totals_update_due; UPDATE transactions SET due_date = '2026-02-01'"},
         {"a file without the table of replaced rows", settled_rows + "; DROP TABLE day_totals_replaced"},
         {"a file that kept its days but no years",
-         settled_rows + "; DROP TRIGGER year_totals_insert; DROP TRIGGER year_totals_update; "
-                        "DROP TRIGGER year_totals_delete; DROP TABLE year_totals"},
+         settled_rows + "; DROP TABLE settled_years"},
+        {"the previous version's file, its years kept by triggers on the days",
+         settled_rows + "; DROP TABLE settled_years; CREATE TABLE year_totals (currency TEXT NOT NULL, year NOT NULL, "
+                        "settled_in INTEGER NOT NULL, settled_out INTEGER NOT NULL, settled_rows INTEGER NOT NULL, "
+                        "PRIMARY KEY (currency, year)) WITHOUT ROWID; CREATE TRIGGER year_totals_insert AFTER INSERT ON "
+                        "day_totals BEGIN INSERT INTO year_totals VALUES (new.currency, substr(new.day, 1, 4), "
+                        "new.settled_in, new.settled_out, new.settled_rows) ON CONFLICT DO NOTHING; END"},
+        {"a file whose triggers an earlier version wrote, keeping the days only, with its years left stale",
+         settled_rows + "; " + triggers_keeping_days_only() +
+             "UPDATE transactions SET paid_date = '2026-03-09' WHERE paid_date IS NOT NULL; "
+             "INSERT INTO transactions (due_date, direction, amount, currency, status) VALUES "
+             "('2027-01-02', 'OUT', 3.25, 'RSD', 'PAID'); UPDATE settled_years SET settled_in = 999"},
         {"the previous version's file, with an index for the money questions alone",
          settled_rows + "; CREATE INDEX transactions_money_by_due ON transactions(due_date, currency, direction, "
                         "status, amount)"},
-        {"a file whose years' update trigger was removed and years left stale",
-         "DROP TRIGGER year_totals_update; " + settled_rows + "; UPDATE year_totals SET settled_in = 999"},
         {"a file whose transactions table was rebuilt without them",
          "CREATE TABLE copy AS SELECT * FROM transactions; DROP TABLE transactions; "
          "CREATE TABLE transactions (id INTEGER PRIMARY KEY AUTOINCREMENT, due_date DATE NOT NULL, "
@@ -483,7 +508,8 @@ TEST_F(DayTotalsTest, AreCountedAfreshWhenAFileOpensWithoutThemOrWithoutTheirTri
         raw().exec(c.before_open);
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), kShortWaitMs);
         EXPECT_GT(raw().number("SELECT count(*) FROM day_totals"), 0) << c.what;
-        EXPECT_EQ(raw().number("SELECT count(*) FROM sqlite_master WHERE name LIKE 'settled%' OR "
+        EXPECT_EQ(raw().number("SELECT count(*) FROM sqlite_master WHERE (name LIKE 'settled%' AND "
+                               "name != 'settled_years') OR name LIKE 'year_totals%' OR "
                                "name = 'transactions_money_by_due'"),
                   0)
             << c.what;
