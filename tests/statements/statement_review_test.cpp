@@ -3,6 +3,7 @@
 #include "statements/statements_fixture.h"
 
 #include "app/main_window.h"
+#include "bank/statement_line.h"
 #include "ui/statements/statement_review_dialog.h"
 
 #include <QHeaderView>
@@ -33,7 +34,8 @@ protected:
         earlier.booking_date = QStringLiteral("2025-03-14");
         earlier.amount = Money::from_real(9.99);
         earlier.outcome = LineOutcome::created;
-        db().confirm_statement(QStringLiteral("izvod-feb.csv"), {earlier}, QStringLiteral("RSD"));
+        db().confirm_statement(QStringLiteral("izvod-feb.csv"), {earlier}, QStringLiteral("RSD"),
+                               bank::touched_payment_label);
     }
 
     std::unique_ptr<StatementReviewDialog> open_review()
@@ -218,7 +220,8 @@ TEST_F(StatementReviewTest, ANewBillUnderARecurringReferenceIsNoLineImportedBefo
             recorded.booking_date = QStringLiteral("2025-02-05");
             recorded.amount = Money::from_real(12345.67);
             recorded.outcome = LineOutcome::created;
-            db().confirm_statement(QStringLiteral("izvod-feb.csv"), {recorded}, QStringLiteral("RSD"));
+            db().confirm_statement(QStringLiteral("izvod-feb.csv"), {recorded}, QStringLiteral("RSD"),
+                                   bank::touched_payment_label);
         } else {
             auto first = open_review();
             toggle(*first, 0);

@@ -477,7 +477,7 @@ void StatementReviewDialog::confirm()
     StatementConfirmation done;
     try {
         const BusyCursor busy;
-        done = database_.confirm_statement(file_name_, lines, main_currency_);
+        done = database_.confirm_statement(file_name_, lines, main_currency_, bank::touched_payment_label);
     } catch (const std::exception& error) {
         interactor_.show_error(this, loc_.t(QStringLiteral("error")),
                                locked_text(error, loc_)
