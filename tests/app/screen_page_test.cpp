@@ -30,7 +30,7 @@ protected:
     }
     std::unique_ptr<ProbeScreen> build()
     {
-        return std::make_unique<ProbeScreen>(*db, localization, &window, ScreenKey::payments, log);
+        return std::make_unique<ProbeScreen>(*db, localization, window.services(), &window, ScreenKey::payments, log);
     }
 
     MainWindow window;

@@ -212,7 +212,7 @@ TEST_F(PaymentsPartsTest, ALockedDataFileIsToldInTheProgramsOneSentenceEverywher
     bank::ReadStatement statement;
     statement.file_name = QStringLiteral("drugi.csv");
     statement.lines = {line("2025-03-15", Direction::outgoing, 15.0, "Pekara")};
-    StatementReviewDialog review(window_.get(), interactor_, db(), localization(), statement);
+    StatementReviewDialog review(window_.get(), window_->services(), db(), localization(), statement);
     review.show();
     {
         const auto lock = lock_data_file();
