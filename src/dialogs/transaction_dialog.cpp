@@ -2,7 +2,6 @@
 
 #include "app/interactor.h"
 #include "app/screen.h"
-#include "app/main_window.h"
 #include "dialogs/dialog_text_edit.h"
 #include "dialogs/repeat_section.h"
 #include "dialogs/rule_words.h"
