@@ -87,7 +87,7 @@ public:
     {
         window_.resize(1200, 700);
         auto* layout = new QVBoxLayout(&window_);
-        screen_ = std::make_unique<DashboardScreen>(db_, localization_, &window_);
+        screen_ = std::make_unique<DashboardScreen>(db_, localization_, window_.services(), &window_);
         layout->addWidget(screen_.get(), 1);
         window_.show();
         QApplication::processEvents();

@@ -71,9 +71,8 @@ std::string g_self;
 
 template <typename ScreenClass> tillwise::ScreenFactory factory()
 {
-    return [](tillwise::Database& db, tillwise::Localization& localization, QWidget* parent) -> tillwise::Screen* {
-        return new ScreenClass(db, localization, parent);
-    };
+    return [](tillwise::Database& db, tillwise::Localization& localization, tillwise::Services& services,
+              QWidget* parent) -> tillwise::Screen* { return new ScreenClass(db, localization, services, parent); };
 }
 
 // Shows `window` and returns once it is exposed and completely painted, before

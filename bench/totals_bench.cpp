@@ -8,9 +8,10 @@
 // (format_table_ms, ratio_to_format_table), and one that has lost every
 // index (bare_table_ms, ratio_to_bare_table): what the rows alone cost.
 // Copies and opens are outside the timing.
+#include "bank/statement_line.h"
 #include "common/bench_support.h"
-#include "common/raw_file.h"
 #include "common/data_generator.h"
+#include "common/raw_file.h"
 #include "store/database.h"
 #include "store/sqlite_support.h"
 #include "store/store_sql.h"
@@ -301,7 +302,9 @@ void statement_confirm_5000(benchmark::State& state)
         auto db = store_on(path, bare);
         auto lines = std::make_shared<std::vector<StatementLineEntry>>(statement_lines(*db));
         return [db, lines, &matched] {
-            matched = db->confirm_statement(QStringLiteral("izvod.csv"), *lines, QStringLiteral("RSD")).matched;
+            matched = db->confirm_statement(QStringLiteral("izvod.csv"), *lines, QStringLiteral("RSD"),
+                                            bank::touched_payment_label)
+                          .matched;
         };
     });
     state.counters["matched"] = matched;

@@ -30,9 +30,8 @@ namespace {
 template <typename ScreenClass>
 tillwise::ScreenFactory factory()
 {
-    return [](tillwise::Database& db, tillwise::Localization& localization, QWidget* parent) -> tillwise::Screen* {
-        return new ScreenClass(db, localization, parent);
-    };
+    return [](tillwise::Database& db, tillwise::Localization& localization, tillwise::Services& services,
+              QWidget* parent) -> tillwise::Screen* { return new ScreenClass(db, localization, services, parent); };
 }
 
 // Started from a menu, standard error goes nowhere anyone looks: a null

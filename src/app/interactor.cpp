@@ -1,6 +1,5 @@
 #include "app/interactor.h"
 
-#include "app/main_window.h"
 #include "i18n/localization.h"
 
 #include <QAbstractButton>
@@ -12,12 +11,6 @@
 namespace tillwise {
 
 namespace {
-
-const Localization* localization_of(const QWidget* parent)
-{
-    const MainWindow* main = MainWindow::of(parent);
-    return main != nullptr ? main->localization() : nullptr;
-}
 
 // The program's own words on the buttons: Qt has no Serbian translation,
 // and in the other languages the words then match the rest of the window.
@@ -35,8 +28,8 @@ void name_buttons(QMessageBox& box, const Localization* localization)
     }
 }
 
-QMessageBox::StandardButton run_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                    const QString& text, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton run_box(const Localization* localization, QWidget* parent, QMessageBox::Icon icon,
+                                    const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton default_button, const QString& details = {})
 {
     QMessageBox box(icon, title, text, buttons, parent);
@@ -44,7 +37,7 @@ QMessageBox::StandardButton run_box(QWidget* parent, QMessageBox::Icon icon, con
     if (!details.isEmpty()) {
         box.setDetailedText(details);
     }
-    name_buttons(box, localization_of(parent));
+    name_buttons(box, localization);
     const int answer = box.exec();
     return box.clickedButton() != nullptr ? box.standardButton(box.clickedButton())
                                           : static_cast<QMessageBox::StandardButton>(answer);
@@ -70,28 +63,28 @@ void name_file_dialog(QFileDialog& dialog, const Localization* localization, boo
 
 void QtInteractor::show_info(QWidget* parent, const QString& title, const QString& text)
 {
-    run_box(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    run_box(localization_, parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtInteractor::show_warning(QWidget* parent, const QString& title, const QString& text)
 {
-    run_box(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    run_box(localization_, parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtInteractor::show_error(QWidget* parent, const QString& title, const QString& text)
 {
-    run_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    run_box(localization_, parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtInteractor::show_error_with_details(QWidget* parent, const QString& title, const QString& text,
                                            const QString& details)
 {
-    run_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok, details);
+    run_box(localization_, parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok, details);
 }
 
 bool QtInteractor::ask_yes_no(QWidget* parent, const QString& title, const QString& text)
 {
-    return run_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+    return run_box(localization_, parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -101,7 +94,7 @@ std::optional<QString> QtInteractor::get_save_file_name(QWidget* parent, const Q
     QFileDialog dialog(parent, title, QString(), filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    name_file_dialog(dialog, localization_of(parent), true);
+    name_file_dialog(dialog, localization_, true);
     QString suffix = default_suffix;
     if (suffix.startsWith(u'.')) {
         suffix.remove(0, 1);
@@ -121,7 +114,7 @@ std::optional<SaveTarget> QtInteractor::get_save_target(QWidget* parent, const Q
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
-    name_file_dialog(dialog, localization_of(parent), true);
+    name_file_dialog(dialog, localization_, true);
     if (preselected >= 0 && preselected < filters.size()) {
         dialog.selectNameFilter(filters.at(preselected));
     }
@@ -142,22 +135,11 @@ std::optional<QString> QtInteractor::get_open_file_name(QWidget* parent, const Q
     QFileDialog dialog(parent, title, QString(), filters);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    name_file_dialog(dialog, localization_of(parent), false);
+    name_file_dialog(dialog, localization_, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
-}
-
-Interactor& interactor_for(const QWidget* widget)
-{
-    if (MainWindow* main = MainWindow::of(widget)) {
-        if (Interactor* injected = main->interactor()) {
-            return *injected;
-        }
-    }
-    static QtInteractor real;
-    return real;
 }
 
 }  // namespace tillwise

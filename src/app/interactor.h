@@ -45,9 +45,16 @@ public:
                                                       int preselected) = 0;
 };
 
+class Localization;
+
 // The real thing: QMessageBox and QFileDialog.
 class QtInteractor final : public Interactor {
 public:
+    // `localization` (not owned) names the buttons in the program's words;
+    // without one they keep Qt's.
+    explicit QtInteractor(const Localization* localization = nullptr) : localization_(localization) {}
+    void set_localization(const Localization* localization) { localization_ = localization; }
+
     void show_info(QWidget* parent, const QString& title, const QString& text) override;
     void show_warning(QWidget* parent, const QString& title, const QString& text) override;
     void show_error(QWidget* parent, const QString& title, const QString& text) override;
@@ -59,10 +66,9 @@ public:
     std::optional<QString> get_open_file_name(QWidget* parent, const QString& title, const QString& filters) override;
     std::optional<SaveTarget> get_save_target(QWidget* parent, const QString& title, const QString& default_suffix,
                                               const QStringList& filters, int preselected) override;
-};
 
-// The interactor of the main window `widget` belongs to (see MainWindow::of),
-// or a process-wide QtInteractor when it has none.
-Interactor& interactor_for(const QWidget* widget);
+private:
+    const Localization* localization_ = nullptr;
+};
 
 }  // namespace tillwise

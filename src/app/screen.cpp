@@ -1,6 +1,6 @@
 #include "app/screen.h"
 
-#include "app/interactor.h"
+#include "app/services.h"
 #include "app/tillwise_application.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -87,8 +87,8 @@ std::optional<std::int64_t> topmost_selected_id(const QAbstractItemView* view, i
     return static_cast<std::int64_t>(id);
 }
 
-Screen::Screen(Database& db, Localization& localization, QWidget* parent)
-    : QWidget(parent), db_(db), localization_(localization)
+Screen::Screen(Database& db, Localization& localization, Services& services, QWidget* parent)
+    : QWidget(parent), db_(db), localization_(localization), services_(services)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +149,7 @@ bool Screen::refresh_or_show_error()
 
 void Screen::report_action_failure(const std::exception& error)
 {
-    interactor_for(this).show_error(this, t(QStringLiteral("error")), data_file_failure_text(error, localization_));
+    services_.interactor().show_error(this, t(QStringLiteral("error")), data_file_failure_text(error, localization_));
 }
 
 void Screen::on_data_changed()

@@ -17,6 +17,7 @@ class QLabel;
 namespace tillwise {
 
 class Database;
+class Services;
 
 // The program's one sentence for a data file another program holds locked
 // (the `database_locked` text), when that is what `error` says; nullopt for
@@ -105,6 +106,8 @@ public:
 
     Database& db() const { return db_; }
     Localization& localization() const { return localization_; }
+    // What the page uses besides the data file and its catalogue.
+    Services& services() const { return services_; }
 
     // The card row above the body ("top_bar_frame") and the body ("screen_frame").
     QWidget* top_bar_area() const { return top_bar_area_; }
@@ -114,7 +117,7 @@ public:
     int change_refreshes() const { return change_refreshes_; }
 
 protected:
-    Screen(Database& db, Localization& localization, QWidget* parent);
+    Screen(Database& db, Localization& localization, Services& services, QWidget* parent);
 
     // The catalogue's text for `key`, its placeholders filled with `args`.
     QString t(const QString& key) const;
@@ -147,6 +150,7 @@ private:
 
     Database& db_;
     Localization& localization_;
+    Services& services_;
     QWidget* top_bar_area_ = nullptr;
     QWidget* body_area_ = nullptr;
     QLabel* error_label_ = nullptr;

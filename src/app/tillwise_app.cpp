@@ -102,8 +102,9 @@ template <typename Command> void run_reporting_failure(Command&& command)
 // tries the real page again.
 class UnavailableScreen final : public Screen {
 public:
-    UnavailableScreen(Database& db, Localization& localization, QWidget* parent, std::function<void()> retry)
-        : Screen(db, localization, parent), retry_(std::move(retry))
+    UnavailableScreen(Database& db, Localization& localization, Services& services, QWidget* parent,
+                      std::function<void()> retry)
+        : Screen(db, localization, services, parent), retry_(std::move(retry))
     {
     }
     void refresh() override { retry_(); }
@@ -213,7 +214,7 @@ void TillwiseApp::start_up()
     db_->start_catch_up();
 
     // The theme comes first: nothing of the shell exists yet to be restyled.
-    apply_modern_theme(*root_, theme);
+    root_->services().apply_theme(theme);
 
     localization_ = std::make_unique<Localization>(language);
     qt_translations_ = std::make_unique<QtTranslations>(language);
@@ -223,10 +224,10 @@ void TillwiseApp::start_up()
     root_->setMinimumSize(1000, 600);
     restore_window_placement();
 
-    root_->set_localization(localization_.get());
+    root_->services().set_localization(localization_.get());
     // A page asks for another through the window, as a navigation button
     // does; the page that asks is let go, not deleted, under its handler.
-    root_->set_navigator([this](ScreenKey key, const ScreenRequest& request) {
+    root_->services().set_navigator([this](ScreenKey key, const ScreenRequest& request) {
         run_reporting_failure([&] { show_screen(key, request); });
     });
 
@@ -253,7 +254,7 @@ void TillwiseApp::start_up()
         run_reporting_failure([this] {
             const QString problems = unreadable_settings_text(*db_, *localization_);
             if (!problems.isEmpty()) {
-                interactor_for(root_).show_error(root_, localization_->t(QStringLiteral("error")), problems);
+                root_->services().interactor().show_error(root_, localization_->t(QStringLiteral("error")), problems);
             }
         });
     });
@@ -306,11 +307,11 @@ void TillwiseApp::tear_down()
     // The pages follow the store's change signal; they go before the store.
     delete container_;
     nav_buttons_.clear();
-    if (root_ != nullptr && localization_ != nullptr && root_->localization() == localization_.get()) {
-        root_->set_localization(nullptr);
+    if (root_ != nullptr && localization_ != nullptr && root_->services().localization() == localization_.get()) {
+        root_->services().set_localization(nullptr);
     }
     if (root_ != nullptr) {
-        root_->set_navigator({});
+        root_->services().set_navigator({});
     }
 }
 
@@ -501,17 +502,19 @@ void TillwiseApp::show_screen(ScreenKey key, const ScreenRequest& request)
     Screen* screen = nullptr;
     try {
         const BusyCursor busy;
-        screen = factory->second(*db_, *localization_, pages_);
+        screen = factory->second(*db_, *localization_, root_->services(), pages_);
     } catch (const DatabaseError& error) {
         // The data file could not be read (locked, gone, damaged) or a stored
         // setting could not: both can pass, so the page stands in and says
         // why. Anything else is a fault of the program and ends the start.
         report_unhandled_error(error.what());
-        screen = new UnavailableScreen(*db_, *localization_, pages_, [this, key] { show_screen(key); });
+        screen =
+            new UnavailableScreen(*db_, *localization_, root_->services(), pages_, [this, key] { show_screen(key); });
         screen->show_error_state(data_file_failure_text(error, *localization_));
     } catch (const ConversionError& error) {
         report_unhandled_error(error.what());
-        screen = new UnavailableScreen(*db_, *localization_, pages_, [this, key] { show_screen(key); });
+        screen =
+            new UnavailableScreen(*db_, *localization_, root_->services(), pages_, [this, key] { show_screen(key); });
         screen->show_error_state(data_file_failure_text(error, *localization_));
     }
     if (screen == nullptr) {

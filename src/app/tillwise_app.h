@@ -23,9 +23,11 @@ class Database;
 class Localization;
 class MainWindow;
 class QtTranslations;
+class Services;
 
 // Builds one screen page as a child of `parent`.
-using ScreenFactory = std::function<Screen*(Database& db, Localization& localization, QWidget* parent)>;
+using ScreenFactory =
+    std::function<Screen*(Database& db, Localization& localization, Services& services, QWidget* parent)>;
 // The class behind each key. main() passes the four real screens; tests pass their own.
 using ScreenFactories = std::map<ScreenKey, ScreenFactory>;
 

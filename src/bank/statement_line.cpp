@@ -53,4 +53,11 @@ std::vector<LegacyLineKey> legacy_line_keys(const std::vector<StatementLine>& li
     return keys;
 }
 
+QString touched_payment_label(const TouchedPayment& payment)
+{
+    const QString who = payment.partner_name ? *payment.partner_name : payment.description.value_or(QString());
+    return payment.date + QStringLiteral(" · ") + who + QStringLiteral(" · ") + payment.amount.format_grouped() +
+           QLatin1Char(' ') + payment.currency;
+}
+
 }  // namespace tillwise::bank

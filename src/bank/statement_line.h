@@ -48,4 +48,9 @@ std::vector<QString> line_keys(const std::vector<StatementLine>& lines);
 // key, together with its date, direction and amount.
 std::vector<LegacyLineKey> legacy_line_keys(const std::vector<StatementLine>& lines);
 
+// The words a confirmation keeps for a payment it touched, for the undo to
+// name it by should the payment change meanwhile: "due date · partner (else
+// description) · amount currency".
+QString touched_payment_label(const TouchedPayment& payment);
+
 }  // namespace tillwise::bank

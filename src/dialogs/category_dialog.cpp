@@ -13,9 +13,9 @@
 
 namespace tillwise {
 
-CategoryDialog::CategoryDialog(QWidget* parent, Database& db, std::optional<CategoryRecord> category,
-                               Localization* localization)
-    : DialogFrame(parent, db, localization), category_(std::move(category))
+CategoryDialog::CategoryDialog(QWidget* parent, Services& services, Database& db,
+                               std::optional<CategoryRecord> category, Localization* localization)
+    : DialogFrame(parent, services, db, localization), category_(std::move(category))
 {
     setup_window(category_ ? t(QStringLiteral("edit_category"))
                            : t(QStringLiteral("new_category")),

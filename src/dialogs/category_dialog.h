@@ -17,7 +17,8 @@ namespace tillwise {
 class CategoryDialog : public DialogFrame {
     Q_OBJECT
 public:
-    CategoryDialog(QWidget* parent, Database& db, std::optional<CategoryRecord> category, Localization* localization);
+    CategoryDialog(QWidget* parent, Services& services, Database& db, std::optional<CategoryRecord> category,
+                   Localization* localization);
     ~CategoryDialog() override;
 
     // "income", "expense" or "both"; empty when none is selected.

@@ -1,7 +1,6 @@
 #include "dialogs/dialog_frame.h"
 
-#include "app/interactor.h"
-#include "app/main_window.h"
+#include "app/services.h"
 #include "i18n/localization.h"
 #include "store/errors.h"
 #include "theme/theme.h"
@@ -53,18 +52,15 @@ protected:
     }
 };
 
-// The BG colour of the theme on the main window the dialog belongs to, or
-// nothing when there is no readable theme.
-std::optional<QString> theme_background(const QWidget* dialog)
+// The BG colour of the theme applied, or nothing when there is no readable
+// theme.
+std::optional<QString> theme_background(const Services& services)
 {
     try {
-        // The dialog's own window carries no theme, so this reaches the
-        // parent's main window.
-        const MainWindow* main = MainWindow::of(dialog);
-        if (main == nullptr || !main->theme_colors()) {
+        if (!services.theme_colors()) {
             return std::nullopt;
         }
-        const QString colour = main->theme_colors()->at(QStringLiteral("BG"));
+        const QString colour = services.theme_colors()->at(QStringLiteral("BG"));
         if (!QColor::isValidColorName(colour)) {
             return std::nullopt;
         }
@@ -76,12 +72,11 @@ std::optional<QString> theme_background(const QWidget* dialog)
 
 } // namespace
 
-DialogFrame::DialogFrame(QWidget* parent, Database& db, Localization* localization) : QDialog(parent), db_(db)
+DialogFrame::DialogFrame(QWidget* parent, Services& services, Database& db, Localization* localization)
+    : QDialog(parent), services_(services), db_(db)
 {
     if (localization == nullptr) {
-        if (const MainWindow* main = MainWindow::of(parent)) {
-            localization = main->localization();
-        }
+        localization = services.localization();
     }
     if (localization == nullptr) {
         own_localization_ = std::make_unique<Localization>(QStringLiteral("sr"));
@@ -104,7 +99,7 @@ QString DialogFrame::t(const QString& key) const
 
 Interactor& DialogFrame::interactor() const
 {
-    return interactor_for(this);
+    return services_.interactor();
 }
 
 void DialogFrame::setup_window(const QString& title, int width, int height, int min_width, int min_height)
@@ -361,7 +356,7 @@ void DialogFrame::keyPressEvent(QKeyEvent* event)
 
 void DialogFrame::apply_theme_to_dialog()
 {
-    dialog_background_ = theme_background(this).value_or(role_colour(ColourRole::dialog_background));
+    dialog_background_ = theme_background(services_).value_or(role_colour(ColourRole::dialog_background));
     update_style_sheet();
 }
 
@@ -370,7 +365,7 @@ void DialogFrame::apply_theme_to_canvas(QScrollArea* canvas)
     if (canvas == nullptr) {
         return;
     }
-    canvas_background_ = theme_background(this).value_or(role_colour(ColourRole::dialog_background));
+    canvas_background_ = theme_background(services_).value_or(role_colour(ColourRole::dialog_background));
     canvas->setFrameShape(QFrame::NoFrame);
     update_style_sheet();
 }
@@ -378,14 +373,13 @@ void DialogFrame::apply_theme_to_canvas(QScrollArea* canvas)
 void DialogFrame::apply_theme_to_text(QAbstractScrollArea* text)
 {
     try {
-        const MainWindow* main = MainWindow::of(this);
-        if (main == nullptr || text == nullptr) {
+        if (text == nullptr) {
             return;
         }
-        if (const TextThemeHook& hook = main->text_theme_hook()) {
+        if (const TextThemeHook& hook = services_.text_theme_hook()) {
             hook(text);
-        } else if (main->theme_colors()) {
-            apply_text_theme(text, *main->theme_colors());
+        } else if (services_.theme_colors()) {
+            apply_text_theme(text, *services_.theme_colors());
         }
     } catch (...) {
         // An uncoloured field is still a working field.

@@ -23,6 +23,7 @@ namespace tillwise {
 
 class Database;
 class Interactor;
+class Services;
 
 // What the three data-entry dialogs share: the modal window, the form body
 // (scrollable or plain), the Save/Cancel row, Enter and Escape, and the
@@ -56,14 +57,15 @@ public:
     QPushButton* cancel_button() const { return cancel_button_; }
 
 protected:
-    // Keeps the store and the catalogue: the one given, else the application's,
-    // else a Serbian one of the dialog's own.
-    DialogFrame(QWidget* parent, Database& db, Localization* localization);
+    // Keeps the services, the store and the catalogue: the one given, else
+    // the services' (the application's), else a Serbian one of the dialog's own.
+    DialogFrame(QWidget* parent, Services& services, Database& db, Localization* localization);
 
     // One Save attempt. Store failures may escape: save() tells the user.
     virtual void save_form() = 0;
 
     Database& db() const { return db_; }
+    Services& services() const { return services_; }
     // The catalogue's text for `key`, its placeholders filled with `args`.
     QString t(const QString& key) const;
     template <typename... Args>
@@ -112,6 +114,7 @@ protected:
 private:
     void update_style_sheet();
 
+    Services& services_;
     Database& db_;
     std::unique_ptr<Localization> own_localization_;
     Localization* localization_ = nullptr;

@@ -1,7 +1,7 @@
 #include "dialogs/dialogs.h"
 
 #include "app/busy_cursor.h"
-#include "app/main_window.h"
+#include "app/services.h"
 #include "dialogs/category_dialog.h"
 #include "dialogs/partner_dialog.h"
 #include "dialogs/transaction_dialog.h"
@@ -10,7 +10,7 @@
 
 namespace tillwise {
 
-bool QtDialogOpener::open_transaction_dialog(QWidget* parent, Database& db,
+bool QtDialogOpener::open_transaction_dialog(QWidget* parent, Services& services, Database& db,
                                              const std::optional<TransactionRecord>& transaction,
                                              Localization* localization)
 {
@@ -19,46 +19,44 @@ bool QtDialogOpener::open_transaction_dialog(QWidget* parent, Database& db,
     std::optional<TransactionDialog> dialog;
     {
         const BusyCursor busy;
-        dialog.emplace(parent, db, transaction, localization);
+        dialog.emplace(parent, services, db, transaction, localization);
     }
     dialog->exec();
     return dialog->result_flag();
 }
 
-bool QtDialogOpener::open_partner_dialog(QWidget* parent, Database& db, const std::optional<PartnerRecord>& partner,
-                                         Localization* localization)
+bool QtDialogOpener::open_partner_dialog(QWidget* parent, Services& services, Database& db,
+                                         const std::optional<PartnerRecord>& partner, Localization* localization)
 {
-    PartnerDialog dialog(parent, db, partner, localization);
+    PartnerDialog dialog(parent, services, db, partner, localization);
     dialog.exec();
     return dialog.result_flag();
 }
 
-bool QtDialogOpener::open_category_dialog(QWidget* parent, Database& db, const std::optional<CategoryRecord>& category,
-                                          Localization* localization)
+bool QtDialogOpener::open_category_dialog(QWidget* parent, Services& services, Database& db,
+                                          const std::optional<CategoryRecord>& category, Localization* localization)
 {
-    CategoryDialog dialog(parent, db, category, localization);
+    CategoryDialog dialog(parent, services, db, category, localization);
     dialog.exec();
     return dialog.result_flag();
 }
 
-bool QtDialogOpener::open_series_dialog(QWidget* parent, Database& db, const SeriesRecord& series,
+bool QtDialogOpener::open_series_dialog(QWidget* parent, Services& services, Database& db, const SeriesRecord& series,
                                         Localization* localization)
 {
     std::optional<TransactionDialog> dialog;
     {
         const BusyCursor busy;
-        dialog.emplace(parent, db, series, localization);
+        dialog.emplace(parent, services, db, series, localization);
     }
     dialog->exec();
     return dialog->result_flag();
 }
 
-DialogOpener& dialog_opener_for(const QWidget* widget)
+DialogOpener& dialog_opener_for(const Services& services)
 {
-    if (const MainWindow* main = MainWindow::of(widget)) {
-        if (DialogOpener* injected = main->dialog_opener()) {
-            return *injected;
-        }
+    if (DialogOpener* injected = services.dialog_opener()) {
+        return *injected;
     }
     static QtDialogOpener real;
     return real;

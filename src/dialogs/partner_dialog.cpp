@@ -25,9 +25,9 @@ std::optional<QString> trimmed_or_absent(const QString& text)
 
 } // namespace
 
-PartnerDialog::PartnerDialog(QWidget* parent, Database& db, std::optional<PartnerRecord> partner,
+PartnerDialog::PartnerDialog(QWidget* parent, Services& services, Database& db, std::optional<PartnerRecord> partner,
                              Localization* localization)
-    : DialogFrame(parent, db, localization), partner_(std::move(partner))
+    : DialogFrame(parent, services, db, localization), partner_(std::move(partner))
 {
     setup_window(partner_ ? t(QStringLiteral("edit_partner"))
                           : t(QStringLiteral("new_partner")),

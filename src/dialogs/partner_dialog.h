@@ -18,7 +18,8 @@ class DialogTextEdit;
 class PartnerDialog : public DialogFrame {
     Q_OBJECT
 public:
-    PartnerDialog(QWidget* parent, Database& db, std::optional<PartnerRecord> partner, Localization* localization);
+    PartnerDialog(QWidget* parent, Services& services, Database& db, std::optional<PartnerRecord> partner,
+                  Localization* localization);
     ~PartnerDialog() override;
 
     // "customer", "vendor" or "other"; empty when none is selected.

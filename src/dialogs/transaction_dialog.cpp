@@ -2,7 +2,6 @@
 
 #include "app/interactor.h"
 #include "app/screen.h"
-#include "app/main_window.h"
 #include "dialogs/dialog_text_edit.h"
 #include "dialogs/repeat_section.h"
 #include "dialogs/rule_words.h"
@@ -68,9 +67,9 @@ std::optional<QString> absent_if_empty(const QString& text)
 
 } // namespace
 
-TransactionDialog::TransactionDialog(QWidget* parent, Database& db, std::optional<TransactionRecord> transaction,
-                                     Localization* localization)
-    : DialogFrame(parent, db, localization), transaction_(std::move(transaction))
+TransactionDialog::TransactionDialog(QWidget* parent, Services& services, Database& db,
+                                     std::optional<TransactionRecord> transaction, Localization* localization)
+    : DialogFrame(parent, services, db, localization), transaction_(std::move(transaction))
 {
     setup_window(transaction_ ? t(QStringLiteral("edit_transaction"))
                               : t(QStringLiteral("new_transaction")),
@@ -81,8 +80,9 @@ TransactionDialog::TransactionDialog(QWidget* parent, Database& db, std::optiona
     }
 }
 
-TransactionDialog::TransactionDialog(QWidget* parent, Database& db, SeriesRecord series, Localization* localization)
-    : DialogFrame(parent, db, localization), series_(std::move(series))
+TransactionDialog::TransactionDialog(QWidget* parent, Services& services, Database& db, SeriesRecord series,
+                                     Localization* localization)
+    : DialogFrame(parent, services, db, localization), series_(std::move(series))
 {
     setup_window(t(QStringLiteral("edit_series_title")), 550, 650, 500, 600);
     create_dialog();

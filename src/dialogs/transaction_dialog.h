@@ -22,11 +22,12 @@ class RepeatSection;
 class TransactionDialog : public DialogFrame {
     Q_OBJECT
 public:
-    TransactionDialog(QWidget* parent, Database& db, std::optional<TransactionRecord> transaction,
+    TransactionDialog(QWidget* parent, Services& services, Database& db, std::optional<TransactionRecord> transaction,
                       Localization* localization);
     // Edits a recurring series: the form shows its fields, the due date is its
     // start, and the repeat section stays open.
-    TransactionDialog(QWidget* parent, Database& db, SeriesRecord series, Localization* localization);
+    TransactionDialog(QWidget* parent, Services& services, Database& db, SeriesRecord series,
+                      Localization* localization);
     ~TransactionDialog() override;
 
     // The chosen direction; nullopt when neither is selected.

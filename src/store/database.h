@@ -259,9 +259,10 @@ public:
     // every row it touched. `main_currency` stands for a line without one.
     // Throws NotFoundError, writing nothing, when a payment to settle is gone or
     // no longer open; std::invalid_argument when a payment is named twice or a
-    // partial amount is not below what is open.
+    // partial amount is not below what is open. `label` words each touched
+    // payment for the undo's account of what it left alone.
     StatementConfirmation confirm_statement(const QString& file_name, const std::vector<StatementLineEntry>& lines,
-                                            const QString& main_currency);
+                                            const QString& main_currency, const TouchedPaymentLabel& label);
     // Newest first.
     std::vector<StatementImportRecord> get_statement_imports() const;
     // Puts back every row the import touched, in one unit of work: settled

@@ -70,7 +70,7 @@ struct OpenRow {
     std::string status;
     std::optional<QString> paid_date;
     std::optional<QString> updated_at;
-    QString label;
+    TouchedPayment named;
 };
 
 std::optional<QString> optional_text(const SQLite::Column& column)
@@ -84,10 +84,9 @@ std::optional<QString> optional_text(const SQLite::Column& column)
 // The row, or NotFoundError when it is gone or settled already.
 OpenRow read_open_row(SQLite::Database& connection, std::int64_t id)
 {
-    SQLite::Statement read(connection,
-                           "SELECT t.direction, t.amount, t.status, t.paid_date, t.updated_at, t.due_date, "
-                           "COALESCE(p.name, t.description, ''), t.currency FROM transactions t "
-                           "LEFT JOIN partners p ON t.partner_id = p.id WHERE t.id = ?");
+    SQLite::Statement read(connection, "SELECT t.direction, t.amount, t.status, t.paid_date, t.updated_at, t.due_date, "
+                                       "p.name, t.description, t.currency FROM transactions t "
+                                       "LEFT JOIN partners p ON t.partner_id = p.id WHERE t.id = ?");
     read.bind(1, static_cast<int64_t>(id));
     if (!read.executeStep()) {
         throw NotFoundError("transaction " + std::to_string(id) + " no longer exists");
@@ -99,15 +98,13 @@ OpenRow read_open_row(SQLite::Database& connection, std::int64_t id)
     row.status = read.getColumn(2).getString();
     row.paid_date = optional_text(read.getColumn(3));
     row.updated_at = optional_text(read.getColumn(4));
-    const QString due = QString::fromUtf8(read.getColumn(5).getText());
-    const QString who = QString::fromUtf8(read.getColumn(6).getText());
-    const QString currency = QString::fromUtf8(read.getColumn(7).getText());
+    const QString currency = QString::fromUtf8(read.getColumn(8).getText());
     row.amount = store_detail::money_of(read.getColumn(1), currency);
     if (row.status == status_code(Status::paid) || row.status == status_code(Status::received)) {
         throw NotFoundError("transaction " + std::to_string(id) + " is settled already");
     }
-    row.label = due + QStringLiteral(" · ") + who + QStringLiteral(" · ") + row.amount.format_grouped() +
-                QLatin1Char(' ') + currency;
+    row.named = {QString::fromUtf8(read.getColumn(5).getText()), optional_text(read.getColumn(6)),
+                 optional_text(read.getColumn(7)), row.amount, currency};
     return row;
 }
 
@@ -421,7 +418,7 @@ Database::find_legacy_imported_lines(const std::vector<LegacyLineKey>& lines) co
 
 StatementConfirmation Database::confirm_statement(const QString& file_name,
                                                   const std::vector<StatementLineEntry>& lines,
-                                                  const QString& main_currency)
+                                                  const QString& main_currency, const TouchedPaymentLabel& label)
 {
     std::set<std::int64_t> named;
     for (const StatementLineEntry& line : lines) {
@@ -505,12 +502,13 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                         settle.bind(3, static_cast<int64_t>(row.id));
                         settle.exec();
                         settle.reset();
-                        log.record("SETTLED", row.id, &row, edited, row.label);
+                        log.record("SETTLED", row.id, &row, edited, label(row.named));
                         row_id = row.id;
                     } else {
                         const std::int64_t part = split_off(*connection, row, line.amount, line.booking_date);
-                        log.record("SPLIT", row.id, &row, edited, row.label);
-                        log.record("PART", part, nullptr, std::nullopt, row.label);
+                        const QString words = label(row.named);
+                        log.record("SPLIT", row.id, &row, edited, words);
+                        log.record("PART", part, nullptr, std::nullopt, words);
                         totals.add(part);
                         row_id = part;
                     }
@@ -527,20 +525,16 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                     create.bind(2, direction);
                     bind_money(create, 3, line.amount);
                     bind_text(create, 4, currency);
-                    if (texts.isEmpty()) {
-                        create.bind(5);
-                    } else {
-                        bind_text(create, 5, texts.join(QStringLiteral(" · ")));
-                    }
+                    const std::optional<QString> description =
+                        texts.isEmpty() ? std::nullopt : std::optional(texts.join(QStringLiteral(" · ")));
+                    bind_text(create, 5, description);
                     create.bind(6, settled_code(direction));
                     create.exec();
                     create.reset();
                     row_id = connection->getLastInsertRowid();
                     totals.add(*row_id);
-                    const QString label = line.booking_date + QStringLiteral(" · ") +
-                                          texts.join(QStringLiteral(" · ")) + QStringLiteral(" · ") +
-                                          line.amount.format_grouped() + QLatin1Char(' ') + currency;
-                    log.record("CREATED", *row_id, nullptr, std::nullopt, label);
+                    log.record("CREATED", *row_id, nullptr, std::nullopt,
+                               label({line.booking_date, std::nullopt, description, line.amount, currency}));
                 }
 
                 bind_text(forget_skipped, 1, line.line_key);

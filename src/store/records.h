@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -180,6 +181,18 @@ struct StatementLineEntry {
     LineOutcome outcome = LineOutcome::skipped;
     std::optional<std::int64_t> transaction_id;  // matched and partial only
 };
+
+// A payment a confirmation touched, as its undo will name it should the
+// payment change meanwhile: the caller words it, the store keeps the words
+// with the import.
+struct TouchedPayment {
+    QString date;  // the due date; for a row the statement added, its booking date
+    std::optional<QString> partner_name;
+    std::optional<QString> description;
+    Money amount;
+    QString currency;
+};
+using TouchedPaymentLabel = std::function<QString(const TouchedPayment&)>;
 
 // A line as older files keyed it, by the bank's reference alone, with what
 // must still agree for an earlier line under that key to be this line.

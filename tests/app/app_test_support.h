@@ -50,8 +50,9 @@ inline std::string key_name(ScreenKey key)
 // body into its body area.
 class ProbeScreen : public Screen {
 public:
-    ProbeScreen(Database& db, Localization& localization, QWidget* parent, ScreenKey key, ScreenLog& log)
-        : Screen(db, localization, parent), key_(key), log_(log), serial_(log.next_serial++)
+    ProbeScreen(Database& db, Localization& localization, Services& services, QWidget* parent, ScreenKey key,
+                ScreenLog& log)
+        : Screen(db, localization, services, parent), key_(key), log_(log), serial_(log.next_serial++)
     {
         body_ = new QLabel(QString::fromStdString(name()), parent_area());
         body_->setObjectName(QStringLiteral("probe_body"));
@@ -93,8 +94,9 @@ inline ScreenFactories probe_factories(ScreenLog& log)
 {
     ScreenFactories factories;
     for (const ScreenKey key : kScreenKeys) {
-        factories[key] = [&log, key](Database& db, Localization& localization, QWidget* parent) -> Screen* {
-            return new ProbeScreen(db, localization, parent, key, log);
+        factories[key] = [&log, key](Database& db, Localization& localization, Services& services,
+                                     QWidget* parent) -> Screen* {
+            return new ProbeScreen(db, localization, services, parent, key, log);
         };
     }
     return factories;

@@ -186,9 +186,10 @@ TEST(QtInteractorButtons, SayYesNoAndOkInTheInterfaceLanguage)
         SCOPED_TRACE(c.language);
         Localization localization{QString::fromUtf8(c.language)};
         MainWindow window;
-        window.set_localization(&localization);
+        window.services().set_localization(&localization);
         window.show();
-        QtInteractor interactor;
+        // The real one, as the window's services hand it out.
+        Interactor& interactor = window.services().interactor();
         EXPECT_EQ(button_texts_of_next_box([&] { interactor.ask_yes_no(&window, "?", "?"); }), c.yes_no);
         EXPECT_EQ(button_texts_of_next_box([&] { interactor.show_info(&window, "i", "i"); }), c.ok);
         EXPECT_EQ(button_texts_of_next_box([&] { interactor.show_error(&window, "e", "e"); }), c.ok);

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "app_test_support.h"
+#include "bank/statement_line.h"
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "store/errors.h"
@@ -29,7 +30,7 @@ protected:
     }
     std::unique_ptr<ProbeScreen> build()
     {
-        return std::make_unique<ProbeScreen>(*db, localization, &window, ScreenKey::payments, log);
+        return std::make_unique<ProbeScreen>(*db, localization, window.services(), &window, ScreenKey::payments, log);
     }
 
     MainWindow window;
@@ -91,8 +92,11 @@ TEST_F(ScreenPageTest, WritesThatCommitNoChangeAnnounceNothing)
         [&] { db->set_setting(QStringLiteral("soon_days"), QStringLiteral("5")); },
         [&] { EXPECT_THROW(db->update_transaction_status(999, Status::paid), NotFoundError); },
         [&] { EXPECT_THROW(db->add_category(taken, QStringLiteral("both")), ConstraintError); },
-        [&] { EXPECT_THROW(db->confirm_statement(QStringLiteral("s.csv"), {created, gone}, QStringLiteral("RSD")),
-                           NotFoundError); },
+        [&] {
+            EXPECT_THROW(db->confirm_statement(QStringLiteral("s.csv"), {created, gone}, QStringLiteral("RSD"),
+                                               bank::touched_payment_label),
+                         NotFoundError);
+        },
         [&] { db->update_overdue_status(); }, // nothing is overdue
     };
     const int announced = db->data_file().changes_announced();

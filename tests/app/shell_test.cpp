@@ -125,10 +125,10 @@ TEST_F(Shell, FirstStartInAnEmptyDirectory)
 {
     start();
     EXPECT_TRUE(QFile::exists(path("tillwise.db")));
-    EXPECT_EQ(root.localization(), &app->localization());
-    ASSERT_TRUE(root.theme_colors().has_value());
-    EXPECT_EQ(root.theme_colors()->theme_name, "light");
-    EXPECT_TRUE(static_cast<bool>(root.text_theme_hook()));
+    EXPECT_EQ(root.services().localization(), &app->localization());
+    ASSERT_TRUE(root.services().theme_colors().has_value());
+    EXPECT_EQ(root.services().theme_colors()->theme_name, "light");
+    EXPECT_TRUE(static_cast<bool>(root.services().text_theme_hook()));
     EXPECT_EQ(app->localization().get_language(), "sr");
     EXPECT_EQ(root.windowTitle(), "Norvale Tillwise & Payments Tracker");
 
@@ -237,7 +237,7 @@ TEST_F(Shell, StoredThemeAndLanguageApplyAtStart)
         db.set_setting("language", "zh");
     }
     start();
-    EXPECT_EQ(root.theme_colors()->theme_name, "dark");
+    EXPECT_EQ(root.services().theme_colors()->theme_name, "dark");
     EXPECT_EQ(app->localization().get_language(), "zh");
     const Localization zh(QStringLiteral("zh"));
     EXPECT_EQ(root.windowTitle(), zh.t("app_title"));
@@ -337,7 +337,7 @@ TEST_F(Shell, AFileThatIsNotADatabaseStopsTheStartAndStaysUntouched)
     write_file(path("tillwise.db"), garbage);
     EXPECT_THROW(start(), DatabaseError);
     EXPECT_EQ(read_file(path("tillwise.db")), garbage);
-    EXPECT_EQ(root.localization(), nullptr);
+    EXPECT_EQ(root.services().localization(), nullptr);
     EXPECT_TRUE(root.findChildren<QWidget*>().isEmpty());
     EXPECT_EQ(log.events, Strings{});
 }
@@ -346,14 +346,14 @@ TEST_F(Shell, ADataFileThatCannotBeOpenedStopsTheStart)
 {
     ASSERT_TRUE(QDir(dir_path()).mkdir("tillwise.db"));
     EXPECT_THROW(start(), DatabaseError);
-    EXPECT_EQ(root.localization(), nullptr);
+    EXPECT_EQ(root.services().localization(), nullptr);
 }
 
 TEST_F(Shell, ALaterStartUpFailureLeavesNoApplicationBehind)
 {
     log.on_build = [](ScreenKey, int) { throw std::runtime_error("dashboard cannot be built"); };
     EXPECT_THROW(start(), std::runtime_error);
-    EXPECT_EQ(root.localization(), nullptr);
+    EXPECT_EQ(root.services().localization(), nullptr);
     EXPECT_TRUE(root.findChildren<QPushButton*>().isEmpty());
     EXPECT_TRUE(root.findChildren<QLabel*>().isEmpty());
 }
@@ -372,7 +372,7 @@ TEST_F(Shell, ACatchUpThatFailsStopsTheStart)
     }
     clock::FixedClock clock(day.addDays(1));
     EXPECT_THROW(start(), DatabaseError);
-    EXPECT_EQ(root.localization(), nullptr);
+    EXPECT_EQ(root.services().localization(), nullptr);
     EXPECT_TRUE(root.findChildren<QPushButton*>().isEmpty());
 }
 
@@ -429,7 +429,7 @@ TEST_F(Shell, ALeftPageNeverRefreshesAgainAndIsGoneOnceEventsRun)
 {
     MainWindow window;
     testing::ScriptedInteractor ui;
-    window.set_interactor(&ui);
+    window.services().set_interactor(&ui);
     TillwiseApp shell(&window, testing::real_screens(), path(QStringLiteral("real.db")));
     for (const ScreenKey key : kScreenKeys) {
         SCOPED_TRACE(screen_key_text(key).toStdString());

@@ -161,7 +161,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    QString token(const QString& name) const { return window.theme_colors()->tokens.value(name); }
+    QString token(const QString& name) const { return window.services().theme_colors()->tokens.value(name); }
 
     static QString foreground(QWidget* widget)
     {
@@ -192,12 +192,12 @@ class ThemeRoles : public ThemedWindow, public ::testing::WithParamInterface<con
 TEST_P(ThemeRoles, EveryRoleAndKindDrawsItsTokenColours)
 {
     const QString name = QString::fromLatin1(GetParam());
-    apply_modern_theme(window, name);
+    window.services().apply_theme(name);
     build();
     const TokenMap& t = THEMES()[name];
 
-    EXPECT_EQ(window.theme_colors()->theme_name, name);
-    EXPECT_EQ(window.theme_colors()->tokens, t);
+    EXPECT_EQ(window.services().theme_colors()->theme_name, name);
+    EXPECT_EQ(window.services().theme_colors()->tokens, t);
 
     // The window itself, in its margin.
     EXPECT_EQ(drawn_colour(&window, {2, 2}), t["BG"]);
@@ -277,8 +277,8 @@ TEST_P(ThemeRoles, EveryRoleAndKindDrawsItsTokenColours)
 TEST_P(ThemeRoles, WidgetSheetsDrawInTheThemesColours)
 {
     const QString name = QString::fromLatin1(GetParam());
-    apply_modern_theme(window, name);
-    const ThemeColors& colors = *window.theme_colors();
+    window.services().apply_theme(name);
+    const ThemeColors& colors = *window.services().theme_colors();
     const RowColours warning = warning_colours(&colors);
 
     QWidget holder;
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, ThemeRoles, ::testing::Values("light", "d
 
 TEST_F(ThemedWindow, StateMapsFollowThePointerPressAndFocus)
 {
-    apply_modern_theme(window, "light");
+    window.services().apply_theme("light");
     build();
     const TokenMap& t = THEMES()["light"];
     QApplication::setActiveWindow(&window);
@@ -368,7 +368,7 @@ TEST_F(ThemedWindow, ToolTipsFollowTheTheme)
                                          std::tuple{"light", "#FFFFFF", "#1F2328"},
                                          std::tuple{"dark", "#161B22", "#E6EDF3"}}) {
         SCOPED_TRACE(name);
-        apply_modern_theme(window, name);
+        window.services().apply_theme(name);
         QToolTip::showText(primary->mapToGlobal(QPoint(5, 5)), QStringLiteral("New Entry (Ctrl+N)"), primary);
         QWidget* tip = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -392,7 +392,7 @@ TEST_F(ThemedWindow, ToolTipsFollowTheTheme)
 
 TEST_F(ThemedWindow, ListsHaveTallRowsAndASelectColouredSelection)
 {
-    apply_modern_theme(window, "dark");
+    window.services().apply_theme("dark");
     build();
     const TokenMap& t = THEMES()["dark"];
     EXPECT_EQ(tree->visualRect(model.index(0, 0)).height(), 32);
@@ -409,14 +409,14 @@ TEST_F(ThemedWindow, UnknownNamesTakeLightTokensAndKeepTheirName)
 {
     for (const QString& name : {QStringLiteral("solarized"), QString(), QStringLiteral("Dark")}) {
         SCOPED_TRACE(name.toStdString());
-        apply_modern_theme(window, name);
+        window.services().apply_theme(name);
         if (card == nullptr) {
             build();
         }
-        ASSERT_TRUE(window.theme_colors().has_value());
-        EXPECT_EQ(window.theme_colors()->theme_name, name);
-        EXPECT_FALSE(window.theme_colors()->is_dark());
-        EXPECT_EQ(window.theme_colors()->tokens, THEMES()["light"]);
+        ASSERT_TRUE(window.services().theme_colors().has_value());
+        EXPECT_EQ(window.services().theme_colors()->theme_name, name);
+        EXPECT_FALSE(window.services().theme_colors()->is_dark());
+        EXPECT_EQ(window.services().theme_colors()->tokens, THEMES()["light"]);
         EXPECT_EQ(drawn_colour(&window, {2, 2}), "#F8F9FA");
         EXPECT_EQ(drawn_colour(primary), "#0969DA");
         EXPECT_EQ(drawn_colour(scroll, {6, 40}), "#D1D5DB");
@@ -425,16 +425,16 @@ TEST_F(ThemedWindow, UnknownNamesTakeLightTokensAndKeepTheirName)
 
 TEST_F(ThemedWindow, DarkThenLightRestylesInPlaceAndReplacesColoursAndHook)
 {
-    apply_modern_theme(window, "dark");
+    window.services().apply_theme("dark");
     build();
     auto* text_before = new QTextEdit(&window);
     text_before->setGeometry(600, 10, 100, 60);
     text_before->show();
-    window.text_theme_hook()(text_before);
-    const TextThemeHook dark_hook = window.text_theme_hook();
+    window.services().text_theme_hook()(text_before);
+    const TextThemeHook dark_hook = window.services().text_theme_hook();
     ASSERT_EQ(drawn_colour(nav_active), "#1C2128");
 
-    apply_modern_theme(window, "light");
+    window.services().apply_theme("light");
     const TokenMap& light = THEMES()["light"];
     EXPECT_EQ(drawn_colour(&window, {2, 2}), light["BG"]);
     EXPECT_EQ(drawn_colour(card, {3, 3}), light["CARD"]);
@@ -443,8 +443,8 @@ TEST_F(ThemedWindow, DarkThenLightRestylesInPlaceAndReplacesColoursAndHook)
     EXPECT_EQ(foreground(role_labels[2]), light["MUTED"]);
     EXPECT_EQ(drawn_colour(scroll, {6, 40}), "#D1D5DB");
     EXPECT_EQ(drawn_colour(scroll, {6, 130}), light["HEADBG"]);
-    EXPECT_EQ(window.theme_colors()->theme_name, "light");
-    EXPECT_EQ(window.theme_colors()->tokens, light);
+    EXPECT_EQ(window.services().theme_colors()->theme_name, "light");
+    EXPECT_EQ(window.services().theme_colors()->tokens, light);
 
     // A text styled before the change keeps its colours until styled again,
     // and only the new hook styles with the light tokens.
@@ -452,7 +452,7 @@ TEST_F(ThemedWindow, DarkThenLightRestylesInPlaceAndReplacesColoursAndHook)
     auto* text_after = new QPlainTextEdit(&window);
     text_after->setGeometry(600, 80, 100, 60);
     text_after->show();
-    window.text_theme_hook()(text_after);
+    window.services().text_theme_hook()(text_after);
     EXPECT_EQ(drawn_colour(text_after, {50, 30}), light["CARD"]);
     dark_hook(text_after);
     EXPECT_EQ(drawn_colour(text_after, {50, 30}), "#161B22");
@@ -460,9 +460,9 @@ TEST_F(ThemedWindow, DarkThenLightRestylesInPlaceAndReplacesColoursAndHook)
 
 TEST_F(ThemedWindow, TextThemeIsAFlatCardFieldWithAFixedBorder)
 {
-    apply_modern_theme(window, "dark");
+    window.services().apply_theme("dark");
     build();
-    const ThemeColors colors = *window.theme_colors();
+    const ThemeColors colors = *window.services().theme_colors();
     for (const bool via_theme_colors : {false, true}) {
         SCOPED_TRACE(via_theme_colors ? "ThemeColors" : "token map");
         auto* text = new QTextEdit(&window);
@@ -486,7 +486,7 @@ TEST_F(ThemedWindow, TextThemeIsAFlatCardFieldWithAFixedBorder)
 
 TEST_F(ThemedWindow, FontsAreSegoeUiWithDebianFallbacksAndRolesCarryTheirSizes)
 {
-    apply_modern_theme(window, "light");
+    window.services().apply_theme("light");
     build();
     const QFont app_font = QApplication::font();
     ASSERT_FALSE(app_font.families().isEmpty());
@@ -515,20 +515,20 @@ TEST_F(ThemedWindow, FontsAreSegoeUiWithDebianFallbacksAndRolesCarryTheirSizes)
     set_style_role(nav_active, "Nav");
     EXPECT_FALSE(nav_active->font().bold());
     set_style_role(nav_active, "NavActive");
-    apply_modern_theme(window, "dark");
+    window.services().apply_theme("dark");
     EXPECT_TRUE(nav_active->font().bold());
     EXPECT_EQ(role_labels[1]->font().pointSize(), 20);
 }
 
 TEST_F(ThemedWindow, BaseLookIsFusionForEveryWindow)
 {
-    apply_modern_theme(window, "light");
+    window.services().apply_theme("light");
     build();
     auto* base = qApp->findChild<ThemeStyle*>();
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->baseStyle()->name(), "fusion");
     // A second application keeps the same base style object.
-    apply_modern_theme(window, "dark");
+    window.services().apply_theme("dark");
     EXPECT_EQ(qApp->findChild<ThemeStyle*>(), base);
 
     // Role property and re-polish: the property is what the sheet matches,

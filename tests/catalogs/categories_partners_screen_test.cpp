@@ -37,8 +37,8 @@ protected:
     {
         TempDirTest::SetUp();
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
-        window_.set_interactor(&ui_);
-        window_.set_dialog_opener(&dialogs_);
+        window_.services().set_interactor(&ui_);
+        window_.services().set_dialog_opener(&dialogs_);
         window_.resize(1000, 600);
         window_.show();
     }
@@ -51,7 +51,7 @@ protected:
     CategoriesPartnersScreen& open_screen()
     {
         localization_.emplace(QStringLiteral("sr"));
-        screen_ = testing::mount_screen<CategoriesPartnersScreen>(window_, *db_, *localization_);
+        screen_ = testing::mount_screen<CategoriesPartnersScreen>(window_, *db_, *localization_, window_.services());
         area_ = screen_->parent_area();
         top_bar_ = screen_->top_bar_area();
         QApplication::processEvents(); // lays the new widgets out, as the event loop would

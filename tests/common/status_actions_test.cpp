@@ -76,8 +76,8 @@ protected:
         // A short lock wait keeps the locked-file cases quick.
         db_ = std::make_unique<Database>(path(QStringLiteral("tillwise.db")), 200);
         window_ = std::make_unique<MainWindow>();
-        window_->set_interactor(&interactor_);
-        window_->set_dialog_opener(&opener_);
+        window_->services().set_interactor(&interactor_);
+        window_->services().set_dialog_opener(&opener_);
         window_->resize(1200, 700);
     }
 
@@ -94,7 +94,7 @@ protected:
     void build()
     {
         screen_.reset();
-        screen_ = mount_screen<Screen>(*window_, *db_, *localization_);
+        screen_ = mount_screen<Screen>(*window_, *db_, *localization_, window_->services());
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }

@@ -38,8 +38,8 @@ protected:
         // A short busy timeout keeps the locked-file cases quick.
         db_ = std::make_unique<Database>(path(QStringLiteral("tillwise.db")), 200);
         window_ = std::make_unique<MainWindow>();
-        window_->set_interactor(&interactor_);
-        window_->set_dialog_opener(&opener_);
+        window_->services().set_interactor(&interactor_);
+        window_->services().set_dialog_opener(&opener_);
         window_->resize(1200, 700);
     }
 
@@ -60,8 +60,8 @@ protected:
 
     DashboardScreen& build(Localization* localization = nullptr)
     {
-        screen_ = mount_screen<DashboardScreen>(*window_, *db_,
-                                                localization != nullptr ? *localization : *localization_);
+        screen_ = mount_screen<DashboardScreen>(
+            *window_, *db_, localization != nullptr ? *localization : *localization_, window_->services());
         area_ = screen_->parent_area();
         top_bar_ = screen_->top_bar_area();
         window_->show();

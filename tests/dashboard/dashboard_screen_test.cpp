@@ -448,7 +448,7 @@ TEST_F(DashboardScreenTest, StatusColoursFollowTheThemeAtEveryRefresh)
     const auto paid = add("2024-03-20", Direction::outgoing, 2);
     db_->update_transaction_status(paid, Status::paid, QStringLiteral("2024-03-15"));
     add("2024-03-21", Direction::incoming, 3);
-    window_->set_theme_colors(ThemeColors{THEMES().value("dark"), QStringLiteral("dark")});
+    window_->services().set_theme_colors(ThemeColors{THEMES().value("dark"), QStringLiteral("dark")});
 
     DashboardScreen& screen = build();
     const QAbstractItemModel* due = screen.transactions_tree()->model();
@@ -461,7 +461,7 @@ TEST_F(DashboardScreenTest, StatusColoursFollowTheThemeAtEveryRefresh)
     EXPECT_EQ(colours(1), std::make_pair(QString("#064E3B"), QString("#6EE7B7")));
     EXPECT_EQ(colours(2), std::make_pair(QString("#78350F"), QString("#FCD34D")));
 
-    window_->set_theme_colors(ThemeColors{THEMES().value("dark"), QStringLiteral("Dark")});
+    window_->services().set_theme_colors(ThemeColors{THEMES().value("dark"), QStringLiteral("Dark")});
     screen.refresh();
     EXPECT_EQ(colours(0), std::make_pair(QString("#FEE2E2"), QString("#991B1B")));
     EXPECT_EQ(colours(1), std::make_pair(QString("#D1FAE5"), QString("#065F46")));

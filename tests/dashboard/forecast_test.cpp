@@ -208,7 +208,7 @@ TEST_F(ForecastTest, BannerFollowsTheDataFileThroughTheRealButtons)
     EXPECT_EQ(banner_text(), warning);
 
     // The minimum saved through Settings takes effect at the next build.
-    auto settings = mount_screen<SettingsScreen>(*window_, *db_, *english_);
+    auto settings = mount_screen<SettingsScreen>(*window_, *db_, *english_, window_->services());
     // The strict amount grammar: no thousands separators.
     settings->widgets().minimum_balance_entry->setText("2,000");
     interactor_.clear();

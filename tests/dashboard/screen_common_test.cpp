@@ -1,7 +1,7 @@
-#include "app/main_window.h"
+#include "app/services.h"
 #include "i18n/localization.h"
-#include "theme/theme.h"
 #include "support/temp_dir.h"
+#include "theme/theme.h"
 #include "ui/common/screen_common.h"
 
 #include <QComboBox>
@@ -25,7 +25,7 @@ std::optional<QString> background_of(const std::map<Key, RowColours>& colours, c
     return it->second.background->name(QColor::HexRgb).toUpper();
 }
 
-// Zebra colours for each way the main window can carry a theme.
+// Zebra colours for each way the services can carry a theme.
 TEST(ScreenCommon, ZebraColoursPerThemeCase)
 {
     TokenMap ocean = THEMES().value("light");
@@ -47,19 +47,18 @@ TEST(ScreenCommon, ZebraColoursPerThemeCase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MainWindow window;
-        QWidget child(&window);
-        window.set_theme_colors(c.colors);
-        const auto zebra = zebra_colours_for(&child);
+        Services services;
+        services.set_theme_colors(c.colors);
+        const auto zebra = zebra_colours_for(services);
         EXPECT_EQ(background_of(zebra, QString("odd")), c.odd);
         EXPECT_EQ(background_of(zebra, QString("even")), c.even);
         for (const auto& entry : zebra) {
             EXPECT_FALSE(entry.second.foreground.has_value());
         }
     }
-    QWidget orphan; // not in a main window at all
-    EXPECT_TRUE(zebra_colours_for(&orphan).empty());
-    EXPECT_EQ(background_of(status_colours_for(&orphan), Status::overdue), QString("#FEE2E2"));
+    const Services none; // no theme applied at all
+    EXPECT_TRUE(zebra_colours_for(none).empty());
+    EXPECT_EQ(background_of(status_colours_for(none), Status::overdue), QString("#FEE2E2"));
 }
 
 // The status background wins over the stripe; the stripe shows where the

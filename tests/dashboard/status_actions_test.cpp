@@ -96,6 +96,7 @@ TEST_F(DashboardStatusActionsTest, PlannedHasNoGuard)
     const auto id = add("2024-03-20", Direction::incoming, 100);
     StatusActionContext context;
     context.widget = window_.get();
+    context.interactor = &interactor_;
     context.db = db_.get();
     context.localization = &*localization_;
     context.selected_id = [id] { return std::optional<std::int64_t>(id); };
@@ -114,7 +115,7 @@ TEST_F(DashboardStatusActionsTest, PlannedHasNoGuard)
 TEST_F(DashboardStatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheShell)
 {
     MainWindow root;
-    root.set_interactor(&interactor_);
+    root.services().set_interactor(&interactor_);
     const QString db_path = path("shell.db");
     Database(db_path).add_transaction("2024-03-20", Direction::outgoing, Money::from_real(100));
     ScreenFactories factories{
@@ -155,7 +156,7 @@ TEST_F(DashboardStatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheS
 TEST_F(DashboardStatusActionsTest, ActionsThatWriteNothingRefreshNothing)
 {
     MainWindow root;
-    root.set_interactor(&interactor_);
+    root.services().set_interactor(&interactor_);
     const QString db_path = path("shell.db");
     Database(db_path).add_transaction("2024-03-20", Direction::outgoing, Money::from_real(100.0));
     TillwiseApp app(&root, {{ScreenKey::dashboard, real_screen<DashboardScreen>()}}, db_path);

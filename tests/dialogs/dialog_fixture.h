@@ -30,7 +30,7 @@ protected:
         // A short lock wait keeps the locked-file cases quick.
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"), 200);
         main_ = std::make_unique<MainWindow>();
-        main_->set_interactor(&boxes_);
+        main_->services().set_interactor(&boxes_);
         area_ = new QWidget(main_.get());
     }
     void TearDown() override
@@ -42,6 +42,7 @@ protected:
 
     Database& db() { return *db_; }
     MainWindow& main_window() { return *main_; }
+    Services& services() { return main_->services(); }
     QWidget* area() { return area_; }
     ScriptedInteractor& boxes() { return boxes_; }
 

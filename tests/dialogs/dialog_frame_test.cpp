@@ -24,8 +24,8 @@ namespace {
 
 using FrameTest = DialogTest;
 
-std::unique_ptr<DialogFrame> make_dialog(const QString& which, bool existing, QWidget* parent, Database& db,
-                                         Localization* localization)
+std::unique_ptr<DialogFrame> make_dialog(const QString& which, bool existing, QWidget* parent, Services& services,
+                                         Database& db, Localization* localization)
 {
     if (which == QLatin1String("transaction")) {
         std::optional<TransactionRecord> record;
@@ -36,20 +36,20 @@ std::unique_ptr<DialogFrame> make_dialog(const QString& which, bool existing, QW
             record->direction = Direction::outgoing;
             record->amount = Money::from_real(1);
         }
-        return std::make_unique<TransactionDialog>(parent, db, record, localization);
+        return std::make_unique<TransactionDialog>(parent, services, db, record, localization);
     }
     if (which == QLatin1String("partner")) {
         std::optional<PartnerRecord> record;
         if (existing) {
             record = PartnerRecord{1, QStringLiteral("Ana"), QStringLiteral("other"), {}, {}, {}, {}};
         }
-        return std::make_unique<PartnerDialog>(parent, db, record, localization);
+        return std::make_unique<PartnerDialog>(parent, services, db, record, localization);
     }
     std::optional<CategoryRecord> record;
     if (existing) {
         record = CategoryRecord{1, QStringLiteral("Plata"), QStringLiteral("income"), {}};
     }
-    return std::make_unique<CategoryDialog>(parent, db, record, localization);
+    return std::make_unique<CategoryDialog>(parent, services, db, record, localization);
 }
 
 struct WindowCase {
@@ -66,7 +66,7 @@ class WindowTest : public DialogTest, public ::testing::WithParamInterface<Windo
 TEST_P(WindowTest, TitleSizesBodyAndButtonRow)
 {
     const WindowCase& c = GetParam();
-    auto dialog = make_dialog(QString::fromUtf8(c.which), c.existing, area(), db(), &defaults_only());
+    auto dialog = make_dialog(QString::fromUtf8(c.which), c.existing, area(), services(), db(), &defaults_only());
     dialog->show();
 
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.title));
@@ -101,10 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FrameTest, WithoutAnyCatalogueTheTextsAreSerbian)
 {
-    // Neither a catalogue nor an application object on the main window,
-    // and also no main window at all.
+    // Neither a catalogue nor an application object in the services, and
+    // also no main window at all.
     for (QWidget* parent : {area(), static_cast<QWidget*>(nullptr)}) {
-        TransactionDialog dialog(parent, db(), std::nullopt, nullptr);
+        TransactionDialog dialog(parent, services(), db(), std::nullopt, nullptr);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Novi unos"));
         EXPECT_EQ(dialog.save_button()->text(), QStringLiteral("Sačuvaj"));
         EXPECT_EQ(dialog.cancel_button()->text(), QStringLiteral("Otkaži"));
@@ -125,7 +125,7 @@ class EnterTest : public DialogTest, public ::testing::WithParamInterface<EnterC
 TEST_P(EnterTest, RunsSaveExactlyOnce)
 {
     const EnterCase& c = GetParam();
-    auto dialog = make_dialog(QString::fromUtf8(c.which), false, area(), db(), &defaults_only());
+    auto dialog = make_dialog(QString::fromUtf8(c.which), false, area(), services(), db(), &defaults_only());
     dialog->show();
     QWidget* field = dialog->findChild<QWidget*>(QString::fromUtf8(c.field));
     ASSERT_NE(field, nullptr);
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, EnterTest,
 
 TEST_F(FrameTest, EnterInTheNoteSavesWhatWasTypedWithTheLineBreak)
 {
-    TransactionDialog dialog(area(), db(), std::nullopt, &defaults_only());
+    TransactionDialog dialog(area(), services(), db(), std::nullopt, &defaults_only());
     dialog.show();
     QTest::keyClicks(dialog.amount_edit(), QStringLiteral("42"));
     QTest::keyClicks(dialog.description_edit(), QStringLiteral("Coffee"));
@@ -188,7 +188,7 @@ TEST_F(FrameTest, EscapeCancelAndCloseLeaveTheStoreAlone)
     };
     for (const auto& [name, close_it] : ways) {
         SCOPED_TRACE(name);
-        TransactionDialog dialog(area(), db(), std::nullopt, &defaults_only());
+        TransactionDialog dialog(area(), services(), db(), std::nullopt, &defaults_only());
         dialog.show();
         QTest::keyClicks(dialog.amount_edit(), QStringLiteral("10"));
         QTest::keyClicks(dialog.description_edit(), QStringLiteral("Tea"));
@@ -203,7 +203,7 @@ TEST_F(FrameTest, EscapeCancelAndCloseLeaveTheStoreAlone)
 
 TEST_F(FrameTest, FormFollowsTheCanvasWidthAndScrollsByTheBarOnly)
 {
-    PartnerDialog dialog(area(), db(), std::nullopt, &defaults_only());
+    PartnerDialog dialog(area(), services(), db(), std::nullopt, &defaults_only());
     dialog.show();
     QScrollArea* canvas = dialog.canvas();
     ASSERT_NE(canvas, nullptr);
@@ -272,24 +272,24 @@ TEST_F(FrameTest, TheDarkThemeReachesWindowCanvasAndTextsFromEachSource)
     const Source sources[] = {
         {"colours and the text hook",
          [&] {
-             main_window().set_theme_colors(dark_colors());
-             main_window().set_text_theme_hook([&](QAbstractScrollArea* text) { hooked.push_back(text); });
+             main_window().services().set_theme_colors(dark_colors());
+             main_window().services().set_text_theme_hook([&](QAbstractScrollArea* text) { hooked.push_back(text); });
          },
          true},
         {"colours alone",
          [&] {
-             main_window().set_theme_colors(dark_colors());
-             main_window().set_text_theme_hook({});
+             main_window().services().set_theme_colors(dark_colors());
+             main_window().services().set_text_theme_hook({});
          },
          false},
         // Last: the installed theme stays for the whole program.
-        {"the installed theme", [&] { apply_modern_theme(main_window(), QStringLiteral("dark")); }, false},
+        {"the installed theme", [&] { main_window().services().apply_theme(QStringLiteral("dark")); }, false},
     };
     for (const Source& source : sources) {
         SCOPED_TRACE(source.name);
         hooked.clear();
         source.install();
-        TransactionDialog dialog(area(), db(), std::nullopt, &defaults_only());
+        TransactionDialog dialog(area(), services(), db(), std::nullopt, &defaults_only());
         dialog.show();
         EXPECT_EQ(background_colours(dialog), std::pair(QStringLiteral("#0D1117"), QStringLiteral("#0D1117")));
         EXPECT_EQ(dialog.canvas()->frameShape(), QFrame::NoFrame);
@@ -299,7 +299,7 @@ TEST_F(FrameTest, TheDarkThemeReachesWindowCanvasAndTextsFromEachSource)
             const QImage text = dialog.note_edit()->viewport()->grab().toImage();
             EXPECT_EQ(text.pixelColor(text.width() / 2, text.height() / 2).name().toUpper(), QStringLiteral("#161B22"));
         }
-        CategoryDialog category(area(), db(), std::nullopt, &defaults_only());
+        CategoryDialog category(area(), services(), db(), std::nullopt, &defaults_only());
         category.show();
         EXPECT_EQ(background_colours(category).first, QStringLiteral("#0D1117"));
     }
@@ -316,15 +316,15 @@ TEST_F(FrameTest, WithoutAReadableThemeTheLightBackgroundAndDefaultTextColoursSt
     };
     for (const auto& [name, colors] : themes) {
         SCOPED_TRACE(name);
-        main_window().set_theme_colors(colors);
-        main_window().set_text_theme_hook({});
-        PartnerDialog dialog(area(), db(), std::nullopt, &defaults_only());
+        main_window().services().set_theme_colors(colors);
+        main_window().services().set_text_theme_hook({});
+        PartnerDialog dialog(area(), services(), db(), std::nullopt, &defaults_only());
         dialog.show();
         EXPECT_EQ(background_colours(dialog), std::pair(QStringLiteral("#F8F9FA"), QStringLiteral("#F8F9FA")));
     }
 
-    main_window().set_theme_colors(std::nullopt);
-    PartnerDialog plain(area(), db(), std::nullopt, &defaults_only());
+    main_window().services().set_theme_colors(std::nullopt);
+    PartnerDialog plain(area(), services(), db(), std::nullopt, &defaults_only());
     QPlainTextEdit reference;
     EXPECT_EQ(plain.note_edit()->palette().color(QPalette::Base), reference.palette().color(QPalette::Base));
     EXPECT_EQ(plain.note_edit()->palette().color(QPalette::Text), reference.palette().color(QPalette::Text));
@@ -332,9 +332,9 @@ TEST_F(FrameTest, WithoutAReadableThemeTheLightBackgroundAndDefaultTextColoursSt
 
 TEST_F(FrameTest, AFailingHookLeavesTheDialogWorking)
 {
-    main_window().set_theme_colors(dark_colors());
-    main_window().set_text_theme_hook([](QAbstractScrollArea*) { throw std::runtime_error("hook failed"); });
-    TransactionDialog dialog(area(), db(), std::nullopt, &defaults_only());
+    main_window().services().set_theme_colors(dark_colors());
+    main_window().services().set_text_theme_hook([](QAbstractScrollArea*) { throw std::runtime_error("hook failed"); });
+    TransactionDialog dialog(area(), services(), db(), std::nullopt, &defaults_only());
     dialog.show();
     QTest::keyClicks(dialog.amount_edit(), QStringLiteral("5"));
     QTest::keyClicks(dialog.description_edit(), QStringLiteral("Pen"));

@@ -21,8 +21,9 @@ namespace {
 
 class CountingScreen final : public Screen {
 public:
-    CountingScreen(Database& db, Localization& localization, QWidget* parent, int& refreshes, bool& fail)
-        : Screen(db, localization, parent), refreshes_(refreshes), fail_(fail)
+    CountingScreen(Database& db, Localization& localization, Services& services, QWidget* parent, int& refreshes,
+                   bool& fail)
+        : Screen(db, localization, services, parent), refreshes_(refreshes), fail_(fail)
     {
     }
     void refresh() override
@@ -45,8 +46,9 @@ protected:
     {
         ScreenFactories factories;
         for (ScreenKey key : kScreenKeys) {
-            factories[key] = [this](Database& db, Localization& localization, QWidget* parent) -> Screen* {
-                return new CountingScreen(db, localization, parent, refreshes_, fail_);
+            factories[key] = [this](Database& db, Localization& localization, Services& services,
+                                    QWidget* parent) -> Screen* {
+                return new CountingScreen(db, localization, services, parent, refreshes_, fail_);
             };
         }
         app_ = std::make_unique<TillwiseApp>(&main_window(), std::move(factories), QStringLiteral("tillwise.db"));
@@ -68,7 +70,7 @@ TEST_F(DialogShellTest, ASaveAnnouncesOneChangeWhoseRefreshFailureIsNotTheSaves)
     for (const bool fail : {false, true}) {
         SCOPED_TRACE(fail ? "failing screen" : "working screen");
         fail_ = fail;
-        TransactionDialog dialog(app_->screen_frame(), app_->db(), std::nullopt, nullptr);
+        TransactionDialog dialog(app_->screen_frame(), services(), app_->db(), std::nullopt, nullptr);
         dialog.show();
         QTest::keyClicks(dialog.amount_edit(), QStringLiteral("10"));
         QTest::keyClicks(dialog.description_edit(), QStringLiteral("Bread"));
@@ -89,7 +91,7 @@ TEST_F(DialogShellTest, ASaveAnnouncesOneChangeWhoseRefreshFailureIsNotTheSaves)
 TEST_F(DialogShellTest, CancelledOrRefusedDialogsAnnounceNothing)
 {
     start_app();
-    TransactionDialog dialog(app_->screen_frame(), app_->db(), std::nullopt, nullptr);
+    TransactionDialog dialog(app_->screen_frame(), services(), app_->db(), std::nullopt, nullptr);
     dialog.show();
     const int before = refreshes_;
     QTest::keyClick(dialog.amount_edit(), Qt::Key_Return);
@@ -107,7 +109,7 @@ TEST_F(DialogShellTest, WithoutACatalogueTheApplicationsOneIsUsed)
     record.due_date = QStringLiteral("2024-01-01");
     record.direction = Direction::outgoing;
     record.amount = Money::from_real(5);
-    TransactionDialog dialog(app_->screen_frame(), app_->db(), record, nullptr);
+    TransactionDialog dialog(app_->screen_frame(), services(), app_->db(), record, nullptr);
     EXPECT_EQ(&dialog.localization(), &app_->localization());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Edit Transaction"));
     dialog.show();
@@ -120,7 +122,7 @@ TEST_F(DialogShellTest, WithoutACatalogueTheApplicationsOneIsUsed)
 
 TEST_F(DialogShellTest, OpenerRunsTheRealDialogModallyUnlessAnotherIsInstalled)
 {
-    DialogOpener& real = dialog_opener_for(area());
+    DialogOpener& real = dialog_opener_for(services());
     EXPECT_NE(dynamic_cast<QtDialogOpener*>(&real), nullptr);
 
     // Saved: the opener answers true once the dialog has closed.
@@ -131,7 +133,7 @@ TEST_F(DialogShellTest, OpenerRunsTheRealDialogModallyUnlessAnotherIsInstalled)
         QTest::keyClicks(dialog->description_edit(), QStringLiteral("Lunch"));
         QTest::keyClick(dialog->amount_edit(), Qt::Key_Return);
     });
-    EXPECT_TRUE(real.open_transaction_dialog(area(), db(), std::nullopt, &defaults_only()));
+    EXPECT_TRUE(real.open_transaction_dialog(area(), services(), db(), std::nullopt, &defaults_only()));
     ASSERT_EQ(db().get_transactions().size(), 1u);
     EXPECT_EQ(db().get_transactions()[0].amount, Money::from_real(12.5));
 
@@ -143,14 +145,15 @@ TEST_F(DialogShellTest, OpenerRunsTheRealDialogModallyUnlessAnotherIsInstalled)
         QTest::keyClick(dialog->name_edit(), Qt::Key_Escape);
     });
     const auto categories = db().get_categories().size();
-    EXPECT_FALSE(real.open_category_dialog(area(), db(), std::nullopt, &defaults_only()));
+    EXPECT_FALSE(real.open_category_dialog(area(), services(), db(), std::nullopt, &defaults_only()));
     EXPECT_EQ(db().get_categories().size(), categories);
 
-    // A window given another opener sends the screens' requests there.
+    // Services given another opener send the screens' requests there.
     ScriptedDialogOpener scripted;
-    main_window().set_dialog_opener(&scripted);
+    main_window().services().set_dialog_opener(&scripted);
     scripted.queue([](Database&) { return true; });
-    EXPECT_TRUE(dialog_opener_for(area()).open_category_dialog(area(), db(), std::nullopt, &defaults_only()));
+    EXPECT_TRUE(
+        dialog_opener_for(services()).open_category_dialog(area(), services(), db(), std::nullopt, &defaults_only()));
     ASSERT_EQ(scripted.opened().size(), 1u);
     EXPECT_EQ(scripted.opened()[0].kind, ScriptedDialogOpener::Kind::category);
     EXPECT_EQ(db().get_categories().size(), categories);

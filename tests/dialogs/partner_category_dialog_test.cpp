@@ -17,7 +17,7 @@ class PartnerDialogTest : public DialogTest {
 protected:
     std::unique_ptr<PartnerDialog> open(std::optional<PartnerRecord> record = std::nullopt)
     {
-        auto dialog = std::make_unique<PartnerDialog>(area(), db(), std::move(record), &defaults_only());
+        auto dialog = std::make_unique<PartnerDialog>(area(), services(), db(), std::move(record), &defaults_only());
         dialog->show();
         return dialog;
     }
@@ -157,7 +157,7 @@ class CategoryDialogTest : public DialogTest {
 protected:
     std::unique_ptr<CategoryDialog> open(std::optional<CategoryRecord> record = std::nullopt)
     {
-        auto dialog = std::make_unique<CategoryDialog>(area(), db(), std::move(record), &defaults_only());
+        auto dialog = std::make_unique<CategoryDialog>(area(), services(), db(), std::move(record), &defaults_only());
         dialog->show();
         return dialog;
     }
@@ -247,7 +247,7 @@ TEST_F(CategoryDialogTest, EditShowsTheCategoryButOnlyExplainsOnSave)
 TEST_F(CategoryDialogTest, LockedDataFileIsReportedAndNotTakenForADuplicate)
 {
     Database impatient(QStringLiteral("tillwise.db"), 50);
-    CategoryDialog dialog(area(), impatient, std::nullopt, &defaults_only());
+    CategoryDialog dialog(area(), services(), impatient, std::nullopt, &defaults_only());
     dialog.show();
     QTest::keyClicks(dialog.name_edit(), QStringLiteral("Hrana"));
     {

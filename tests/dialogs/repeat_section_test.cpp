@@ -28,7 +28,7 @@ protected:
     std::unique_ptr<TransactionDialog> open(std::optional<TransactionRecord> record = std::nullopt,
                                             Localization* localization = nullptr)
     {
-        auto dialog = std::make_unique<TransactionDialog>(area(), db(), std::move(record),
+        auto dialog = std::make_unique<TransactionDialog>(area(), services(), db(), std::move(record),
                                                           localization ? localization : &defaults_only());
         dialog->show();
         return dialog;
@@ -211,7 +211,7 @@ TEST_F(RepeatSectionTest, TheSeriesFormChangesTheSeriesAndItsOpenOccurrences)
     s.rule.start = QDate(2024, 3, 20);
     const auto id = db().add_series(s);
 
-    TransactionDialog dialog(area(), db(), *db().get_series_by_id(id), &defaults_only());
+    TransactionDialog dialog(area(), services(), db(), *db().get_series_by_id(id), &defaults_only());
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Izmena serije"));
     EXPECT_EQ(dialog.due_date_edit()->text(), QStringLiteral("2024-03-20"));

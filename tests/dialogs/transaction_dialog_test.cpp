@@ -22,7 +22,8 @@ class TransactionDialogTest : public DialogTest {
 protected:
     std::unique_ptr<TransactionDialog> open(std::optional<TransactionRecord> record = std::nullopt)
     {
-        auto dialog = std::make_unique<TransactionDialog>(area(), db(), std::move(record), &defaults_only());
+        auto dialog =
+            std::make_unique<TransactionDialog>(area(), services(), db(), std::move(record), &defaults_only());
         dialog->show();
         return dialog;
     }
@@ -415,7 +416,7 @@ TEST_F(TransactionDialogTest, PartnerAndCategoryDeletedWhileTheFormIsOpenAreLeft
 TEST_F(TransactionDialogTest, LockedDataFileIsReportedAndTheFormStaysUsable)
 {
     Database impatient(QStringLiteral("tillwise.db"), 50);
-    auto dialog = std::make_unique<TransactionDialog>(area(), impatient, std::nullopt, &defaults_only());
+    auto dialog = std::make_unique<TransactionDialog>(area(), services(), impatient, std::nullopt, &defaults_only());
     dialog->show();
     QTest::keyClicks(dialog->amount_edit(), QStringLiteral("100"));
     QTest::keyClicks(dialog->description_edit(), QStringLiteral("Rent"));
@@ -442,7 +443,7 @@ TEST_F(TransactionDialogTest, LockedDataFileIsReportedAndTheFormStaysUsable)
 TEST_F(TransactionDialogTest, CatalogueTextsWinOverTheDefaults)
 {
     Localization english(QStringLiteral("en"));
-    TransactionDialog dialog(area(), db(), std::nullopt, &english);
+    TransactionDialog dialog(area(), services(), db(), std::nullopt, &english);
     dialog.show();
     QTest::keyClicks(dialog.amount_edit(), QStringLiteral("-5"));
     QTest::mouseClick(dialog.save_button(), Qt::LeftButton);

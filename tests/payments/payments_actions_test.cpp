@@ -141,7 +141,7 @@ TEST_F(PaymentsFixture, InTheShellAnActionRefreshesOnlyThePageOnShowOnce)
     db_.reset(); // the shell opens the data file itself
 
     MainWindow root;
-    root.set_interactor(&interactor_);
+    root.services().set_interactor(&interactor_);
     const ScreenFactory payments = real_screen<PaymentsScreen>();
     TillwiseApp app(&root,
                     {{ScreenKey::dashboard, payments},

@@ -48,8 +48,8 @@ protected:
         db_ = std::make_unique<Database>(path(QStringLiteral("tillwise.db")), 200);
         window_ = std::make_unique<MainWindow>();
         window_->resize(1200, 700);
-        window_->set_interactor(&interactor_);
-        window_->set_dialog_opener(&opener_);
+        window_->services().set_interactor(&interactor_);
+        window_->services().set_dialog_opener(&opener_);
     }
 
     void TearDown() override
@@ -75,7 +75,7 @@ protected:
 
     PaymentsScreen& build()
     {
-        screen_ = mount_screen<PaymentsScreen>(*window_, *db_, localization());
+        screen_ = mount_screen<PaymentsScreen>(*window_, *db_, localization(), window_->services());
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         return *screen_;

@@ -163,7 +163,7 @@ TEST_F(PaymentsLayoutTest, RowsCarryCellTextsTagsAndStatusColours)
     EXPECT_EQ(rent.data(Qt::ForegroundRole).value<QColor>(), QColor("#991B1B"));
 
     // A dark theme applied later reaches the status colours at the next refresh.
-    window_->set_theme_colors(ThemeColors{THEMES().value(QStringLiteral("dark")), QStringLiteral("dark")});
+    window_->services().set_theme_colors(ThemeColors{THEMES().value(QStringLiteral("dark")), QStringLiteral("dark")});
     screen.refresh();
     const QModelIndex rent_dark = model->index(row_of("Rent march"), 0);
     EXPECT_EQ(rent_dark.data(Qt::BackgroundRole).value<QColor>(), QColor("#7F1D1D"));
@@ -173,13 +173,13 @@ TEST_F(PaymentsLayoutTest, RowsCarryCellTextsTagsAndStatusColours)
 TEST_F(PaymentsLayoutTest, DetailsPaneGoesThroughTheTextHookAndFallsBackToFixedColours)
 {
     std::vector<QAbstractScrollArea*> styled;
-    window_->set_text_theme_hook([&styled](QAbstractScrollArea* text) { styled.push_back(text); });
+    window_->services().set_text_theme_hook([&styled](QAbstractScrollArea* text) { styled.push_back(text); });
     PaymentsScreen& screen = build();
     ASSERT_EQ(styled.size(), 1u);
     EXPECT_EQ(styled.front(), screen.details_text());
     EXPECT_TRUE(screen.details_text()->styleSheet().isEmpty());
 
-    window_->set_text_theme_hook([](QAbstractScrollArea*) { throw std::runtime_error("no tokens"); });
+    window_->services().set_text_theme_hook([](QAbstractScrollArea*) { throw std::runtime_error("no tokens"); });
     screen.apply_text_theme();
     EXPECT_TRUE(screen.details_text()->styleSheet().contains("#FFFFFF"));
     EXPECT_TRUE(screen.details_text()->styleSheet().contains("#111827"));

@@ -38,8 +38,8 @@ protected:
     {
         TempDirTest::SetUp();
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
-        window_.set_interactor(&ui_);
-        window_.set_dialog_opener(&dialogs_);
+        window_.services().set_interactor(&ui_);
+        window_.services().set_dialog_opener(&dialogs_);
         window_.resize(1100, 600);
         window_.show();
     }
@@ -52,7 +52,7 @@ protected:
     RecurringScreen& open_screen()
     {
         localization_.emplace(QStringLiteral("sr"));
-        screen_ = testing::mount_screen<RecurringScreen>(window_, *db_, *localization_);
+        screen_ = testing::mount_screen<RecurringScreen>(window_, *db_, *localization_, window_.services());
         QApplication::processEvents();
         return *screen_;
     }

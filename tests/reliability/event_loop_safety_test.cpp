@@ -592,7 +592,8 @@ TEST_F(EventLoopSafety, ATransactionDialogThatCannotReadTheStoreLeavesNothingBeh
     for (const std::optional<TransactionRecord>& transaction :
          {std::optional<TransactionRecord>(), std::optional(record)}) {
         break_store();
-        EXPECT_THROW(TransactionDialog(app_->screen_frame(), db(), transaction, nullptr), DatabaseError);
+        EXPECT_THROW(TransactionDialog(app_->screen_frame(), window_->services(), db(), transaction, nullptr),
+                     DatabaseError);
         EXPECT_TRUE(outage_->restore());
         outage_.reset();
     }

@@ -292,7 +292,7 @@ TEST_F(InterfaceFaults, NavigatingThroughAccessibilityWhileAWarningIsOpenRetires
     QPointer<Screen> old_page = &list;
     // The real message box, with its own nested event loop, as a screen
     // reader user meets it.
-    window_->set_interactor(nullptr);
+    window_->services().set_interactor(nullptr);
     bool box_seen = false;
     bool page_alive_behind_box = false;
     QTimer::singleShot(0, [&] {
@@ -310,7 +310,7 @@ TEST_F(InterfaceFaults, NavigatingThroughAccessibilityWhileAWarningIsOpenRetires
         box->accept();
     });
     click(list.received_button()); // an outgoing row: the "IN only" warning
-    window_->set_interactor(&ui_);
+    window_->services().set_interactor(&ui_);
     EXPECT_TRUE(box_seen);
     EXPECT_TRUE(page_alive_behind_box);
     EXPECT_NE(dynamic_cast<DashboardScreen*>(app_->current_screen()), nullptr);

@@ -232,7 +232,7 @@ protected:
     {
         TempDirTest::SetUp();
         window_ = std::make_unique<MainWindow>();
-        window_->set_interactor(&ui_);
+        window_->services().set_interactor(&ui_);
     }
     void TearDown() override
     {

@@ -42,7 +42,7 @@ protected:
         TempDirTest::SetUp();
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
         localization_.emplace(QStringLiteral("sr"));
-        window_.set_interactor(&ui_);
+        window_.services().set_interactor(&ui_);
         window_.resize(1200, 700);
     }
 
@@ -54,7 +54,7 @@ protected:
 
     SettingsScreen& open_screen()
     {
-        screen_ = mount_screen<SettingsScreen>(window_, *db_, *localization_);
+        screen_ = mount_screen<SettingsScreen>(window_, *db_, *localization_, window_.services());
         area_ = screen_->parent_area();
         top_bar_ = screen_->top_bar_area();
         return *screen_;

@@ -278,7 +278,10 @@ TEST_F(SettingsScreenTest, AStoredCodeTheListsDoNotOfferIsShownAndRefused)
 // Stands in for the screens this test does not look at.
 class QuietScreen : public Screen {
 public:
-    QuietScreen(Database& db, Localization& localization, QWidget* parent) : Screen(db, localization, parent) {}
+    QuietScreen(Database& db, Localization& localization, Services& services, QWidget* parent)
+        : Screen(db, localization, services, parent)
+    {
+    }
     void refresh() override { ++refreshes; }
     int refreshes = 0;
 };
@@ -288,9 +291,9 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        window_.set_interactor(&ui_);
-        auto quiet = [](Database& db, Localization& localization, QWidget* parent) -> Screen* {
-            return new QuietScreen(db, localization, parent);
+        window_.services().set_interactor(&ui_);
+        auto quiet = [](Database& db, Localization& localization, Services& services, QWidget* parent) -> Screen* {
+            return new QuietScreen(db, localization, services, parent);
         };
         ScreenFactories factories{
             {ScreenKey::dashboard, quiet},
@@ -331,8 +334,8 @@ TEST_F(SettingsInShellTest, SavingTheDarkThemeRepaintsAtOnceAndRefreshesTheCurre
     screen().widgets().save_theme_button->click();
 
     EXPECT_EQ(app_->db().get_setting("ui_theme"), "dark");
-    ASSERT_TRUE(window_.theme_colors().has_value());
-    EXPECT_EQ(window_.theme_colors()->theme_name, "dark");
+    ASSERT_TRUE(window_.services().theme_colors().has_value());
+    EXPECT_EQ(window_.services().theme_colors()->theme_name, "dark");
     EXPECT_EQ(QColor(window_background_pixel()), QColor("#0D1117"));
     EXPECT_EQ(screen().widgets().balance_entry->text(), "0.0");
     EXPECT_EQ(screen().widgets().theme_combo->currentText(), "Tamna");
@@ -345,7 +348,7 @@ TEST_F(SettingsInShellTest, SavingTheDarkThemeRepaintsAtOnceAndRefreshesTheCurre
     testing::choose(screen().widgets().theme_combo, "Svetla");
     screen().widgets().save_theme_button->click();
     EXPECT_EQ(app_->db().get_setting("ui_theme"), "light");
-    EXPECT_EQ(window_.theme_colors()->theme_name, "light");
+    EXPECT_EQ(window_.services().theme_colors()->theme_name, "light");
     EXPECT_EQ(QColor(window_background_pixel()), QColor("#F8F9FA"));
     EXPECT_EQ(ui_.single_call().text, "Tema je primenjena.");
 }

@@ -2,6 +2,7 @@
 // the import history's undo, driven through the real buttons.
 #include "statements/statements_fixture.h"
 
+#include "bank/statement_line.h"
 #include "ui/common/screen_common.h"
 #include "ui/statements/partial_payment_dialog.h"
 #include "ui/statements/statement_review_dialog.h"
@@ -121,11 +122,11 @@ TEST_F(PaymentsPartsTest, UndoFromTheHistoryPutsThePaymentsBackAndNamesWhatChang
     };
     db().confirm_statement(QStringLiteral("prvi.csv"),
                            {entry("a", Direction::outgoing, 120.50, LineOutcome::matched, id_of("Struja"))},
-                           QStringLiteral("RSD"));
+                           QStringLiteral("RSD"), bank::touched_payment_label);
     db().confirm_statement(QStringLiteral("drugi.csv"),
                            {entry("b", Direction::incoming, 500.0, LineOutcome::matched, id_of("Faktura 11")),
                             entry("c", Direction::incoming, 500.0, LineOutcome::matched, id_of("Faktura 12"))},
-                           QStringLiteral("RSD"));
+                           QStringLiteral("RSD"), bank::touched_payment_label);
     // Faktura 12 is edited after its import.
     db().update_transaction(id_of("Faktura 12"), QStringLiteral("2025-03-14"), Direction::incoming, Money::from_real(500.0), drugi_,
                             std::nullopt, QStringLiteral("Faktura 12, ispravljena"), std::nullopt);
@@ -180,7 +181,7 @@ TEST_F(PaymentsPartsTest, ALockedDataFileIsToldInTheProgramsOneSentenceEverywher
     settled.amount = Money::from_real(120.50);
     settled.outcome = LineOutcome::matched;
     settled.transaction_id = id_of("Struja");
-    db().confirm_statement(QStringLiteral("prvi.csv"), {settled}, QStringLiteral("RSD"));
+    db().confirm_statement(QStringLiteral("prvi.csv"), {settled}, QStringLiteral("RSD"), bank::touched_payment_label);
     PaymentsScreen& screen = build();
 
     // A partial payment.
@@ -211,7 +212,7 @@ TEST_F(PaymentsPartsTest, ALockedDataFileIsToldInTheProgramsOneSentenceEverywher
     bank::ReadStatement statement;
     statement.file_name = QStringLiteral("drugi.csv");
     statement.lines = {line("2025-03-15", Direction::outgoing, 15.0, "Pekara")};
-    StatementReviewDialog review(window_.get(), interactor_, db(), localization(), statement);
+    StatementReviewDialog review(window_.get(), window_->services(), db(), localization(), statement);
     review.show();
     {
         const auto lock = lock_data_file();

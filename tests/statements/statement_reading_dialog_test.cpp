@@ -84,7 +84,7 @@ protected:
             }
         };
         QTimer::singleShot(0, &guard, [&] { when_open(1000); });
-        std::optional<ReadStatement> result = read_statement(area(), boxes(), db(), loc(), layout_to_keep);
+        std::optional<ReadStatement> result = read_statement(area(), services(), db(), loc(), layout_to_keep);
         EXPECT_TRUE(seen) << "the preview never opened";
         return result;
     }
@@ -93,7 +93,7 @@ protected:
     std::optional<ReadStatement> read_without_preview(const QString& name, const QByteArray& bytes)
     {
         boxes().queue_file(write_file(name, bytes));
-        return read_statement(area(), boxes(), db(), loc());
+        return read_statement(area(), services(), db(), loc());
     }
 
     static void choose(QComboBox* box, const QVariant& data)
@@ -400,7 +400,7 @@ TEST_F(StatementReadingTest, FilesThatCannotBeReadAreExplainedWithTheirLine)
 
     boxes().clear();
     boxes().queue_file(path("missing.csv"));
-    EXPECT_FALSE(read_statement(area(), boxes(), db(), loc()).has_value());
+    EXPECT_FALSE(read_statement(area(), services(), db(), loc()).has_value());
     ASSERT_EQ(boxes().calls_of(Kind::error).size(), 1u);
     EXPECT_EQ(boxes().calls_of(Kind::error)[0].text, t("statement_file_unreadable") + ":\n" + path("missing.csv"));
 }
@@ -440,7 +440,7 @@ TEST_F(StatementReadingTest, HostileFilesAreRefusedBeforeAnyPreviewWithTheLimitT
             boxes().during_next_call(
                 [&] { progress_windows_at_the_message = area()->findChildren<QProgressDialog*>().size(); });
         });
-        EXPECT_FALSE(read_statement(area(), boxes(), db(), loc()).has_value());
+        EXPECT_FALSE(read_statement(area(), services(), db(), loc()).has_value());
         const auto errors = boxes().calls_of(Kind::error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].text, t("statement_unreadable") + ":\n" + QString::fromUtf8(c.message));
@@ -457,7 +457,7 @@ TEST_F(StatementReadingTest, HostileFilesAreRefusedBeforeAnyPreviewWithTheLimitT
         ASSERT_TRUE(big.resize(50LL * 1024 * 1024 + 1));
     }
     boxes().queue_file(path("big.csv"));
-    EXPECT_FALSE(read_statement(area(), boxes(), db(), loc()).has_value());
+    EXPECT_FALSE(read_statement(area(), services(), db(), loc()).has_value());
     ASSERT_EQ(boxes().calls_of(Kind::error).size(), 1u);
     EXPECT_EQ(boxes().calls_of(Kind::error)[0].text, t("statement_unreadable") + ":\nfajl je veći od 50 MB");
 }
@@ -480,7 +480,7 @@ TEST_F(StatementReadingTest, ACamtStatementIsReadWithoutAPreviewAndTheChooserOff
     EXPECT_EQ(chooser.text, t("statement_file_filter"));
 
     boxes().clear();
-    EXPECT_FALSE(read_statement(area(), boxes(), db(), loc()).has_value()) << "the chooser was cancelled";
+    EXPECT_FALSE(read_statement(area(), services(), db(), loc()).has_value()) << "the chooser was cancelled";
     EXPECT_EQ(boxes().single_call().kind, Kind::open_file);
 }
 

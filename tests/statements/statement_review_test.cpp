@@ -3,6 +3,7 @@
 #include "statements/statements_fixture.h"
 
 #include "app/main_window.h"
+#include "bank/statement_line.h"
 #include "ui/statements/statement_review_dialog.h"
 
 #include <QHeaderView>
@@ -33,12 +34,13 @@ protected:
         earlier.booking_date = QStringLiteral("2025-03-14");
         earlier.amount = Money::from_real(9.99);
         earlier.outcome = LineOutcome::created;
-        db().confirm_statement(QStringLiteral("izvod-feb.csv"), {earlier}, QStringLiteral("RSD"));
+        db().confirm_statement(QStringLiteral("izvod-feb.csv"), {earlier}, QStringLiteral("RSD"),
+                               bank::touched_payment_label);
     }
 
     std::unique_ptr<StatementReviewDialog> open_review()
     {
-        auto dialog = std::make_unique<StatementReviewDialog>(window_.get(), interactor_, db(), localization(),
+        auto dialog = std::make_unique<StatementReviewDialog>(window_.get(), window_->services(), db(), localization(),
                                                               statement_);
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
@@ -218,7 +220,8 @@ TEST_F(StatementReviewTest, ANewBillUnderARecurringReferenceIsNoLineImportedBefo
             recorded.booking_date = QStringLiteral("2025-02-05");
             recorded.amount = Money::from_real(12345.67);
             recorded.outcome = LineOutcome::created;
-            db().confirm_statement(QStringLiteral("izvod-feb.csv"), {recorded}, QStringLiteral("RSD"));
+            db().confirm_statement(QStringLiteral("izvod-feb.csv"), {recorded}, QStringLiteral("RSD"),
+                                   bank::touched_payment_label);
         } else {
             auto first = open_review();
             toggle(*first, 0);
@@ -272,11 +275,11 @@ TEST_F(StatementReviewTest, APaymentSettledMeanwhileStopsTheWholeConfirmation)
 TEST_F(StatementReviewTest, ReviewStatementTellsWhetherAnythingWasWritten)
 {
     when_open<StatementReviewDialog>([](StatementReviewDialog& dialog) { dialog.cancel_button()->click(); });
-    EXPECT_FALSE(review_statement(window_.get(), interactor_, db(), localization(), statement_));
+    EXPECT_FALSE(review_statement(window_.get(), window_->services(), db(), localization(), statement_));
     EXPECT_EQ(stored("Struja").status, Status::overdue);
 
     when_open<StatementReviewDialog>([](StatementReviewDialog& dialog) { dialog.confirm_button()->click(); });
-    EXPECT_TRUE(review_statement(window_.get(), interactor_, db(), localization(), statement_));
+    EXPECT_TRUE(review_statement(window_.get(), window_->services(), db(), localization(), statement_));
     EXPECT_EQ(stored("Struja").status, Status::paid);
 }
 
@@ -304,11 +307,11 @@ TEST_F(StatementReviewTest, TheColumnsFitTheDialogAndTheReasonHasTheMostRoom)
 TEST_F(StatementReviewTest, EveryHeadingShowsWholeInEveryLanguage)
 {
     // The theme's headings are bold: measured in the font they are drawn in.
-    apply_modern_theme(*window_, QStringLiteral("light"));
+    window_->services().apply_theme(QStringLiteral("light"));
     for (const char* code : {"sr", "en", "de", "es", "zh"}) {
         SCOPED_TRACE(code);
         Localization language{QString::fromLatin1(code)};
-        StatementReviewDialog dialog(window_.get(), interactor_, db(), language, statement_);
+        StatementReviewDialog dialog(window_.get(), window_->services(), db(), language, statement_);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QTableView* table = dialog.table();
@@ -333,7 +336,7 @@ TEST_F(StatementReviewTest, TheTableIsAModelEvenForTenThousandLines)
     for (int i = 0; i < 10000; ++i) {
         big.lines.push_back(line("2025-03-15", Direction::outgoing, 1.0 + i, "Neko", "red"));
     }
-    StatementReviewDialog dialog(window_.get(), interactor_, db(), localization(), big);
+    StatementReviewDialog dialog(window_.get(), window_->services(), db(), localization(), big);
     EXPECT_EQ(dialog.model()->rowCount(), 10000);
     // No widget per line: the dialog's children stay a handful.
     EXPECT_LT(dialog.findChildren<QWidget*>().size(), 60);

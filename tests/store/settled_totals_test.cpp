@@ -4,6 +4,7 @@
 // stock sqlite3 shell), the totals must equal the sums counted from scratch
 // over the rows, to the cent, and the answers read from them must equal their
 // plain definitions.
+#include "bank/statement_line.h"
 #include "store/data_file_maintenance.h"
 #include "store/store_sql.h"
 #include "store_fixture.h"
@@ -283,8 +284,10 @@ std::vector<Step> steps()
                  lines.push_back(line);
              }
              try {
-                 w.imports_.push_back(
-                     w.db_.confirm_statement(QStringLiteral("izvod.csv"), lines, QStringLiteral("RSD")).import_id);
+                 w.imports_.push_back(w.db_
+                                          .confirm_statement(QStringLiteral("izvod.csv"), lines, QStringLiteral("RSD"),
+                                                             bank::touched_payment_label)
+                                          .import_id);
              } catch (const std::invalid_argument&) {
                  // One payment drawn for both lines: the statement is refused whole.
              }
@@ -567,7 +570,7 @@ TEST_F(DayTotalsTest, WithoutTheirTriggersTheBalanceAndTheChartDaysAreCountedFro
     line.amount = money(4.5);
     line.direction = Direction::incoming;
     line.outcome = LineOutcome::created;
-    db().confirm_statement(QStringLiteral("izvod.csv"), {line}, QStringLiteral("RSD"));
+    db().confirm_statement(QStringLiteral("izvod.csv"), {line}, QStringLiteral("RSD"), bank::touched_payment_label);
     EXPECT_EQ(raw().number("SELECT count(*) FROM sqlite_master WHERE name IN ('day_totals_update_settled', "
                            "'day_totals_update_due')"),
               0);

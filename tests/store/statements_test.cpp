@@ -1,6 +1,7 @@
 // Bank statements in the store: the confirmation in one unit, recognising
 // lines on the next import, the undo that puts every row back, and payments
 // settled in parts.
+#include "bank/statement_line.h"
 #include "store/store_fixture.h"
 
 #include <QFile>
@@ -88,7 +89,7 @@ protected:
 TEST_F(StatementStoreTest, ConfirmationSettlesSplitsCreatesAndRecordsTheBatch)
 {
     const StatementConfirmation done = db().confirm_statement(QStringLiteral("izvod.csv"), statement(),
-                                                              QStringLiteral("RSD"));
+                                                              QStringLiteral("RSD"), bank::touched_payment_label);
     EXPECT_EQ(done.matched, 1);
     EXPECT_EQ(done.partial, 1);
     EXPECT_EQ(done.created, 1);
@@ -144,7 +145,8 @@ TEST_F(StatementStoreTest, ConfirmationSettlesSplitsCreatesAndRecordsTheBatch)
 
 TEST_F(StatementStoreTest, EveryLineOfAConfirmedStatementIsRecognisedAfterwards)
 {
-    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"),
+                                             bank::touched_payment_label);
     const auto found = db().find_imported_line_keys({"k1", "k2", "k3", "k4", "k5"});
     // The skipped line was never imported: a later statement may bring it.
     EXPECT_EQ(found.size(), 3u);
@@ -157,7 +159,7 @@ TEST_F(StatementStoreTest, EveryLineOfAConfirmedStatementIsRecognisedAfterwards)
     EXPECT_THROW(db().confirm_statement(QStringLiteral("b.csv"),
                                         {entry("k9", day(0), Direction::outgoing, 1.0, LineOutcome::created),
                                          entry("k3", day(0), Direction::outgoing, 15.0, LineOutcome::created)},
-                                        QStringLiteral("RSD")),
+                                        QStringLiteral("RSD"), bank::touched_payment_label),
                  DatabaseError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(db().get_statement_imports().size(), 1u);
@@ -165,15 +167,15 @@ TEST_F(StatementStoreTest, EveryLineOfAConfirmedStatementIsRecognisedAfterwards)
 
 TEST_F(StatementStoreTest, ALineLeftUntickedCanComeInWithALaterStatement)
 {
-    db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"), bank::touched_payment_label);
     // Skipped once more, then ticked: each time the line's record moves on.
     const auto again = db().confirm_statement(QStringLiteral("b.csv"),
                                               {entry("k4", day(0), Direction::outgoing, 9.99, LineOutcome::skipped)},
-                                              QStringLiteral("RSD"));
+                                              QStringLiteral("RSD"), bank::touched_payment_label);
     EXPECT_TRUE(db().find_imported_line_keys({"k4"}).empty());
     const auto added = db().confirm_statement(QStringLiteral("b.csv"),
                                               {entry("k4", day(0), Direction::outgoing, 9.99, LineOutcome::created)},
-                                              QStringLiteral("RSD"));
+                                              QStringLiteral("RSD"), bank::touched_payment_label);
     EXPECT_EQ(db().find_imported_line_keys({"k4"}).at(QStringLiteral("k4")), added.import_id);
     EXPECT_EQ(raw().number("SELECT count(*) FROM statement_lines WHERE line_key = 'k4'"), 1);
     EXPECT_EQ(raw().number("SELECT count(*) FROM statement_lines WHERE import_id = " + std::to_string(again.import_id)),
@@ -186,7 +188,8 @@ TEST_F(StatementStoreTest, ALineKeptUnderItsReferenceAloneIsKnownOnlyWithItsDate
     // How older files recorded a line with a reference.
     StatementLineEntry older =
         entry("ref:RSD:97 11-0331-2027", "2026-12-05", Direction::outgoing, 12345.67, LineOutcome::created);
-    const auto done = db().confirm_statement(QStringLiteral("dec.csv"), {older}, QStringLiteral("RSD"));
+    const auto done =
+        db().confirm_statement(QStringLiteral("dec.csv"), {older}, QStringLiteral("RSD"), bank::touched_payment_label);
     const auto query = [](const char* date, Direction direction, double amount) {
         return LegacyLineKey{QStringLiteral("ref:RSD:97 11-0331-2027"), QString::fromLatin1(date), direction,
                              money(amount)};
@@ -214,14 +217,14 @@ TEST_F(StatementStoreTest, UndoLeavesAPaymentSettledAgainSinceAloneAndNamesIt)
         start_over();
         const auto first = db().confirm_statement(
             QStringLiteral("a.csv"), {entry("k1", day(-1), Direction::outgoing, 120.50, LineOutcome::matched, bill_)},
-            QStringLiteral("RSD"));
+            QStringLiteral("RSD"), bank::touched_payment_label);
         // Reopened, then settled again on the same day: every column as the
         // first import left it.
         db().update_transaction_status(bill_, Status::overdue);
         if (c.by_statement) {
             db().confirm_statement(QStringLiteral("b.csv"),
                                    {entry("k7", day(-1), Direction::outgoing, 120.50, LineOutcome::matched, bill_)},
-                                   QStringLiteral("RSD"));
+                                   QStringLiteral("RSD"), bank::touched_payment_label);
         } else {
             db().update_transaction_status(bill_, Status::paid, day(-1));
         }
@@ -240,7 +243,8 @@ TEST_F(StatementStoreTest, UndoLeavesAPaymentSettledAgainSinceAloneAndNamesIt)
 TEST_F(StatementStoreTest, AnImportRecordedByAnOlderProgramIsUndoneByTheRowsState)
 {
     const auto before = snapshot();
-    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"),
+                                             bank::touched_payment_label);
     // An older file: no change counts beside the touched rows, the column
     // added back when the file is opened.
     raw().exec("ALTER TABLE statement_touched DROP COLUMN after_version");
@@ -323,7 +327,8 @@ TEST_F(StatementStoreTest, LinksAnOlderProgramLeftBehindAreDroppedOnOpen)
 TEST_F(StatementStoreTest, UndoPutsEveryRowBackExactly)
 {
     const auto before = snapshot();
-    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"),
+                                             bank::touched_payment_label);
     ASSERT_NE(snapshot(), before);
 
     EXPECT_TRUE(db().undo_statement_import(done.import_id).empty());
@@ -338,12 +343,14 @@ TEST_F(StatementStoreTest, UndoPutsEveryRowBackExactly)
     // The statement can come in again, and the undone import cannot be undone twice.
     EXPECT_TRUE(db().find_imported_line_keys({"k1", "k2", "k3", "k4"}).empty());
     EXPECT_THROW(db().undo_statement_import(done.import_id), NotFoundError);
-    EXPECT_NO_THROW(db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD")));
+    EXPECT_NO_THROW(db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"),
+                                           bank::touched_payment_label));
 }
 
 TEST_F(StatementStoreTest, UndoLeavesRowsChangedSinceAloneAndNamesThem)
 {
-    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"),
+                                             bank::touched_payment_label);
     const auto created = db().get_transactions({.direction = Direction::outgoing, .status = Status::paid});
     const std::int64_t fresh = created[0].id == bill_ ? created[1].id : created[0].id;
 
@@ -352,6 +359,10 @@ TEST_F(StatementStoreTest, UndoLeavesRowsChangedSinceAloneAndNamesThem)
                             QStringLiteral("Struja, mart"), std::nullopt);
     db().delete_transaction(fresh);
     db().add_partial_payment(invoice_, Money::from_real(1000.0), day(0));
+    // The words are read back as the file holds them, as an older program
+    // may have worded them.
+    raw().exec("UPDATE statement_touched SET label = 'as worded before' WHERE transaction_id = " +
+               std::to_string(invoice_));
     const auto after_edits = snapshot();
 
     const auto left = db().undo_statement_import(done.import_id);
@@ -362,11 +373,14 @@ TEST_F(StatementStoreTest, UndoLeavesRowsChangedSinceAloneAndNamesThem)
     }
     ASSERT_TRUE(by_id.count(bill_));
     EXPECT_FALSE(by_id[bill_].deleted);
-    EXPECT_TRUE(by_id[bill_].label.contains(QStringLiteral("Elektro d.o.o.")));
-    EXPECT_TRUE(by_id[bill_].label.contains(QStringLiteral("120.50")));
+    // Each is named as it was at the import: due date, partner (else the
+    // description), amount and currency.
+    EXPECT_EQ(by_id[bill_].label, day(-5) + QStringLiteral(" · Elektro d.o.o. · 120.50 RSD"));
     ASSERT_TRUE(by_id.count(fresh));
     EXPECT_TRUE(by_id[fresh].deleted);
+    EXPECT_EQ(by_id[fresh].label, day(0) + QStringLiteral(" · Neko · Uplata k3 · 15.00 RSD"));
     ASSERT_TRUE(by_id.count(invoice_));
+    EXPECT_EQ(by_id[invoice_].label, QStringLiteral("as worded before"));
     // Nothing of what changed moved; only untouched rows went back (none here).
     EXPECT_EQ(snapshot(), after_edits);
     EXPECT_EQ(db().get_payment_parts(invoice_)->paid, money(41000.0));
@@ -374,7 +388,8 @@ TEST_F(StatementStoreTest, UndoLeavesRowsChangedSinceAloneAndNamesThem)
 
 TEST_F(StatementStoreTest, UndoIsNotStoppedByTheOverdueSweep)
 {
-    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    const auto done = db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"),
+                                             bank::touched_payment_label);
     {
         // Days later the remainder is overdue and the sweep has renewed its stamp.
         const clock::FixedClock later(QDate(2026, 3, 20));
@@ -418,10 +433,12 @@ TEST_F(StatementStoreTest, AFailedConfirmationWritesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.not_found) {
-            EXPECT_THROW(db().confirm_statement(QStringLiteral("x.csv"), c.lines, QStringLiteral("RSD")),
+            EXPECT_THROW(db().confirm_statement(QStringLiteral("x.csv"), c.lines, QStringLiteral("RSD"),
+                                                bank::touched_payment_label),
                          NotFoundError);
         } else {
-            EXPECT_THROW(db().confirm_statement(QStringLiteral("x.csv"), c.lines, QStringLiteral("RSD")),
+            EXPECT_THROW(db().confirm_statement(QStringLiteral("x.csv"), c.lines, QStringLiteral("RSD"),
+                                                bank::touched_payment_label),
                          std::invalid_argument);
         }
         EXPECT_EQ(snapshot(), before);
@@ -476,7 +493,7 @@ TEST_F(StatementStoreTest, AnOccurrenceSplitAndJoinedBackKeepsItsEditedMark)
     const auto before = snapshot();
     const auto done = db().confirm_statement(
         QStringLiteral("a.csv"), {entry("r", day(5), Direction::outgoing, 200.0, LineOutcome::partial, occurrence)},
-        QStringLiteral("RSD"));
+        QStringLiteral("RSD"), bank::touched_payment_label);
     EXPECT_EQ(raw().number("SELECT edited FROM recurring_occurrences WHERE transaction_id = " +
                            std::to_string(occurrence)),
               1);
@@ -486,7 +503,7 @@ TEST_F(StatementStoreTest, AnOccurrenceSplitAndJoinedBackKeepsItsEditedMark)
 
 TEST_F(StatementStoreTest, ClearingAllDataForgetsTheImports)
 {
-    db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"));
+    db().confirm_statement(QStringLiteral("a.csv"), statement(), QStringLiteral("RSD"), bank::touched_payment_label);
     db().clear_all_user_data();
     EXPECT_TRUE(db().get_statement_imports().empty());
     EXPECT_TRUE(db().find_imported_line_keys({"k1", "k2", "k3", "k4"}).empty());

@@ -13,8 +13,8 @@ namespace tillwise::testing {
 
 template <typename ScreenClass> ScreenFactory real_screen()
 {
-    return [](Database& db, Localization& localization, QWidget* parent) -> Screen* {
-        return new ScreenClass(db, localization, parent);
+    return [](Database& db, Localization& localization, Services& services, QWidget* parent) -> Screen* {
+        return new ScreenClass(db, localization, services, parent);
     };
 }
 

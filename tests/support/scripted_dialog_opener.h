@@ -29,26 +29,26 @@ public:
     // The series the series form was opened on, in order.
     const std::vector<SeriesRecord>& opened_series() const { return opened_series_; }
 
-    bool open_transaction_dialog(QWidget*, Database& db, const std::optional<TransactionRecord>& transaction,
+    bool open_transaction_dialog(QWidget*, Services&, Database& db, const std::optional<TransactionRecord>& transaction,
                                  Localization* localization) override
     {
         opened_.push_back({Kind::transaction, transaction, std::nullopt, std::nullopt, localization});
         return run(db);
     }
-    bool open_partner_dialog(QWidget*, Database& db, const std::optional<PartnerRecord>& partner,
+    bool open_partner_dialog(QWidget*, Services&, Database& db, const std::optional<PartnerRecord>& partner,
                              Localization* localization) override
     {
         opened_.push_back({Kind::partner, std::nullopt, partner, std::nullopt, localization});
         return run(db);
     }
-    bool open_category_dialog(QWidget*, Database& db, const std::optional<CategoryRecord>& category,
+    bool open_category_dialog(QWidget*, Services&, Database& db, const std::optional<CategoryRecord>& category,
                               Localization* localization) override
     {
         opened_.push_back({Kind::category, std::nullopt, std::nullopt, category, localization});
         return run(db);
     }
 
-    bool open_series_dialog(QWidget*, Database& db, const SeriesRecord& series, Localization*) override
+    bool open_series_dialog(QWidget*, Services&, Database& db, const SeriesRecord& series, Localization*) override
     {
         opened_series_.push_back(series);
         return run(db);

@@ -30,8 +30,8 @@ protected:
     {
         TempDirTest::SetUp();
         db_ = std::make_unique<Database>(QStringLiteral("tillwise.db"));
-        window_.set_interactor(&boxes_);
-        window_.set_dialog_opener(&dialogs_);
+        window_.services().set_interactor(&boxes_);
+        window_.services().set_dialog_opener(&dialogs_);
         window_.resize(1000, 600);
         window_.show();
     }
@@ -73,7 +73,7 @@ TEST_F(CatalogSorting, PartnerHeadingsSortBothWaysAndEditTakesTheRowSeenOnTop)
     db_->add_partner(QStringLiteral("Ana"), QStringLiteral("customer"), QStringLiteral("1"));
     db_->add_partner(QStringLiteral("Cvijeta"), QStringLiteral("other"), QStringLiteral("2"));
     localization_.emplace(QStringLiteral("sr"));
-    screen_ = mount_screen<CategoriesPartnersScreen>(window_, *db_, *localization_);
+    screen_ = mount_screen<CategoriesPartnersScreen>(window_, *db_, *localization_, window_.services());
     QApplication::processEvents();
     QTreeView* view = screen_->widgets().partners_view;
 

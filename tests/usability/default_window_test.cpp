@@ -58,8 +58,8 @@ protected:
             db.update_transaction_status(received, Status::received, QStringLiteral("2024-03-21"));
             db.add_transaction("2024-03-22", Direction::incoming, Money::from_real(777777777.77), "RSD", partner);
         }
-        root_.set_interactor(&ui_);
-        root_.set_dialog_opener(&dialogs_);
+        root_.services().set_interactor(&ui_);
+        root_.services().set_dialog_opener(&dialogs_);
         app_ = std::make_unique<TillwiseApp>(&root_, testing::real_screens());
         root_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&root_));

@@ -75,7 +75,7 @@ std::vector<std::string> names(const std::vector<QWidget*>& widgets)
 
 TEST_F(DialogTabOrder, TransactionDialog)
 {
-    TransactionDialog dialog(area(), db(), std::nullopt, &defaults_only());
+    TransactionDialog dialog(area(), services(), db(), std::nullopt, &defaults_only());
     const std::vector<QWidget*> directions = radios(&dialog);
     ASSERT_EQ(directions.size(), 2u);
     std::vector<QWidget*> chain{directions.front()};
@@ -89,7 +89,7 @@ TEST_F(DialogTabOrder, TransactionDialog)
 
 TEST_F(DialogTabOrder, PartnerDialog)
 {
-    PartnerDialog dialog(area(), db(), std::nullopt, &defaults_only());
+    PartnerDialog dialog(area(), services(), db(), std::nullopt, &defaults_only());
     std::vector<QWidget*> chain{dialog.name_edit()};
     const std::vector<QWidget*> types = radios(&dialog);
     ASSERT_EQ(types.size(), 3u);
@@ -102,7 +102,7 @@ TEST_F(DialogTabOrder, PartnerDialog)
 
 TEST_F(DialogTabOrder, CategoryDialog)
 {
-    CategoryDialog dialog(area(), db(), std::nullopt, &defaults_only());
+    CategoryDialog dialog(area(), services(), db(), std::nullopt, &defaults_only());
     std::vector<QWidget*> chain{dialog.name_edit()};
     const std::vector<QWidget*> scopes = radios(&dialog);
     ASSERT_EQ(scopes.size(), 3u);

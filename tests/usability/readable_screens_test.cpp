@@ -288,8 +288,8 @@ protected:
             db.set_setting(QStringLiteral("ui_theme"), QString::fromUtf8(theme));
             fill(db);
         }
-        root_.set_interactor(&ui_);
-        root_.set_dialog_opener(&dialogs_);
+        root_.services().set_interactor(&ui_);
+        root_.services().set_dialog_opener(&dialogs_);
         app_ = std::make_unique<TillwiseApp>(&root_, testing::real_screens());
         root_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&root_));

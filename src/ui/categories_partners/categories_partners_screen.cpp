@@ -1,6 +1,7 @@
 #include "ui/categories_partners/categories_partners_screen.h"
 
 #include "app/interactor.h"
+#include "app/services.h"
 #include "dialogs/dialogs.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -72,8 +73,9 @@ QHBoxLayout* button_row(QVBoxLayout* page)
 
 } // namespace
 
-CategoriesPartnersScreen::CategoriesPartnersScreen(Database& db, Localization& localization, QWidget* parent)
-    : Screen(db, localization, parent)
+CategoriesPartnersScreen::CategoriesPartnersScreen(Database& db, Localization& localization, Services& services,
+                                                   QWidget* parent)
+    : Screen(db, localization, services, parent)
 {
     create_top_bar();
     create_categories_partners_screen();
@@ -212,7 +214,7 @@ void CategoriesPartnersScreen::refresh_categories()
 void CategoriesPartnersScreen::new_partner()
 {
     // A Save announces itself; the refresh follows from the data file's signal.
-    dialog_opener_for(parent_area()).open_partner_dialog(parent_area(), db(), std::nullopt, &localization());
+    dialog_opener_for(services()).open_partner_dialog(parent_area(), services(), db(), std::nullopt, &localization());
 }
 
 void CategoriesPartnersScreen::edit_partner()
@@ -228,7 +230,7 @@ void CategoriesPartnersScreen::edit_partner()
     if (found == partners.end()) {
         return;
     }
-    dialog_opener_for(parent_area()).open_partner_dialog(parent_area(), db(), *found, &localization());
+    dialog_opener_for(services()).open_partner_dialog(parent_area(), services(), db(), *found, &localization());
 }
 
 QString CategoriesPartnersScreen::with_payments_in_use(const QString& question, const QString& key_base,
@@ -248,10 +250,10 @@ void CategoriesPartnersScreen::delete_partner()
     if (!id) {
         return;
     }
-    if (!interactor_for(w_.body).ask_yes_no(
-            w_.body, t(QStringLiteral("confirm")),
-            with_payments_in_use(t(QStringLiteral("confirm_delete_partner")), QStringLiteral("partner_in_use"),
-                                 db().count_transactions_with_partner(*id)))) {
+    if (!services().interactor().ask_yes_no(w_.body, t(QStringLiteral("confirm")),
+                                            with_payments_in_use(t(QStringLiteral("confirm_delete_partner")),
+                                                                 QStringLiteral("partner_in_use"),
+                                                                 db().count_transactions_with_partner(*id)))) {
         return;
     }
     db().delete_partner(*id);
@@ -259,7 +261,7 @@ void CategoriesPartnersScreen::delete_partner()
 
 void CategoriesPartnersScreen::new_category()
 {
-    dialog_opener_for(parent_area()).open_category_dialog(parent_area(), db(), std::nullopt, &localization());
+    dialog_opener_for(services()).open_category_dialog(parent_area(), services(), db(), std::nullopt, &localization());
 }
 
 void CategoriesPartnersScreen::delete_category()
@@ -268,10 +270,10 @@ void CategoriesPartnersScreen::delete_category()
     if (!id) {
         return;
     }
-    if (!interactor_for(w_.body).ask_yes_no(
-            w_.body, t(QStringLiteral("confirm")),
-            with_payments_in_use(t(QStringLiteral("confirm_delete_category")), QStringLiteral("category_in_use"),
-                                 db().count_transactions_with_category(*id)))) {
+    if (!services().interactor().ask_yes_no(w_.body, t(QStringLiteral("confirm")),
+                                            with_payments_in_use(t(QStringLiteral("confirm_delete_category")),
+                                                                 QStringLiteral("category_in_use"),
+                                                                 db().count_transactions_with_category(*id)))) {
         return;
     }
     db().delete_category(*id);

@@ -22,7 +22,7 @@ public:
     enum PartnerColumn { partner_name, partner_type, partner_phone, partner_email, partner_note };
     enum CategoryColumn { category_name, category_scope };
 
-    CategoriesPartnersScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
+    CategoriesPartnersScreen(Database& db, Localization& localization, Services& services, QWidget* parent = nullptr);
     ~CategoriesPartnersScreen() override;
 
     // The partner list, then the category list.

@@ -38,10 +38,9 @@ void remember_form(Database& db, bool spreadsheet)
 
 } // namespace
 
-void export_csv(QWidget* widget, Database& db, const Localization& localization, const QString& title,
+void export_csv(QWidget* widget, Interactor& ui, Database& db, const Localization& localization, const QString& title,
                 const CsvFileWrite& write)
 {
-    Interactor& ui = interactor_for(widget);
     const auto t = [&](const char* key) { return localization.t(QLatin1String(key)); };
     const QString pattern = QStringLiteral(" (*.csv)");
     // Filter 0 is the plain form, 1 the spreadsheet form.

@@ -10,6 +10,7 @@ class QWidget;
 namespace tillwise {
 
 class Database;
+class Interactor;
 class Localization;
 
 // Writes a CSV file at `path`, in the spreadsheet form or the plain one;
@@ -23,7 +24,7 @@ inline constexpr const char* kCsvFormSetting = "csv_export_form";
 // the two forms (the save dialog's file types; the form chosen last time comes
 // first), runs `write`, and tells the person how it went. Nothing is asked or
 // written when the dialog is cancelled.
-void export_csv(QWidget* widget, Database& db, const Localization& localization, const QString& title,
+void export_csv(QWidget* widget, Interactor& ui, Database& db, const Localization& localization, const QString& title,
                 const CsvFileWrite& write);
 
 } // namespace tillwise

@@ -2,8 +2,8 @@
 
 #include "app/busy_cursor.h"
 #include "app/interactor.h"
-#include "app/main_window.h"
 #include "app/screen.h"
+#include "app/services.h"
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "store/errors.h"
@@ -96,24 +96,14 @@ QString status_text(Status status, const Localization& localization)
 
 // ---- row colours -----------------------------------------------------------------
 
-namespace {
-
-const ThemeColors* theme_colors_of(const QWidget* widget)
+std::map<QString, RowColours> zebra_colours_for(const Services& services)
 {
-    const MainWindow* main = MainWindow::of(widget);
-    return main != nullptr && main->theme_colors().has_value() ? &*main->theme_colors() : nullptr;
+    return zebra_colours(services.applied_theme());
 }
 
-} // namespace
-
-std::map<QString, RowColours> zebra_colours_for(const QWidget* widget)
+std::map<Status, RowColours> status_colours_for(const Services& services)
 {
-    return zebra_colours(theme_colors_of(widget));
-}
-
-std::map<Status, RowColours> status_colours_for(const QWidget* widget)
-{
-    return status_colours(theme_colors_of(widget));
+    return status_colours(services.applied_theme());
 }
 
 // ---- list model ------------------------------------------------------------------
@@ -625,7 +615,7 @@ void show_update_failure(const StatusActionContext& context, const std::exceptio
                              ? l.t(QStringLiteral("database_locked"))
                              : l.t(QStringLiteral("error_updating_status")) + QStringLiteral(": ") +
                                    QString::fromUtf8(error.what());
-    interactor_for(context.widget).show_error(context.widget, l.t(QStringLiteral("error")), text);
+    context.interactor->show_error(context.widget, l.t(QStringLiteral("error")), text);
 }
 
 // Paid and received differ only in the direction check and the target status.
@@ -639,17 +629,14 @@ void settle(const StatusActionContext& context, bool incoming_only)
     try {
         const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
         if (!transaction) {
-            interactor_for(context.widget)
-                .show_error(
-                    context.widget, l.t(QStringLiteral("error")),
-                    l.t(QStringLiteral("transaction_not_found")));
+            context.interactor->show_error(context.widget, l.t(QStringLiteral("error")),
+                                           l.t(QStringLiteral("transaction_not_found")));
             return;
         }
         const bool incoming = transaction->direction == Direction::incoming;
         if (incoming_only && !incoming) {
-            interactor_for(context.widget)
-                .show_warning(context.widget, l.t(QStringLiteral("warning")),
-                              l.t(QStringLiteral("only_in_transactions")));
+            context.interactor->show_warning(context.widget, l.t(QStringLiteral("warning")),
+                                             l.t(QStringLiteral("only_in_transactions")));
             return;
         }
         const Status target = (incoming_only || incoming) ? Status::received : Status::paid;
@@ -678,9 +665,8 @@ void mark_as_planned(const StatusActionContext& context)
         return;
     }
     const Localization& l = *context.localization;
-    if (!interactor_for(context.widget)
-             .ask_yes_no(context.widget, l.t(QStringLiteral("confirm")),
-                         l.t(QStringLiteral("mark_planned_confirm")))) {
+    if (!context.interactor->ask_yes_no(context.widget, l.t(QStringLiteral("confirm")),
+                                        l.t(QStringLiteral("mark_planned_confirm")))) {
         return;
     }
     const BusyCursor busy;

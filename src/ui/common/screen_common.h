@@ -34,6 +34,8 @@ class QWidget;
 namespace tillwise {
 
 class Database;
+class Interactor;
+class Services;
 class Localization;
 
 // ---- period choice -----------------------------------------------------------
@@ -53,10 +55,10 @@ QString direction_text(Direction direction, const Localization& localization);
 QString status_text(Status status, const Localization& localization);
 
 // ---- row colours -----------------------------------------------------------------
-// The theme's zebra and status colours (see theme.h) for the theme the main
-// window of `widget` carries.
-std::map<QString, RowColours> zebra_colours_for(const QWidget* widget);
-std::map<Status, RowColours> status_colours_for(const QWidget* widget);
+// The theme's zebra and status colours (see theme.h) for the theme applied
+// in `services`.
+std::map<QString, RowColours> zebra_colours_for(const Services& services);
+std::map<Status, RowColours> status_colours_for(const Services& services);
 
 // ---- list model ------------------------------------------------------------------
 // The columns a transaction list can show. The list's header gives each
@@ -233,7 +235,8 @@ SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localizatio
 // ---- status actions ------------------------------------------------------------------
 // What a screen lends the three status actions.
 struct StatusActionContext {
-    QWidget* widget = nullptr; // for message boxes (and the main window lookup)
+    QWidget* widget = nullptr; // the message boxes' parent
+    Interactor* interactor = nullptr;
     Database* db = nullptr;
     const Localization* localization = nullptr;
     std::function<std::optional<std::int64_t>()> selected_id; // topmost selected row's id

@@ -1,7 +1,7 @@
 #include "ui/dashboard/dashboard_screen.h"
 
 #include "app/dialog_opener.h"
-#include "app/main_window.h"
+#include "app/services.h"
 #include "bank/csv_writer.h"
 #include "dialogs/dialogs.h"
 #include "i18n/currency_manager.h"
@@ -327,8 +327,8 @@ QLabel* card_title(QWidget* card, const QString& text)
 
 } // namespace
 
-DashboardScreen::DashboardScreen(Database& db, Localization& localization, QWidget* parent)
-    : Screen(db, localization, parent)
+DashboardScreen::DashboardScreen(Database& db, Localization& localization, Services& services, QWidget* parent)
+    : Screen(db, localization, services, parent)
 {
     // The widgets first, without reading the store: at start-up the store may
     // still be catching up on a thread of its own (Database::start_catch_up),
@@ -431,8 +431,8 @@ void DashboardScreen::create_dashboard()
     outer->addWidget(scroll);
 
     // Zebra colours follow the theme the screen was built under.
-    urgent_model_->set_zebra_colours(zebra_colours_for(parent_area()));
-    transactions_model_->set_zebra_colours(zebra_colours_for(parent_area()));
+    urgent_model_->set_zebra_colours(zebra_colours_for(services()));
+    transactions_model_->set_zebra_colours(zebra_colours_for(services()));
 
     place_in_area(parent_area(), body_, 1);
 
@@ -604,8 +604,7 @@ void DashboardScreen::show_chart_view(bool drawn)
     // larger padding would take height from the urgent list. Both narrower
     // than a dialog's buttons, so that the longest title still fits beside
     // them and the export button at the default window size.
-    const MainWindow* main = MainWindow::of(this);
-    const ThemeColors* colors = main != nullptr && main->theme_colors() ? &*main->theme_colors() : nullptr;
+    const ThemeColors* colors = services().applied_theme();
     chart_view_button_->setStyleSheet(view_choice_button_sheet(drawn, colors));
     table_view_button_->setStyleSheet(view_choice_button_sheet(!drawn, colors));
     chart_label_->setBuddy(drawn ? static_cast<QWidget*>(chart_plot_) : chart_text_);
@@ -622,8 +621,7 @@ void DashboardScreen::choose_chart_view(bool drawn)
 
 void DashboardScreen::apply_chart_colours()
 {
-    const MainWindow* main = MainWindow::of(this);
-    const ThemeColors* colors = main != nullptr && main->theme_colors() ? &*main->theme_colors() : nullptr;
+    const ThemeColors* colors = services().applied_theme();
     chart_plot_->set_colours(chart_colours(colors));
     shortfall_banner_->setStyleSheet(warning_banner_sheet(QStringLiteral("shortfall_banner"), colors));
 }
@@ -656,11 +654,10 @@ QWidget* DashboardScreen::create_shortfall_banner(QWidget* parent)
 
 void DashboardScreen::open_shortfall_payments()
 {
-    const MainWindow* main = MainWindow::of(this);
-    if (main != nullptr && main->navigator()) {
+    if (const Services::Navigator& navigate = services().navigator()) {
         // A copy: the navigation lets this page go.
         const ScreenRequest request = shortfall_request_;
-        main->navigator()(ScreenKey::payments, request);
+        navigate(ScreenKey::payments, request);
     }
 }
 
@@ -669,12 +666,12 @@ void DashboardScreen::apply_text_theme()
     if (chart_text_ == nullptr) {
         return;
     }
-    const MainWindow* main = MainWindow::of(chart_text_);
-    if (main == nullptr || !main->text_theme_hook()) {
+    const TextThemeHook& hook = services().text_theme_hook();
+    if (!hook) {
         return;
     }
     try {
-        main->text_theme_hook()(chart_text_);
+        hook(chart_text_);
     } catch (...) {
         // The chart keeps the toolkit's colours.
     }
@@ -781,7 +778,9 @@ void DashboardScreen::new_transaction()
 {
     // A Save announces itself; the refresh follows from the data file's signal.
     QWidget* area = parent_area();
-    run_data_action([&] { dialog_opener_for(area).open_transaction_dialog(area, db(), std::nullopt, &localization()); });
+    run_data_action([&] {
+        dialog_opener_for(services()).open_transaction_dialog(area, services(), db(), std::nullopt, &localization());
+    });
 }
 
 void DashboardScreen::refresh()
@@ -897,7 +896,7 @@ void DashboardScreen::update_urgent_list()
     urgent_model_->set_rows(std::move(rows));
     fit_columns_to_rows(urgent_tree_, urgent_columns_, *urgent_model_);
 
-    std::map<Status, RowColours> colours = status_colours_for(urgent_tree_);
+    std::map<Status, RowColours> colours = status_colours_for(services());
     std::map<Status, RowColours> open_only;
     for (const Status status : {Status::overdue, Status::planned}) {
         open_only[status] = colours[status];
@@ -964,7 +963,7 @@ void DashboardScreen::update_due_list(const DashboardPeriod& range, const QDateT
     listed->take(std::move(period_rows), std::move(overdue_rows));
     transactions_model_->set_source(std::move(listed));
     fit_columns_to_rows(transactions_tree_, due_columns_, *transactions_model_);
-    transactions_model_->set_status_colours(status_colours_for(transactions_tree_));
+    transactions_model_->set_status_colours(status_colours_for(services()));
 }
 
 void DashboardScreen::update_chart()
@@ -1030,7 +1029,7 @@ void DashboardScreen::draw_chart(const DashboardPeriod& range, const QString& cu
 
 void DashboardScreen::export_projection()
 {
-    export_csv(body_, db(), localization(), t(QStringLiteral("csv_title_projection")),
+    export_csv(body_, services().interactor(), db(), localization(), t(QStringLiteral("csv_title_projection")),
                [this](const QString& path, bool spreadsheet) {
                    return bank::write_csv_file(path, spreadsheet ? bank::CsvForm::spreadsheet : bank::CsvForm::plain,
                                                [this](bank::CsvWriter& out) {
@@ -1085,6 +1084,7 @@ StatusActionContext status_context(DashboardScreen& screen)
 {
     StatusActionContext context;
     context.widget = screen.body();
+    context.interactor = &screen.services().interactor();
     context.db = &screen.db();
     context.localization = &screen.localization();
     context.selected_id = [&screen] { return topmost_selected_id(screen.transactions_tree()); };

@@ -55,7 +55,7 @@ public:
         QLabel* other_currencies_label = nullptr;
     };
 
-    DashboardScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
+    DashboardScreen(Database& db, Localization& localization, Services& services, QWidget* parent = nullptr);
     ~DashboardScreen() override;
 
     // Re-reads the store: key figures, both lists and the chart.

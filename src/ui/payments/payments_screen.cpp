@@ -2,7 +2,7 @@
 
 #include "app/busy_cursor.h"
 #include "app/interactor.h"
-#include "app/main_window.h"
+#include "app/services.h"
 #include "bank/csv_writer.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/rule_words.h"
@@ -217,8 +217,8 @@ QTextCharFormat heading_format()
 
 } // namespace
 
-PaymentsScreen::PaymentsScreen(Database& db, Localization& localization, QWidget* parent)
-    : Screen(db, localization, parent)
+PaymentsScreen::PaymentsScreen(Database& db, Localization& localization, Services& services, QWidget* parent)
+    : Screen(db, localization, services, parent)
 {
     create_top_bar();
     create_payments_screen();
@@ -493,7 +493,7 @@ QWidget* PaymentsScreen::create_list(QWidget* parent)
     transactions_tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     transactions_tree_->setAccessibleName(t(QStringLiteral("payments")));
     list_layout->addWidget(transactions_tree_);
-    model_->set_zebra_colours(zebra_colours_for(transactions_tree_));
+    model_->set_zebra_colours(zebra_colours_for(services()));
     connect(transactions_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PaymentsScreen::on_select);
     return list_frame;
@@ -595,12 +595,12 @@ QWidget* PaymentsScreen::create_details_pane(QWidget* parent)
 
 void PaymentsScreen::apply_text_theme()
 {
-    MainWindow* main = MainWindow::of(details_text_);
-    if (main == nullptr || !main->text_theme_hook()) {
+    const TextThemeHook& hook = services().text_theme_hook();
+    if (!hook) {
         return;
     }
     try {
-        main->text_theme_hook()(details_text_);
+        hook(details_text_);
     } catch (...) {
         details_text_->setStyleSheet(plain_text_pane_sheet());
     }
@@ -764,7 +764,7 @@ void PaymentsScreen::refresh()
 
     model_->set_source(std::move(rows));
     fit_columns_to_rows(transactions_tree_, list_columns_, *model_);
-    model_->set_status_colours(status_colours_for(transactions_tree_));
+    model_->set_status_colours(status_colours_for(services()));
 
     transactions_tree_->selectionModel()->clear();
     details_text_->clear();
@@ -866,6 +866,7 @@ StatusActionContext PaymentsScreen::status_context()
 {
     StatusActionContext context;
     context.widget = body_;
+    context.interactor = &services().interactor();
     context.db = &db();
     context.localization = &localization();
     context.selected_id = [this] { return selected_id(); };
@@ -894,27 +895,26 @@ void PaymentsScreen::add_partial_payment()
         return;
     }
     // A written part announces itself; the refresh follows from the data file's signal.
-    run_data_action([this, id] {
-        open_partial_payment(parent_area(), interactor_for(body_), db(), localization(), *id);
-    });
+    run_data_action([this, id] { open_partial_payment(parent_area(), services(), db(), localization(), *id); });
 }
 
 void PaymentsScreen::import_statement()
 {
     // A confirmed statement announces itself; the refresh follows from the data file's signal.
-    run_data_action([this] { tillwise::import_statement(parent_area(), interactor_for(body_), db(), localization()); });
+    run_data_action([this] { tillwise::import_statement(parent_area(), services(), db(), localization()); });
 }
 
 void PaymentsScreen::show_import_history()
 {
-    run_data_action([this] { tillwise::show_import_history(parent_area(), interactor_for(body_), db(), localization()); });
+    run_data_action([this] { tillwise::show_import_history(parent_area(), services(), db(), localization()); });
 }
 
 void PaymentsScreen::new_transaction()
 {
     // A Save announces itself; the refresh follows from the data file's signal.
     run_data_action([this] {
-        dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), std::nullopt, &localization());
+        dialog_opener_for(services())
+            .open_transaction_dialog(parent_area(), services(), db(), std::nullopt, &localization());
     });
 }
 
@@ -931,17 +931,18 @@ void PaymentsScreen::edit_transaction()
             transaction = db().get_transaction_by_id(*id);
         }
         if (!transaction) {
-            interactor_for(body_).show_error(body_, t(QStringLiteral("error")),
-                                             t(QStringLiteral("transaction_not_found")));
+            services().interactor().show_error(body_, t(QStringLiteral("error")),
+                                               t(QStringLiteral("transaction_not_found")));
             return;
         }
-        dialog_opener_for(body_).open_transaction_dialog(parent_area(), db(), transaction, &localization());
+        dialog_opener_for(services())
+            .open_transaction_dialog(parent_area(), services(), db(), transaction, &localization());
     });
 }
 
 void PaymentsScreen::export_list()
 {
-    export_csv(body_, db(), localization(), t(QStringLiteral("csv_title_payments")),
+    export_csv(body_, services().interactor(), db(), localization(), t(QStringLiteral("csv_title_payments")),
                [this](const QString& path, bool spreadsheet) {
                    return bank::write_csv_file(
                        path, spreadsheet ? bank::CsvForm::spreadsheet : bank::CsvForm::plain,
@@ -955,9 +956,8 @@ void PaymentsScreen::delete_transaction()
     if (!id) {
         return;
     }
-    if (!interactor_for(body_).ask_yes_no(
-            body_, t(QStringLiteral("confirm")),
-            t(QStringLiteral("confirm_delete_transaction")))) {
+    if (!services().interactor().ask_yes_no(body_, t(QStringLiteral("confirm")),
+                                            t(QStringLiteral("confirm_delete_transaction")))) {
         return;
     }
     run_data_action([this, id] {

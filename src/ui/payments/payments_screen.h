@@ -45,7 +45,7 @@ public:
     // under this property so that tools (and tests) can tell headings apart.
     static const int kTextTagProperty;
 
-    PaymentsScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
+    PaymentsScreen(Database& db, Localization& localization, Services& services, QWidget* parent = nullptr);
     ~PaymentsScreen() override;
 
     // Re-reads the list and the totals; empties the details pane and the selection.
@@ -63,7 +63,7 @@ public:
 
     // Fills the details pane for the topmost selected row.
     void on_select();
-    // Colours the details pane through the main window's text hook.
+    // Colours the details pane through the theme's text hook.
     void apply_text_theme();
 
     void new_transaction();

@@ -2,6 +2,7 @@
 
 #include "app/dialog_opener.h"
 #include "app/interactor.h"
+#include "app/services.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/rule_words.h"
 #include "i18n/currency_manager.h"
@@ -39,8 +40,8 @@ QString what_of(const SeriesRecord& series)
 
 } // namespace
 
-RecurringScreen::RecurringScreen(Database& db, Localization& localization, QWidget* parent)
-    : Screen(db, localization, parent)
+RecurringScreen::RecurringScreen(Database& db, Localization& localization, Services& services, QWidget* parent)
+    : Screen(db, localization, services, parent)
 {
     create_top_bar();
     create_body();
@@ -173,7 +174,7 @@ std::optional<std::int64_t> RecurringScreen::series_or_hint()
 {
     const auto id = selected_series();
     if (!id) {
-        interactor_for(this).show_info(this, t(QStringLiteral("info")), t(QStringLiteral("select_series")));
+        services().interactor().show_info(this, t(QStringLiteral("info")), t(QStringLiteral("select_series")));
     }
     return id;
 }
@@ -199,7 +200,7 @@ void RecurringScreen::edit_series()
     run_data_action([&] {
         // Read afresh: the list may be older than the store.
         if (const auto series = db().get_series_by_id(*id)) {
-            dialog_opener_for(this).open_series_dialog(this, db(), *series, &localization());
+            dialog_opener_for(services()).open_series_dialog(this, services(), db(), *series, &localization());
         }
     });
 }
@@ -219,9 +220,8 @@ void RecurringScreen::skip_next()
             due = dates::to_text(next.front().due);
         }
     });
-    if (!due ||
-        !interactor_for(this).ask_yes_no(this, t(QStringLiteral("confirm")),
-                                         t(QStringLiteral("confirm_skip_next"), *due))) {
+    if (!due || !services().interactor().ask_yes_no(this, t(QStringLiteral("confirm")),
+                                                    t(QStringLiteral("confirm_skip_next"), *due))) {
         return;
     }
     run_data_action([&] { db().skip_next_occurrence(*id); });
@@ -246,7 +246,8 @@ void RecurringScreen::delete_series()
     if (!id) {
         return;
     }
-    if (!interactor_for(this).ask_yes_no(this, t(QStringLiteral("confirm")), t(QStringLiteral("confirm_delete_series")))) {
+    if (!services().interactor().ask_yes_no(this, t(QStringLiteral("confirm")),
+                                            t(QStringLiteral("confirm_delete_series")))) {
         return;
     }
     run_data_action([&] { db().delete_series(*id); });

@@ -16,7 +16,7 @@ class SeriesListModel;
 class RecurringScreen : public Screen {
     Q_OBJECT
 public:
-    RecurringScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
+    RecurringScreen(Database& db, Localization& localization, Services& services, QWidget* parent = nullptr);
     ~RecurringScreen() override;
 
     void refresh() override;

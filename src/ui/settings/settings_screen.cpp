@@ -1,14 +1,14 @@
 #include "ui/settings/settings_screen.h"
 
 #include "app/interactor.h"
-#include "app/main_window.h"
+#include "app/services.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
-#include "store/database.h"
-#include "theme/theme.h"
 #include "store/data_file_maintenance.h"
+#include "store/database.h"
 #include "store/errors.h"
 #include "store/settings_values.h"
+#include "theme/theme.h"
 #include "theme/widget_sheets.h"
 #include "util/clock.h"
 #include "util/numbers.h"
@@ -152,8 +152,8 @@ void fill_row(QHBoxLayout* row, QWidget* field, QPushButton* save, QWidget* betw
 
 } // namespace
 
-SettingsScreen::SettingsScreen(Database& db, Localization& localization, QWidget* parent)
-    : Screen(db, localization, parent)
+SettingsScreen::SettingsScreen(Database& db, Localization& localization, Services& services, QWidget* parent)
+    : Screen(db, localization, services, parent)
 {
     create_top_bar();
     create_body();
@@ -451,7 +451,7 @@ void SettingsScreen::load_settings()
 
 void SettingsScreen::save_language()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     const QString code = chosen_code(w_.language_combo);
     if (!is_known_language(code)) {
         ui.show_error(w_.body, t(QStringLiteral("error")),
@@ -465,7 +465,7 @@ void SettingsScreen::save_language()
 
 void SettingsScreen::save_currency()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     const QString code = chosen_code(w_.currency_combo);
     if (!CurrencyManager::is_valid_currency(code)) {
         ui.show_error(w_.body, t(QStringLiteral("error")),
@@ -481,7 +481,7 @@ void SettingsScreen::save_currency()
 
 void SettingsScreen::save_soon_days()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     // The same range start-up and an import accept: a value saved here must
     // never be one the next start refuses.
     const auto days = settings_values::parse_soon_days(w_.soon_days_entry->text());
@@ -497,7 +497,7 @@ void SettingsScreen::save_soon_days()
 
 void SettingsScreen::save_balance()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     const auto amount = numbers::parse_amount_within_limit(w_.balance_entry->text());
     if (!amount) {
         ui.show_error(w_.body, t(QStringLiteral("error")),
@@ -511,7 +511,7 @@ void SettingsScreen::save_balance()
 
 void SettingsScreen::save_minimum_balance()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     const auto minimum = settings_values::parse_minimum_balance(w_.minimum_balance_entry->text());
     if (!minimum) {
         ui.show_error(w_.body, t(QStringLiteral("error")), t(QStringLiteral("invalid_amount")));
@@ -524,7 +524,7 @@ void SettingsScreen::save_minimum_balance()
 
 void SettingsScreen::reset_balance()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     if (!ui.ask_yes_no(w_.body, t(QStringLiteral("confirm")),
                        t(QStringLiteral("reset_balance_confirm")))) {
         return;
@@ -540,16 +540,12 @@ void SettingsScreen::reset_balance()
 
 void SettingsScreen::save_theme()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     const QString theme = chosen_code(w_.theme_combo) == QLatin1String("light") ? QStringLiteral("light")
                                                                                   : QStringLiteral("dark");
     db().set_setting(QStringLiteral("ui_theme"), theme);
     try {
-        MainWindow* main = MainWindow::of(w_.body);
-        if (main == nullptr) {
-            throw std::runtime_error("the screen is not in a main window");
-        }
-        apply_modern_theme(*main, theme);
+        services().apply_theme(theme);
         // The page takes the new theme's colours at its refresh; the theme
         // changes no figure, so there is nothing to announce.
         refresh();
@@ -564,7 +560,7 @@ void SettingsScreen::save_theme()
 
 void SettingsScreen::export_database()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     const auto target =
         ui.get_save_file_name(w_.body, t(QStringLiteral("export_database")),
                               QStringLiteral(".db"), kDatabaseFileTypes);
@@ -585,7 +581,7 @@ void SettingsScreen::export_database()
 
 void SettingsScreen::import_database()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     if (!ui.ask_yes_no(w_.body, t(QStringLiteral("warning")),
                        t(QStringLiteral("import_warning")))) {
         return;
@@ -629,7 +625,7 @@ void SettingsScreen::import_database()
 
 void SettingsScreen::clear_all_data()
 {
-    Interactor& ui = interactor_for(w_.body);
+    Interactor& ui = services().interactor();
     if (!ui.ask_yes_no(w_.body, t(QStringLiteral("warning")),
                        t(QStringLiteral("reset_all_data_confirm")))) {
         return;

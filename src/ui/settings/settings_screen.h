@@ -17,7 +17,7 @@ namespace tillwise {
 class SettingsScreen : public Screen {
     Q_OBJECT
 public:
-    SettingsScreen(Database& db, Localization& localization, QWidget* parent = nullptr);
+    SettingsScreen(Database& db, Localization& localization, Services& services, QWidget* parent = nullptr);
     ~SettingsScreen() override;
 
     void refresh() override;

@@ -3,6 +3,7 @@
 #include "app/busy_cursor.h"
 #include "app/interactor.h"
 #include "app/screen.h"
+#include "app/services.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -22,9 +23,9 @@
 
 namespace tillwise {
 
-PartialPaymentDialog::PartialPaymentDialog(QWidget* parent, Interactor& interactor, Database& database,
+PartialPaymentDialog::PartialPaymentDialog(QWidget* parent, Services& services, Database& database,
                                            const Localization& loc, TransactionRecord payment)
-    : QDialog(parent), interactor_(interactor), database_(database), loc_(loc), payment_(std::move(payment))
+    : QDialog(parent), interactor_(services.interactor()), database_(database), loc_(loc), payment_(std::move(payment))
 {
     setWindowTitle(loc_.t(QStringLiteral("stmt_partial_title")));
     auto* layout = new QVBoxLayout(this);
@@ -88,15 +89,16 @@ void PartialPaymentDialog::save()
     accept();
 }
 
-bool open_partial_payment(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc,
+bool open_partial_payment(QWidget* parent, Services& services, Database& database, const Localization& loc,
                           std::int64_t transaction_id)
 {
+    Interactor& interactor = services.interactor();
     std::optional<TransactionRecord> payment = database.get_transaction_by_id(transaction_id);
     if (!payment || is_settled(payment->status)) {
         interactor.show_error(parent, loc.t(QStringLiteral("error")), loc.t(QStringLiteral("stmt_partial_not_open")));
         return false;
     }
-    PartialPaymentDialog dialog(parent, interactor, database, loc, std::move(*payment));
+    PartialPaymentDialog dialog(parent, services, database, loc, std::move(*payment));
     dialog.exec();
     return dialog.written();
 }

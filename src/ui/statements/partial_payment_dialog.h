@@ -15,6 +15,7 @@ namespace tillwise {
 
 class Database;
 class Interactor;
+class Services;
 class Localization;
 
 // Asks how much of an open payment was paid and when; the paid part becomes
@@ -22,7 +23,7 @@ class Localization;
 class PartialPaymentDialog : public QDialog {
     Q_OBJECT
 public:
-    PartialPaymentDialog(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc,
+    PartialPaymentDialog(QWidget* parent, Services& services, Database& database, const Localization& loc,
                          TransactionRecord payment);
 
     QLabel* payment_label() const { return payment_label_; }
@@ -49,7 +50,7 @@ private:
 
 // Opens the dialog for the payment; true when a part was written. Tells the
 // user, and writes nothing, when the payment is gone or settled already.
-bool open_partial_payment(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc,
+bool open_partial_payment(QWidget* parent, Services& services, Database& database, const Localization& loc,
                           std::int64_t transaction_id);
 
 // "paid 40,000.00 of 100,000.00" for a row of a payment paid in parts.

@@ -9,15 +9,15 @@
 
 namespace tillwise {
 
-bool import_statement(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc)
+bool import_statement(QWidget* parent, Services& services, Database& database, const Localization& loc)
 {
     std::optional<bank::PendingProfile> layout_to_keep;
     const std::optional<bank::ReadStatement> statement =
-        read_statement(parent, interactor, database, loc, &layout_to_keep);
+        read_statement(parent, services, database, loc, &layout_to_keep);
     if (!statement) {
         return false;
     }
-    if (!review_statement(parent, interactor, database, loc, *statement)) {
+    if (!review_statement(parent, services, database, loc, *statement)) {
         return false;
     }
     if (layout_to_keep) {

@@ -1,6 +1,7 @@
 #include "ui/statements/statement_reading_dialog.h"
 
 #include "app/interactor.h"
+#include "app/services.h"
 #include "bank/camt_reader.h"
 #include "bank/ofx_reader.h"
 #include "bank/statement_file.h"
@@ -213,10 +214,11 @@ QString describe_read_failure(const bank::StatementReadError& error, const Local
     return loc.t(QStringLiteral("statement_at_line"), error.line(), what);
 }
 
-std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& interactor, Database& database,
+std::optional<bank::ReadStatement> read_statement(QWidget* parent, Services& services, Database& database,
                                                   const Localization& loc,
                                                   std::optional<bank::PendingProfile>* layout_to_keep)
 {
+    Interactor& interactor = services.interactor();
     const std::optional<QString> path = interactor.get_open_file_name(
         parent, loc.t(QStringLiteral("statement_open_title")), loc.t(QStringLiteral("statement_file_filter")));
     if (!path) {
@@ -255,7 +257,7 @@ std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& i
                                                       QString::fromUtf8(error.what()));
         return std::nullopt;
     }
-    StatementReadingDialog dialog(parent, interactor, database, loc, *look.bytes, QFileInfo(*path).fileName(),
+    StatementReadingDialog dialog(parent, services, database, loc, *look.bytes, QFileInfo(*path).fileName(),
                                   std::move(look.csv));
     dialog.exec();
     if (layout_to_keep != nullptr && dialog.statement()) {
@@ -266,12 +268,12 @@ std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& i
 
 // The frame only reads texts from the catalogue, so lending it the caller's
 // read-only one is safe.
-StatementReadingDialog::StatementReadingDialog(QWidget* parent, Interactor& interactor, Database& database,
+StatementReadingDialog::StatementReadingDialog(QWidget* parent, Services& services, Database& database,
                                                const Localization& loc, QByteArray bytes, QString file_name,
                                                bank::PreparedCsv prepared)
-    : DialogFrame(parent, database, const_cast<Localization*>(&loc)), interactor_(interactor), bytes_(std::move(bytes)),
-      file_name_(std::move(file_name)), guessed_key_(prepared.profile_key), rows_(std::move(prepared.rows)),
-      layout_(std::move(prepared.layout))
+    : DialogFrame(parent, services, database, const_cast<Localization*>(&loc)), interactor_(services.interactor()),
+      bytes_(std::move(bytes)), file_name_(std::move(file_name)), guessed_key_(prepared.profile_key),
+      rows_(std::move(prepared.rows)), layout_(std::move(prepared.layout))
 {
     setup_window(t(QStringLiteral("statement_reading_title")) + QStringLiteral(" \u2014 ") + file_name_, 960, 620, 720,
                  480);

@@ -19,6 +19,7 @@ namespace tillwise {
 
 class Database;
 class Interactor;
+class Services;
 class Localization;
 
 // Asks for a bank statement file and reads it: a camt.053 file at once, a CSV
@@ -28,7 +29,7 @@ class Localization;
 // file cannot be read. Nothing is written: the CSV layout the user confirmed
 // goes to `layout_to_keep`, for the caller to keep once the statement is
 // imported.
-std::optional<bank::ReadStatement> read_statement(QWidget* parent, Interactor& interactor, Database& database,
+std::optional<bank::ReadStatement> read_statement(QWidget* parent, Services& services, Database& database,
                                                   const Localization& loc,
                                                   std::optional<bank::PendingProfile>* layout_to_keep = nullptr);
 
@@ -45,7 +46,7 @@ QString describe_read_failure(const bank::StatementReadError& error, const Local
 class StatementReadingDialog final : public DialogFrame {
     Q_OBJECT
 public:
-    StatementReadingDialog(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc,
+    StatementReadingDialog(QWidget* parent, Services& services, Database& database, const Localization& loc,
                            QByteArray bytes, QString file_name, bank::PreparedCsv prepared);
     ~StatementReadingDialog() override;
 

@@ -3,6 +3,7 @@
 #include "app/busy_cursor.h"
 #include "app/interactor.h"
 #include "app/screen.h"
+#include "app/services.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
 #include "store/database.h"
@@ -261,9 +262,10 @@ void StatementReviewModel::choose(int row, std::optional<std::size_t> candidate)
 
 // ---- the review dialog ----------------------------------------------------------
 
-StatementReviewDialog::StatementReviewDialog(QWidget* parent, Interactor& interactor, Database& database,
+StatementReviewDialog::StatementReviewDialog(QWidget* parent, Services& services, Database& database,
                                              const Localization& loc, const bank::ReadStatement& statement)
-    : QDialog(parent), interactor_(interactor), database_(database), loc_(loc), file_name_(statement.file_name)
+    : QDialog(parent), interactor_(services.interactor()), database_(database), loc_(loc),
+      file_name_(statement.file_name)
 {
     setWindowTitle(loc_.t(QStringLiteral("stmt_review_title")));
     resize(1000, 620);
@@ -477,7 +479,7 @@ void StatementReviewDialog::confirm()
     StatementConfirmation done;
     try {
         const BusyCursor busy;
-        done = database_.confirm_statement(file_name_, lines, main_currency_);
+        done = database_.confirm_statement(file_name_, lines, main_currency_, bank::touched_payment_label);
     } catch (const std::exception& error) {
         interactor_.show_error(this, loc_.t(QStringLiteral("error")),
                                locked_text(error, loc_)
@@ -493,9 +495,9 @@ void StatementReviewDialog::confirm()
 
 // ---- the import history ---------------------------------------------------------
 
-ImportHistoryDialog::ImportHistoryDialog(QWidget* parent, Interactor& interactor, Database& database,
+ImportHistoryDialog::ImportHistoryDialog(QWidget* parent, Services& services, Database& database,
                                          const Localization& loc)
-    : QDialog(parent), interactor_(interactor), database_(database), loc_(loc)
+    : QDialog(parent), interactor_(services.interactor()), database_(database), loc_(loc)
 {
     setWindowTitle(loc_.t(QStringLiteral("stmt_history")));
     resize(760, 420);
@@ -573,17 +575,17 @@ void ImportHistoryDialog::undo_selected()
                              loc_.t(QStringLiteral("stmt_undo_left"), names.join(QStringLiteral("; "))));
 }
 
-bool review_statement(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc,
+bool review_statement(QWidget* parent, Services& services, Database& database, const Localization& loc,
                       const bank::ReadStatement& statement)
 {
-    StatementReviewDialog dialog(parent, interactor, database, loc, statement);
+    StatementReviewDialog dialog(parent, services, database, loc, statement);
     dialog.exec();
     return dialog.written();
 }
 
-void show_import_history(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc)
+void show_import_history(QWidget* parent, Services& services, Database& database, const Localization& loc)
 {
-    ImportHistoryDialog dialog(parent, interactor, database, loc);
+    ImportHistoryDialog dialog(parent, services, database, loc);
     dialog.exec();
 }
 

@@ -22,6 +22,7 @@ namespace tillwise {
 
 class Database;
 class Interactor;
+class Services;
 class Localization;
 
 // One statement line under review: what it is, what it is matched to, and
@@ -75,7 +76,7 @@ private:
 class StatementReviewDialog : public QDialog {
     Q_OBJECT
 public:
-    StatementReviewDialog(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc,
+    StatementReviewDialog(QWidget* parent, Services& services, Database& database, const Localization& loc,
                           const bank::ReadStatement& statement);
 
     QTableView* table() const { return table_; }
@@ -117,7 +118,7 @@ private:
 class ImportHistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    ImportHistoryDialog(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc);
+    ImportHistoryDialog(QWidget* parent, Services& services, Database& database, const Localization& loc);
 
     QTreeWidget* list() const { return list_; }
     QPushButton* undo_button() const { return undo_; }
@@ -134,9 +135,9 @@ private:
 
 // Shows the review of `statement` and writes what the user confirms. True
 // when something was written.
-bool review_statement(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc,
+bool review_statement(QWidget* parent, Services& services, Database& database, const Localization& loc,
                       const bank::ReadStatement& statement);
 
-void show_import_history(QWidget* parent, Interactor& interactor, Database& database, const Localization& loc);
+void show_import_history(QWidget* parent, Services& services, Database& database, const Localization& loc);
 
 } // namespace tillwise

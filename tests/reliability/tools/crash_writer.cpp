@@ -37,9 +37,10 @@
 // Every mode takes an optional last argument: the file change (see
 // io_kill_vfs.h) before which the writer kills itself; 0 only counts, and
 // writes "changes <n>" to standard error after each line it reports.
+#include "bank/statement_line.h"
 #include "reliability/recurring_plan.h"
-#include "reliability/write_plan.h"
 #include "reliability/tools/io_kill_vfs.h"
+#include "reliability/write_plan.h"
 #include "store/data_file_maintenance.h"
 #include "store/database.h"
 #include "util/clock.h"
@@ -274,7 +275,7 @@ int statements_forever(const QString& path, int line_count)
             }
             lines.push_back(std::move(line));
         }
-        db.confirm_statement(QStringLiteral("crash.csv"), lines, QStringLiteral("RSD"));
+        db.confirm_statement(QStringLiteral("crash.csv"), lines, QStringLiteral("RSD"), bank::touched_payment_label);
         report("confirmed");
     }
 }
