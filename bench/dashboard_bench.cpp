@@ -308,7 +308,7 @@ void BM_Chart(benchmark::State& state)
     filter.date_from = dates::to_text(kToday);
     filter.date_to = dates::to_text(kToday.addDays(days));
     const std::vector<TransactionRecord> transactions = db.get_transactions(filter);
-    const double start = db.get_current_balance().to_real();
+    const Money start = db.get_current_balance();
     BalancePlot plot({"danas", "Stanje: {0}", "Najniže {0}, {1}", "Ispod nule: {0}", "Ne pada ispod nule"});
     plot.resize(560, 330);
     QImage canvas(plot.size(), QImage::Format_ARGB32_Premultiplied);
