@@ -243,14 +243,15 @@ QVariant TransactionTableModel::data_at_position(const QModelIndex& index, int r
     case Qt::DisplayRole:
         return rows_->cell(row, index.column());
     case SortRole:
-        // The amount cell is grouped text ("1,234.50"), which would sort as text.
+        // The amount cell is grouped text ("1,234.50"), which would sort as
+        // text. Whole cents order exactly, whatever the rows' currencies.
         if (index.column() == amount_column_) {
-            return rows_->amount(row).to_real();
+            return QVariant::fromValue<qlonglong>(rows_->amount(row).cents());
         }
         return rows_->cell(row, index.column());
     case RawRole:
         if (index.column() == amount_column_) {
-            return rows_->amount(row).to_real();
+            return QVariant::fromValue(rows_->amount(row));
         }
         return rows_->raw(row, index.column());
     case CurrencyRole: {
