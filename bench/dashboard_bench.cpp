@@ -196,8 +196,7 @@ void BM_StoreOnly_SearchKeyRelease(benchmark::State& state)
 }
 
 // "Mark as paid" on the first row of the due list, as the user clicks it: the
-// lookup, the write, the change the store announces and the one refresh it
-// causes.
+// write, the change the store announces and the one refresh it causes.
 // The row is put back between iterations, outside the timing.
 void mark_first_as_paid(benchmark::State& state, const QString& file)
 {

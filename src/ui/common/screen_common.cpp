@@ -609,6 +609,8 @@ void write_settled_status(Database& db, std::int64_t id, Status status)
             // The date is read anew for every attempt: a retry may cross midnight.
             db.update_transaction_status(id, status, dates::today());
             return;
+        } catch (const NotFoundError&) {
+            throw; // a row that is gone does not come back
         } catch (...) {
             if (attempt >= kWriteAttempts) {
                 throw;
@@ -616,6 +618,13 @@ void write_settled_status(Database& db, std::int64_t id, Status status)
             std::this_thread::sleep_for(kRetryPause);
         }
     }
+}
+
+void show_not_found(const StatusActionContext& context)
+{
+    const Localization& l = *context.localization;
+    interactor_for(context.widget)
+        .show_error(context.widget, l.t(QStringLiteral("error")), l.t(QStringLiteral("transaction_not_found")));
 }
 
 void show_update_failure(const StatusActionContext& context, const std::exception& error)
@@ -629,7 +638,10 @@ void show_update_failure(const StatusActionContext& context, const std::exceptio
     interactor_for(context.widget).show_error(context.widget, l.t(QStringLiteral("error")), text);
 }
 
-// Paid and received differ only in the direction check and the target status.
+// Paid and received differ only in the direction check and the target
+// status. The store settles money in as RECEIVED and money out as PAID
+// within its own unit of work, so "paid" needs no look at the row first:
+// the write finds it, or finds it gone.
 void settle(const StatusActionContext& context, bool incoming_only)
 {
     const std::optional<std::int64_t> id = context.selected_id ? context.selected_id() : std::nullopt;
@@ -638,23 +650,22 @@ void settle(const StatusActionContext& context, bool incoming_only)
     }
     const Localization& l = *context.localization;
     try {
-        const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
-        if (!transaction) {
-            interactor_for(context.widget)
-                .show_error(
-                    context.widget, l.t(QStringLiteral("error")),
-                    l.t(QStringLiteral("transaction_not_found")));
-            return;
+        if (incoming_only) {
+            const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
+            if (!transaction) {
+                show_not_found(context);
+                return;
+            }
+            if (transaction->direction != Direction::incoming) {
+                interactor_for(context.widget)
+                    .show_warning(context.widget, l.t(QStringLiteral("warning")),
+                                  l.t(QStringLiteral("only_in_transactions")));
+                return;
+            }
         }
-        const bool incoming = transaction->direction == Direction::incoming;
-        if (incoming_only && !incoming) {
-            interactor_for(context.widget)
-                .show_warning(context.widget, l.t(QStringLiteral("warning")),
-                              l.t(QStringLiteral("only_in_transactions")));
-            return;
-        }
-        const Status target = (incoming_only || incoming) ? Status::received : Status::paid;
-        write_settled_status(*context.db, *id, target);
+        write_settled_status(*context.db, *id, incoming_only ? Status::received : Status::paid);
+    } catch (const NotFoundError&) {
+        show_not_found(context);
     } catch (const std::exception& error) {
         show_update_failure(context, error);
     }
