@@ -196,8 +196,7 @@ void BM_StoreOnly_SearchKeyRelease(benchmark::State& state)
 }
 
 // "Mark as paid" on the first row of the due list, as the user clicks it: the
-// lookup, the write, the change the store announces and the one refresh it
-// causes.
+// write, the change the store announces and the one refresh it causes.
 // The row is put back between iterations, outside the timing.
 void mark_first_as_paid(benchmark::State& state, const QString& file)
 {
@@ -308,7 +307,7 @@ void BM_Chart(benchmark::State& state)
     filter.date_from = dates::to_text(kToday);
     filter.date_to = dates::to_text(kToday.addDays(days));
     const std::vector<TransactionRecord> transactions = db.get_transactions(filter);
-    const double start = db.get_current_balance().to_real();
+    const Money start = db.get_current_balance();
     BalancePlot plot({"danas", "Stanje: {0}", "Najniže {0}, {1}", "Ispod nule: {0}", "Ne pada ispod nule"});
     plot.resize(560, 330);
     QImage canvas(plot.size(), QImage::Format_ARGB32_Premultiplied);

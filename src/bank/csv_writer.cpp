@@ -5,7 +5,6 @@
 
 #include <csv.h>
 
-#include <cmath>
 #include <exception>
 
 namespace tillwise::bank {
@@ -17,12 +16,10 @@ char separator_of(CsvForm form)
     return form == CsvForm::spreadsheet ? ';' : ',';
 }
 
-QString number_text(double value, int decimals, CsvForm form)
+QString number_text(const Money& value, CsvForm form)
 {
-    // A value that rounds to zero is written as zero: "-0.00" reads as text
-    // in some spreadsheets and means nothing to a person.
-    const double smallest = 0.5 * std::pow(10.0, -decimals);
-    QString text = QString::number(std::abs(value) < smallest ? 0.0 : value, 'f', decimals);
+    // Whole cents have no "-0.00", which reads as text in some spreadsheets.
+    QString text = value.plain_text();
     if (form == CsvForm::spreadsheet) {
         text.replace(u'.', u',');
     }
@@ -85,12 +82,11 @@ CsvCell CsvCell::text(QString value)
     return cell;
 }
 
-CsvCell CsvCell::number(double value, int decimals)
+CsvCell CsvCell::number(const Money& value)
 {
     CsvCell cell;
     cell.is_number = true;
     cell.number_value = value;
-    cell.decimals = decimals;
     return cell;
 }
 
@@ -100,7 +96,7 @@ QByteArray CsvWriter::field_bytes(const CsvCell& cell, CsvForm form)
 {
     QString text;
     if (cell.is_number) {
-        text = number_text(cell.number_value, cell.decimals, form);
+        text = number_text(cell.number_value, form);
     } else if (could_run_as_formula(cell.value)) {
         text = QLatin1Char('\'') + cell.value;
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/money.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,16 +25,15 @@ namespace tillwise::bank {
 // click whatever form it has, and bank texts reach the descriptions.
 enum class CsvForm { plain, spreadsheet };
 
-// One field. A number is written with a fixed count of decimals and no group
+// One field. An amount is written as a number with two decimals and no group
 // separators; it is never defused, because a negative amount must stay a number.
 struct CsvCell {
     static CsvCell text(QString value);
-    static CsvCell number(double value, int decimals = 2);
+    static CsvCell number(const Money& value);
 
     QString value;
     bool is_number = false;
-    double number_value = 0.0;
-    int decimals = 2;
+    Money number_value;
 };
 
 using CsvRow = std::vector<CsvCell>;

@@ -203,9 +203,18 @@ int Database::total_changes(SQLite::Database& connection)
 
 void Database::announce_if_changed(SQLite::Database& connection, int changes_before) const
 {
-    if (total_changes(connection) != changes_before) {
-        data_file_->committed();
+    if (total_changes(connection) == changes_before) {
+        return;
     }
+    // A batch holds the announcement until after this connection is closed;
+    // otherwise the refresh it causes may read on it (see SharedRead).
+    struct Announcing {
+        SQLite::Database*& slot;
+        SQLite::Database* before;
+        ~Announcing() { slot = before; }
+    } announcing{announcing_, announcing_};
+    announcing_ = &connection;
+    data_file_->committed();
 }
 
 Database::~Database()
@@ -227,15 +236,27 @@ Database::Connection::~Connection() = default;
 Database::SharedRead::SharedRead(const Database& db) : db_(db)
 {
     db_.wait_for_catch_up();
-    if (db_.shared_read_) {
+    if (db_.shared_read_ != nullptr) {
         return;
     }
-    auto connection = db_.open_connection();
+    std::unique_ptr<SQLite::Database> opened;
+    SQLite::Database* connection = db_.announcing_;
+    if (connection == nullptr) {
+        opened = db_.open_connection();
+        connection = opened.get();
+    }
     translating([&] {
         connection->exec("PRAGMA query_only = ON");
-        connection->exec("BEGIN");
+        try {
+            connection->exec("BEGIN");
+        } catch (...) {
+            connection->tryExec("PRAGMA query_only = OFF");
+            throw;
+        }
     });
-    db_.shared_read_ = std::move(connection);
+    borrowed_ = opened == nullptr;
+    db_.shared_read_ = connection;
+    db_.shared_read_owned_ = std::move(opened);
     outermost_ = true;
 }
 
@@ -247,13 +268,18 @@ Database::SharedRead::~SharedRead()
     // Nothing was written: ending the read only lets go of the file's lock,
     // and closing the connection does that too if this fails.
     store_detail::roll_back_quietly(*db_.shared_read_);
-    db_.shared_read_.reset();
+    if (borrowed_) {
+        // The write's own operation may go on writing on it.
+        db_.shared_read_->tryExec("PRAGMA query_only = OFF");
+    }
+    db_.shared_read_ = nullptr;
+    db_.shared_read_owned_.reset();
 }
 
 Database::Connection Database::get_connection() const
 {
     wait_for_catch_up();
-    if (shared_read_) {
+    if (shared_read_ != nullptr) {
         return Connection(*shared_read_);
     }
     return Connection(open_connection());

@@ -52,7 +52,10 @@ public:
     // open it once, not once each. Only reads may run meanwhile (the
     // connection is query-only; write units refuse at once with
     // std::logic_error), so keep one to a refresh, never across a user's
-    // action. One made while another lives joins it.
+    // action. One made while another lives joins it. One made while a write's
+    // change is announced reads on that write's connection, which has just
+    // committed and is still open: the refresh that answers an action does
+    // not open the file again.
     class SharedRead {
     public:
         explicit SharedRead(const Database& db);
@@ -63,6 +66,7 @@ public:
     private:
         const Database& db_;
         bool outermost_ = false;
+        bool borrowed_ = false; // the announcing write's connection
     };
 
     static constexpr int kDefaultBusyTimeoutMs = 10000;
@@ -286,7 +290,13 @@ private:
     int busy_timeout_ms_;
     std::unique_ptr<DataFile> data_file_;
     mutable std::atomic<long long> connections_opened_ = 0;
-    mutable std::unique_ptr<SQLite::Database> shared_read_;
+    // The shared read's connection, and the one it opened for itself (none
+    // when it reads on an announcing write's connection).
+    mutable SQLite::Database* shared_read_ = nullptr;
+    mutable std::unique_ptr<SQLite::Database> shared_read_owned_;
+    // The connection whose write unit has committed, while its change is
+    // announced (see SharedRead).
+    mutable SQLite::Database* announcing_ = nullptr;
     // Last, so that it goes first: a catch-up still running is waited for
     // while everything it uses is still there.
     std::future<int> catch_up_;

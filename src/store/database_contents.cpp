@@ -17,9 +17,9 @@
 
 #include <QTime>
 
-#include <cmath>
 #include <map>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -75,9 +75,26 @@ std::string shown(const SQLite::Column& column)
     return quoted(column.getString());
 }
 
-std::string largest_amount()
+Money largest_amount()
 {
-    return numbers::format_grouped(numbers::kMaxAmount).toStdString();
+    return Money::from_real(numbers::kMaxAmount);
+}
+
+std::string largest_amount_text()
+{
+    return largest_amount().format_grouped().toStdString();
+}
+
+// Whether a stored REAL reads as an amount the program holds: whole cents
+// (as every read rounds it), more than none and at most the largest amount.
+bool reads_as_amount(double stored)
+{
+    try {
+        const Money amount = Money::from_real(stored);
+        return amount.cents() > 0 && amount <= largest_amount();
+    } catch (const std::out_of_range&) {
+        return false; // not finite, or beyond any count of cents
+    }
 }
 
 bool is_date(const SQLite::Column& column)
@@ -136,9 +153,11 @@ void check_transactions(SQLite::Database& connection, Findings& findings)
         if (amount.getType() != SQLITE_INTEGER && amount.getType() != SQLITE_FLOAT) {
             findings.add(where, "amount is " + shown(amount) + ", not a number");
         } else {
-            const double value = amount.getDouble();
-            if (!std::isfinite(value) || value <= 0.0 || value > numbers::kMaxAmount) {
-                findings.add(where, "amount " + numbers::shortest_text(value).toStdString() + " is not above 0 and at most " + largest_amount());
+            // Named as stored: the message says what the file holds.
+            const double stored = amount.getDouble();
+            if (!reads_as_amount(stored)) {
+                findings.add(where, "amount " + numbers::shortest_text(stored).toStdString() +
+                                        " is not above 0 and at most " + largest_amount_text());
             }
         }
         const SQLite::Column due = rows.getColumn(4);
@@ -200,8 +219,8 @@ void check_settings(SQLite::Database& connection, Findings& findings)
         std::string expected;
     };
     const Rule rules[] = {
-        {"current_balance", [](const QString& v) { return numbers::parse_amount_within_limit(v).has_value(); },
-         "an amount of at most " + largest_amount() + " either way"},
+        {"current_balance", [](const QString& v) { return Money::parse_within_limit(v).has_value(); },
+         "an amount of at most " + largest_amount_text() + " either way"},
         {"soon_days", [](const QString& v) { return settings_values::parse_soon_days(v).has_value(); },
          "a whole number from " + std::to_string(settings_values::kMinSoonDays) + " to " +
              std::to_string(settings_values::kMaxSoonDays)},
@@ -210,7 +229,7 @@ void check_settings(SQLite::Database& connection, Findings& findings)
          "one of the program's currencies"},
         {"ui_theme", [](const QString& v) { return settings_values::is_known_theme(v); }, "light or dark"},
         {"minimum_balance", [](const QString& v) { return settings_values::parse_minimum_balance(v).has_value(); },
-         "empty or an amount of at most " + largest_amount() + " either way"},
+         "empty or an amount of at most " + largest_amount_text() + " either way"},
     };
     for (const Rule& rule : rules) {
         // A missing row is not an error: the program reads its default then.

@@ -2,6 +2,7 @@
 // same texts back.
 #include "bank/csv_writer.h"
 #include "reliability/file_size_limit.h"
+#include "support/money_values.h"
 #include "support/temp_dir.h"
 #include "support/write_protection.h"
 
@@ -12,6 +13,9 @@
 #include <csv.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,14 +118,26 @@ std::vector<FieldCase> field_cases()
         {"tab defused in plain", plain, text("\t=1+1"), "'\t=1+1", "'\t=1+1"},
         {"carriage return defused in plain", plain, text("\r=1+1"), "\"'\r=1+1\"", "'\r=1+1"},
         {"formula with a comma defused and quoted in plain", plain, text("=SUM(1,2)"), "\"'=SUM(1,2)\"", "'=SUM(1,2)"},
-        {"negative number not defused in plain", plain, CsvCell::number(-5), "-5.00", "-5.00"},
-        // Numbers: fixed decimals, no groups; never defused.
-        {"number plain", plain, CsvCell::number(1234.5), "1234.50", "1234.50"},
-        {"number decimal comma", sheet, CsvCell::number(1234.5), "1234,50", "1234,50"},
-        {"negative number not defused", sheet, CsvCell::number(-1234.5), "-1234,50", "-1234,50"},
-        {"large number without groups", plain, CsvCell::number(1234567.891), "1234567.89", "1234567.89"},
-        {"tiny negative written as zero", plain, CsvCell::number(-0.001), "0.00", "0.00"},
-        {"whole number with no decimals", sheet, CsvCell::number(-7, 0), "-7", "-7"},
+        {"negative number not defused in plain", plain, CsvCell::number(money(-5)), "-5.00", "-5.00"},
+        // Amounts: two decimals, no groups; never defused.
+        {"number plain", plain, CsvCell::number(money(1234.5)), "1234.50", "1234.50"},
+        {"number decimal comma", sheet, CsvCell::number(money(1234.5)), "1234,50", "1234,50"},
+        {"negative number not defused", sheet, CsvCell::number(money(-1234.5)), "-1234,50", "-1234,50"},
+        {"large number without groups", plain, CsvCell::number(money(1234567.89)), "1234567.89", "1234567.89"},
+        {"tiny negative written as zero", plain, CsvCell::number(money(-0.001)), "0.00", "0.00"},
+        {"a cent below zero", sheet, CsvCell::number(money(-0.01)), "-0,01", "-0,01"},
+        {"a sum that is no exact double", plain, CsvCell::number(money(0.1) + money(0.2)), "0.30", "0.30"},
+        {"a difference that is no exact double", plain, CsvCell::number(money(0.1) + money(0.2) - money(0.3)),
+         "0.00", "0.00"},
+        {"the largest amount", plain, CsvCell::number(money(999999999999.99)), "999999999999.99",
+         "999999999999.99"},
+        {"the largest amount below zero", sheet, CsvCell::number(money(-999999999999.99)), "-999999999999,99",
+         "-999999999999,99"},
+        // Sums may go beyond what a double holds to the cent; they stay exact.
+        {"the most negative sum", plain, CsvCell::number(Money::from_cents(std::numeric_limits<std::int64_t>::min())),
+         "-92233720368547758.08", "-92233720368547758.08"},
+        {"the largest sum", sheet, CsvCell::number(Money::from_cents(std::numeric_limits<std::int64_t>::max())),
+         "92233720368547758,07", "92233720368547758,07"},
     };
 }
 
@@ -140,11 +156,41 @@ TEST(CsvWriter, EachFieldIsWrittenAndReadBackAsMeant)
     }
 }
 
+// Files written before amounts were whole cents held the REAL printed with two
+// decimals; every amount up to the largest one a person can enter is written
+// the same, byte for byte: the first hundred thousand cents either side of
+// zero, and a spread of larger ones.
+TEST(CsvWriter, AmountsAreWrittenAsTheirRealWasBefore)
+{
+    const auto as_before = [](std::int64_t cents) {
+        return QString::number(static_cast<double>(cents) / 100.0, 'f', 2).toUtf8();
+    };
+    const std::int64_t largest = 99999999999999;
+    std::vector<std::int64_t> cents;
+    for (std::int64_t c = -100000; c <= 100000; ++c) {
+        cents.push_back(c);
+    }
+    std::mt19937_64 random(34);
+    std::uniform_int_distribution<std::int64_t> spread(-largest, largest);
+    for (int i = 0; i < 100000; ++i) {
+        cents.push_back(spread(random));
+    }
+    for (std::int64_t power = 10; power <= largest; power *= 10) {
+        for (const std::int64_t c : {power - 1, power, power + 1, largest - power}) {
+            cents.push_back(c);
+            cents.push_back(-c);
+        }
+    }
+    for (const std::int64_t c : cents) {
+        ASSERT_EQ(CsvWriter::field_bytes(CsvCell::number(Money::from_cents(c)), CsvForm::plain), as_before(c)) << c;
+    }
+}
+
 TEST(CsvWriter, FormsDifferInMarkAndSeparatorAndEndEveryRecordWithCrLf)
 {
     const std::vector<CsvRow> rows{{CsvCell::text("date"), CsvCell::text("amount")},
-                                   {CsvCell::text("2027-01-31"), CsvCell::number(40000)},
-                                   {CsvCell::text("2027-02-01"), CsvCell::number(-0.5)}};
+                                   {CsvCell::text("2027-01-31"), CsvCell::number(money(40000))},
+                                   {CsvCell::text("2027-02-01"), CsvCell::number(money(-0.5))}};
     EXPECT_EQ(write_rows(rows, CsvForm::plain),
               QByteArray("date,amount\r\n2027-01-31,40000.00\r\n2027-02-01,-0.50\r\n"));
     // One mark at the very start of the file, none before later rows.
@@ -160,8 +206,8 @@ TEST_F(CsvFile, AWrittenFileHoldsEveryRowAndNothingElseIsLeftInTheFolder)
 {
     const QString target = path("out.csv");
     const auto failure = write_csv_file(target, CsvForm::spreadsheet, [](CsvWriter& out) {
-        out.write_row({CsvCell::text("Müller; Söhne"), CsvCell::number(12.3)});
-        out.write_row({CsvCell::text("=1+2"), CsvCell::number(-4)});
+        out.write_row({CsvCell::text("Müller; Söhne"), CsvCell::number(money(12.3))});
+        out.write_row({CsvCell::text("=1+2"), CsvCell::number(money(-4))});
     });
     ASSERT_FALSE(failure) << failure->toStdString();
     QFile file(target);
@@ -200,7 +246,7 @@ TEST_F(CsvFile, AFailedExportLeavesTheOlderFileAsItWasAndNoTemporaryFile)
         const testing::FileSizeLimit limit(4096);
         full = write_csv_file(target, CsvForm::plain, [](CsvWriter& out) {
             for (int i = 0; i < 2000; ++i) {
-                out.write_row({CsvCell::text(QStringLiteral("row %1").arg(i)), CsvCell::number(i)});
+                out.write_row({CsvCell::text(QStringLiteral("row %1").arg(i)), CsvCell::number(Money::from_cents(i))});
             }
         });
     }

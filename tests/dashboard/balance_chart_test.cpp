@@ -1,5 +1,6 @@
 #include "dashboard_fixture.h"
 
+#include "support/money_values.h"
 #include "ui/dashboard/balance_chart.h"
 
 #include <QLabel>
@@ -30,13 +31,14 @@ TEST(BalanceChartBars, TruncateTheScaledMagnitude)
         {100, 300, 9},    {0, 0, 0},       {5, 0, 0},       {-1000, 1000, 30},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(chart_bar_length(c.balance, c.largest), c.length) << c.balance << " of " << c.largest;
+        EXPECT_EQ(chart_bar_length(money(c.balance), money(c.largest)), c.length) << c.balance << " of " << c.largest;
     }
 }
 
 TEST(BalanceChartText, HeadingRuleAndPaddedLines)
 {
-    const std::vector<ChartRow> rows = {{"2024-03-15", 1234.5}, {"2024-03-16", 0.0}, {"2024-03-17", -617.25}};
+    const std::vector<ChartRow> rows = {
+        {"2024-03-15", money(1234.5)}, {"2024-03-16", money(0)}, {"2024-03-17", money(-617.25)}};
     const QString text = render_chart(rows, "Datum", "Projekcija", "RSD");
     const QStringList expected = {
         "Datum" + QString(7, u' ') + " | Projekcija", QString(50, u'-'),
@@ -46,7 +48,7 @@ TEST(BalanceChartText, HeadingRuleAndPaddedLines)
     EXPECT_EQ(text.split(u'\n'), expected);
 
     // Neither the heading nor a long amount is cut.
-    const QString wide = render_chart({{"2024-03-15", 123456789012.0}}, "Fälligkeitsdatum", "P", "RSD");
+    const QString wide = render_chart({{"2024-03-15", money(123456789012.0)}}, "Fälligkeitsdatum", "P", "RSD");
     EXPECT_EQ(wide.split(u'\n').at(0), "Fälligkeitsdatum | P");
     EXPECT_EQ(wide.split(u'\n').at(2), "2024-03-15 | 123,456,789,012.00 din " + bar(30));
 }

@@ -5,6 +5,7 @@
 
 #include "app/tillwise_app.h"
 #include "i18n/currency_manager.h"
+#include "support/money_values.h"
 #include "support/real_screens.h"
 #include "theme/theme.h"
 #include "ui/dashboard/balance_outlook.h"
@@ -29,7 +30,7 @@ std::vector<ChartRow> rows_of(std::initializer_list<double> balances)
     std::vector<ChartRow> rows;
     QDate day(2024, 3, 15);
     for (const double balance : balances) {
-        rows.push_back({dates::to_text(day), balance});
+        rows.push_back({dates::to_text(day), money(balance)});
         day = day.addDays(1);
     }
     return rows;
@@ -42,24 +43,25 @@ TEST(Shortfall, FirstDayBelowAndLowestPoint)
     struct Case {
         const char* name;
         std::vector<ChartRow> rows;
-        std::optional<double> minimum;
+        std::optional<Money> minimum;
         std::size_t from;
         std::optional<std::size_t> first_below; // nullopt: no shortfall
         std::size_t lowest;
-        double threshold;
+        Money threshold;
     };
     const Case cases[] = {
-        {"never below", rows_of({100, 50, 10, 60}), std::nullopt, 0, std::nullopt, 0, 0},
-        {"below on the first day", rows_of({-5, 10, 20}), std::nullopt, 0, 0, 0, 0},
-        {"touching zero exactly", rows_of({100, 0, 0, 50}), std::nullopt, 0, std::nullopt, 0, 0},
+        {"never below", rows_of({100, 50, 10, 60}), std::nullopt, 0, std::nullopt, 0, money(0)},
+        {"below on the first day", rows_of({-5, 10, 20}), std::nullopt, 0, 0, 0, money(0)},
+        {"touching zero exactly", rows_of({100, 0, 0, 50}), std::nullopt, 0, std::nullopt, 0, money(0)},
         {"below only before the first day looked at", rows_of({-100, -50, 20, 30}), std::nullopt, 2, std::nullopt, 0,
-         0},
-        {"lowest after the first day below", rows_of({100, -10, -400, -50}), std::nullopt, 0, 1, 2, 0},
-        {"equal lows: the first one", rows_of({10, -50, 0, -50}), std::nullopt, 0, 1, 1, 0},
-        {"minimum above every balance", rows_of({100, 50, 80}), 1000.0, 0, 0, 1, 1000},
-        {"below the minimum, never below zero", rows_of({500, 200, 300}), 250.0, 0, 1, 1, 250},
-        {"reaching the minimum exactly", rows_of({500, 250, 300}), 250.0, 0, std::nullopt, 0, 250},
-        {"a minimum below zero still warns at zero", rows_of({100, -100, -600}), -500.0, 0, 1, 2, 0},
+         money(0)},
+        {"lowest after the first day below", rows_of({100, -10, -400, -50}), std::nullopt, 0, 1, 2, money(0)},
+        {"equal lows: the first one", rows_of({10, -50, 0, -50}), std::nullopt, 0, 1, 1, money(0)},
+        {"minimum above every balance", rows_of({100, 50, 80}), money(1000), 0, 0, 1, money(1000)},
+        {"below the minimum, never below zero", rows_of({500, 200, 300}), money(250), 0, 1, 1, money(250)},
+        {"reaching the minimum exactly", rows_of({500, 250, 300}), money(250), 0, std::nullopt, 0, money(250)},
+        {"a minimum below zero still warns at zero", rows_of({100, -100, -600}), money(-500), 0, 1, 2, money(0)},
+        {"a cent below the minimum", rows_of({500, 249.99, 300}), money(250), 0, 1, 1, money(250)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,9 +128,9 @@ TEST_F(ForecastTest, DrawnSeriesIsTheTextChartsFigures)
         EXPECT_EQ(screen_->chart_plot()->series().today, "2024-03-15");
     }
     choose_period(3);
-    // 1000 + 70 - 2500.5 + 0.1 on the last of the 13 days.
+    // 1000 + 70 - 2500.5 + 0.1 on the last of the 13 days, to the cent.
     ASSERT_EQ(screen_->chart_plot()->series().rows.size(), 13u);
-    EXPECT_DOUBLE_EQ(screen_->chart_plot()->series().rows.back().balance, 1000 + 70 - 2500.5 + 0.1);
+    EXPECT_EQ(screen_->chart_plot()->series().rows.back().balance, Money::from_cents(-143040));
 }
 
 // When the warning shows and what it says, for a dip at different places.
@@ -385,7 +387,7 @@ TEST(BalancePlotPainting, ZeroLineLowestPointAndLabelsInBothThemesAndSizes)
     std::vector<ChartRow> rows;
     for (int day = 0; day < 91; ++day) {
         const double balance = day < 40 ? 8000.0 - day * 100 : day < 60 ? -2500.0 + (day == 50 ? -3000 : 0) : 9000.0;
-        rows.push_back({dates::to_text(QDate(2024, 3, 15).addDays(day)), balance});
+        rows.push_back({dates::to_text(QDate(2024, 3, 15).addDays(day)), money(balance)});
     }
     const std::size_t lowest = 50;
 
@@ -441,7 +443,7 @@ TEST(BalancePlotPainting, TheLowestPointsCaptionStaysWholeAtTheRightEdge)
 {
     std::vector<ChartRow> rows;
     for (int day = 0; day < 31; ++day) {
-        rows.push_back({dates::to_text(QDate(2026, 12, 1).addDays(day)), 150000.0 - day * 560.0});
+        rows.push_back({dates::to_text(QDate(2026, 12, 1).addDays(day)), money(150000.0 - day * 560.0)});
     }
     for (const int width : {240, 280, 420}) {
         SCOPED_TRACE(width);

@@ -54,7 +54,7 @@ protected:
     QStringList drawn_series(QChar separator, QChar decimal) const
     {
         QStringList out;
-        const auto number = [&](double value) { return QString::number(value, 'f', 2).replace(u'.', decimal); };
+        const auto number = [&](const Money& value) { return value.plain_text().replace(u'.', decimal); };
         const BalancePlot::Series& series = screen_->chart_plot()->series();
         for (const ChartRow& row : series.rows) {
             out << QStringList{row.date, number(row.incoming), number(row.outgoing), number(row.balance),

@@ -110,8 +110,8 @@ TEST_F(DashboardStatusActionsTest, PlannedHasNoGuard)
 }
 
 // Through the shell: one click writes once, announces once and refreshes the
-// dashboard once, opening the data file no more often than one refresh and
-// the action's own lookup and write.
+// dashboard once, opening the data file once: the refresh reads on the
+// connection the write has just committed on.
 TEST_F(DashboardStatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheShell)
 {
     MainWindow root;
@@ -147,8 +147,10 @@ TEST_F(DashboardStatusActionsTest, OneActionRefreshesTheDashboardOnceThroughTheS
     EXPECT_EQ(app.db().get_transactions().at(0).status, Status::paid);
     EXPECT_EQ(app.db().data_file().changes_announced(), announced + 1);
     EXPECT_EQ(dashboard->change_refreshes(), refreshed + 1);
-    // The lookup of the chosen row and the write itself, then one refresh.
-    EXPECT_EQ(action_opens, one_refresh + 2);
+    EXPECT_EQ(action_opens, 1);
+    // The refresh read the file as written.
+    EXPECT_EQ(dashboard->transactions_tree()->model()->index(0, 0).data(TransactionTableModel::StatusTagRole),
+              QStringLiteral("PAID"));
 }
 
 // Through the shell: actions that end without writing a row (refused,

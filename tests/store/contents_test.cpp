@@ -56,6 +56,9 @@ TEST_F(ContentsTest, AFileTheProgramWroteHasNoProblems)
     raw().exec("UPDATE transactions SET amount = 999999999999.99, paid_date = '' WHERE id = 1");
     raw().exec("UPDATE transactions SET amount = 7 WHERE id = 2"); // stored as an integer
     EXPECT_EQ(problems(), std::vector<std::string>{});
+    // Read to the cent, as every read rounds: this one reads as one cent.
+    raw().exec("UPDATE transactions SET amount = 0.005 WHERE id = 2");
+    EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
 TEST_F(ContentsTest, EachImpossibleValueIsNamed)
@@ -75,6 +78,9 @@ TEST_F(ContentsTest, EachImpossibleValueIsNamed)
          "transactions 2: amount 0.0 is not above 0 and at most 999,999,999,999.99"},
         {"UPDATE transactions SET amount = -5.5 WHERE id = 2",
          "transactions 2: amount -5.5 is not above 0 and at most 999,999,999,999.99"},
+        // Every read rounds to whole cents: this one would read as nothing.
+        {"UPDATE transactions SET amount = 0.004 WHERE id = 2",
+         "transactions 2: amount 0.004 is not above 0 and at most 999,999,999,999.99"},
         {"UPDATE transactions SET direction = 'INCOME' WHERE id = 1",
          "transactions 1: direction is 'INCOME', not IN or OUT"},
         {"UPDATE transactions SET status = 'DONE' WHERE id = 2",

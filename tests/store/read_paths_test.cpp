@@ -3,6 +3,11 @@
 // one-statement definition over every row does.
 #include "store_fixture.h"
 
+#include "store/data_file.h"
+
+#include <QObject>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -199,5 +204,52 @@ TEST_F(StoreTest, AWriteInsideASharedReadIsRefusedAndWritesNothing)
     // Once it ends, the file takes writes again and holds nothing of the refused ones.
     EXPECT_EQ(db().get_setting(QStringLiteral("soon_days"), QStringLiteral("3")), QStringLiteral("3"));
     db().add_transaction(QStringLiteral("2026-03-22"), Direction::outgoing, Money::from_real(300.0));
+    EXPECT_EQ(db().get_transactions().size(), 2u);
+}
+
+// The refresh that answers a write reads on the write's connection, which has
+// just committed: it sees the row as written, may not write, and opens the
+// file no more. Held back by a batch, the announcement comes after that
+// connection is gone, and the refresh opens its own.
+TEST_F(StoreTest, ASharedReadAnsweringAWriteReadsOnTheWritesConnection)
+{
+    const std::int64_t id =
+        db().add_transaction(QStringLiteral("2026-03-20"), Direction::outgoing, Money::from_real(100.0));
+    struct Answer {
+        Status status;
+        long long opened;
+        bool write_refused;
+    };
+    std::vector<Answer> answers;
+    QObject receiver;
+    QObject::connect(&db().data_file(), &DataFile::changed, &receiver, [&] {
+        const long long before = db().connections_opened();
+        const Database::SharedRead reading(db());
+        Answer answer{db().get_transaction_by_id(id)->status, 0, false};
+        try {
+            db().add_transaction(QStringLiteral("2026-03-21"), Direction::outgoing, Money::from_real(1.0));
+        } catch (const std::logic_error&) {
+            answer.write_refused = true;
+        }
+        answer.opened = db().connections_opened() - before;
+        answers.push_back(answer);
+    });
+
+    const long long before = db().connections_opened();
+    db().update_transaction_status(id, Status::paid, QStringLiteral("2026-03-15"));
+    EXPECT_EQ(db().connections_opened() - before, 1);
+    {
+        const DataFile::Batch batch(db().data_file());
+        db().update_transaction_status(id, Status::planned);
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].status, Status::paid);
+    EXPECT_EQ(answers[0].opened, 0);
+    EXPECT_TRUE(answers[0].write_refused);
+    EXPECT_EQ(answers[1].status, Status::planned);
+    EXPECT_EQ(answers[1].opened, 1);
+    EXPECT_TRUE(answers[1].write_refused);
+    // Nothing of the refused writes, and the file takes writes again.
+    db().add_transaction(QStringLiteral("2026-03-22"), Direction::outgoing, Money::from_real(3.0));
     EXPECT_EQ(db().get_transactions().size(), 2u);
 }

@@ -233,14 +233,15 @@ QVariant TransactionTableModel::data_at_position(const QModelIndex& index, int r
     case Qt::DisplayRole:
         return rows_->cell(row, index.column());
     case SortRole:
-        // The amount cell is grouped text ("1,234.50"), which would sort as text.
+        // The amount cell is grouped text ("1,234.50"), which would sort as
+        // text. Whole cents order exactly, whatever the rows' currencies.
         if (index.column() == amount_column_) {
-            return rows_->amount(row).to_real();
+            return QVariant::fromValue<qlonglong>(rows_->amount(row).cents());
         }
         return rows_->cell(row, index.column());
     case RawRole:
         if (index.column() == amount_column_) {
-            return rows_->amount(row).to_real();
+            return QVariant::fromValue(rows_->amount(row));
         }
         return rows_->raw(row, index.column());
     case CurrencyRole: {
@@ -598,6 +599,8 @@ void write_settled_status(Database& db, std::int64_t id, Status status)
             // The date is read anew for every attempt: a retry may cross midnight.
             db.update_transaction_status(id, status, dates::today());
             return;
+        } catch (const NotFoundError&) {
+            throw; // a row that is gone does not come back
         } catch (...) {
             if (attempt >= kWriteAttempts) {
                 throw;
@@ -605,6 +608,13 @@ void write_settled_status(Database& db, std::int64_t id, Status status)
             std::this_thread::sleep_for(kRetryPause);
         }
     }
+}
+
+void show_not_found(const StatusActionContext& context)
+{
+    const Localization& l = *context.localization;
+    context.interactor->show_error(context.widget, l.t(QStringLiteral("error")),
+                                   l.t(QStringLiteral("transaction_not_found")));
 }
 
 void show_update_failure(const StatusActionContext& context, const std::exception& error)
@@ -618,7 +628,10 @@ void show_update_failure(const StatusActionContext& context, const std::exceptio
     context.interactor->show_error(context.widget, l.t(QStringLiteral("error")), text);
 }
 
-// Paid and received differ only in the direction check and the target status.
+// Paid and received differ only in the direction check and the target
+// status. The store settles money in as RECEIVED and money out as PAID
+// within its own unit of work, so "paid" needs no look at the row first:
+// the write finds it, or finds it gone.
 void settle(const StatusActionContext& context, bool incoming_only)
 {
     const std::optional<std::int64_t> id = context.selected_id ? context.selected_id() : std::nullopt;
@@ -627,20 +640,21 @@ void settle(const StatusActionContext& context, bool incoming_only)
     }
     const Localization& l = *context.localization;
     try {
-        const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
-        if (!transaction) {
-            context.interactor->show_error(context.widget, l.t(QStringLiteral("error")),
-                                           l.t(QStringLiteral("transaction_not_found")));
-            return;
+        if (incoming_only) {
+            const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
+            if (!transaction) {
+                show_not_found(context);
+                return;
+            }
+            if (transaction->direction != Direction::incoming) {
+                context.interactor->show_warning(context.widget, l.t(QStringLiteral("warning")),
+                                                 l.t(QStringLiteral("only_in_transactions")));
+                return;
+            }
         }
-        const bool incoming = transaction->direction == Direction::incoming;
-        if (incoming_only && !incoming) {
-            context.interactor->show_warning(context.widget, l.t(QStringLiteral("warning")),
-                                             l.t(QStringLiteral("only_in_transactions")));
-            return;
-        }
-        const Status target = (incoming_only || incoming) ? Status::received : Status::paid;
-        write_settled_status(*context.db, *id, target);
+        write_settled_status(*context.db, *id, incoming_only ? Status::received : Status::paid);
+    } catch (const NotFoundError&) {
+        show_not_found(context);
     } catch (const std::exception& error) {
         show_update_failure(context, error);
     }

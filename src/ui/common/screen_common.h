@@ -74,10 +74,10 @@ QString list_column_id(ListColumn column);
 class TransactionTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // SortRole: what a heading click orders by. The amount column gives the amount as a number, every other column its text; due dates
-    // are zero-padded "YYYY-MM-DD" texts, so their text order is date order.
+    // SortRole: what a heading click orders by. The amount column gives the amount in whole cents (a qlonglong), every other column
+    // its text; due dates are zero-padded "YYYY-MM-DD" texts, so their text order is date order.
     // RawRole: a cell's value for copying the list out: the amount as a
-    // number, an empty text where the list shows "-", other cells as shown.
+    // Money, an empty text where the list shows "-", other cells as shown.
     // CurrencyRole and DirectionTagRole: the row's currency code and
     // "IN"/"OUT" (nothing when the list does not know them).
     enum Role { IdRole = Qt::UserRole + 1, StatusTagRole, ZebraTagRole, SortRole, RawRole, CurrencyRole,

@@ -17,8 +17,7 @@ constexpr int kAmountWidth = 15;
 constexpr int kRuleWidth = 50;
 constexpr char16_t kBarCharacter = u'\u2588';
 
-// Summed as Money, so that a long run of days adds up to the cent; the
-// rows carry plain numbers for drawing.
+// Summed as Money, so that a long run of days adds up to the cent.
 struct DaySums {
     Money incoming;
     Money outgoing;
@@ -29,14 +28,14 @@ struct DaySums {
 namespace {
 
 std::vector<ChartRow> running_rows(const QHash<QString, DaySums>& daily, const QDate& date_from, const QDate& date_to,
-                                   double start_balance)
+                                   const Money& start_balance)
 {
     std::vector<ChartRow> rows;
     const qint64 days_count = date_from.daysTo(date_to) + 1;
     if (days_count > 0) {
         rows.reserve(static_cast<std::size_t>(days_count));
     }
-    Money running_balance = Money::from_real(start_balance);
+    Money running_balance = start_balance;
     for (qint64 i = 0; i < days_count; ++i) {
         QString day = dates::to_text(date_from.addDays(i));
         DaySums sums;
@@ -45,7 +44,7 @@ std::vector<ChartRow> running_rows(const QHash<QString, DaySums>& daily, const Q
             running_balance += sums.incoming;
             running_balance -= sums.outgoing;
         }
-        rows.push_back({std::move(day), running_balance.to_real(), sums.incoming.to_real(), sums.outgoing.to_real()});
+        rows.push_back({std::move(day), running_balance, sums.incoming, sums.outgoing});
     }
     return rows;
 }
@@ -53,7 +52,7 @@ std::vector<ChartRow> running_rows(const QHash<QString, DaySums>& daily, const Q
 } // namespace
 
 std::vector<ChartRow> chart_rows(const std::vector<TransactionRecord>& transactions, const QDate& date_from,
-                                 const QDate& date_to, double start_balance, const QString& currency)
+                                 const QDate& date_to, const Money& start_balance, const QString& currency)
 {
     QHash<QString, DaySums> daily;
     for (const TransactionRecord& transaction : transactions) {
@@ -71,7 +70,7 @@ std::vector<ChartRow> chart_rows(const std::vector<TransactionRecord>& transacti
 }
 
 std::vector<ChartRow> chart_rows(const std::vector<DayFlow>& flows, const QDate& date_from, const QDate& date_to,
-                                 double start_balance)
+                                 const Money& start_balance)
 {
     QHash<QString, DaySums> daily;
     daily.reserve(static_cast<qsizetype>(flows.size()));
@@ -83,14 +82,15 @@ std::vector<ChartRow> chart_rows(const std::vector<DayFlow>& flows, const QDate&
     return running_rows(daily, date_from, date_to, start_balance);
 }
 
-int chart_bar_length(double balance, double largest_magnitude)
+int chart_bar_length(const Money& balance, const Money& largest_magnitude)
 {
-    if (!(largest_magnitude > 0.0)) {
+    if (largest_magnitude.cents() <= 0) {
         return 0;
     }
-    // Same operations in the same order as the figures were always drawn, so
-    // 100 against 300 gives 9 (just below 10 in double precision), not 10.
-    const double percentage = std::abs(balance) / largest_magnitude * 100.0;
+    // A bar is a length on the screen, worked out in floating point. Same
+    // operations in the same order as the figures were always drawn, so 100
+    // against 300 gives 9 (just below 10 in double precision), not 10.
+    const double percentage = std::abs(balance.to_real()) / largest_magnitude.to_real() * 100.0;
     const double length = percentage / 100.0 * kMaxBarWidth;
     if (!std::isfinite(length)) {
         return 0;
@@ -101,9 +101,9 @@ int chart_bar_length(double balance, double largest_magnitude)
 QString render_chart(const std::vector<ChartRow>& rows, const QString& date_heading, const QString& projection_heading,
                      const QString& currency)
 {
-    double largest = 0.0;
+    Money largest;
     for (const ChartRow& row : rows) {
-        largest = std::max(largest, std::abs(row.balance));
+        largest = std::max(largest, row.balance.abs());
     }
 
     QString text;

@@ -13,17 +13,17 @@ namespace tillwise {
 // transaction due from the first day up to it is settled.
 struct ChartRow {
     QString date;
-    double balance = 0.0;
+    Money balance;
     // The day's own movements in the chart's currency, that took the balance
     // from the day before to this one.
-    double incoming = 0.0;
-    double outgoing = 0.0;
+    Money incoming;
+    Money outgoing;
 };
 
 // The same from the days' totals of one currency (in any order; days outside
 // the range are left out).
 std::vector<ChartRow> chart_rows(const std::vector<DayFlow>& flows, const QDate& date_from, const QDate& date_to,
-                                 double start_balance);
+                                 const Money& start_balance);
 
 // Bar length of the largest magnitude.
 inline constexpr int kMaxBarWidth = 30;
@@ -32,11 +32,11 @@ inline constexpr int kMaxBarWidth = 30;
 // from `start_balance`; only transactions in `currency` count, incoming ones
 // added and the rest subtracted on their due date.
 std::vector<ChartRow> chart_rows(const std::vector<TransactionRecord>& transactions, const QDate& date_from,
-                                 const QDate& date_to, double start_balance, const QString& currency);
+                                 const QDate& date_to, const Money& start_balance, const QString& currency);
 
 // Number of bar characters for `balance` when the largest magnitude is
 // `largest_magnitude` (0 when that is 0).
-int chart_bar_length(double balance, double largest_magnitude);
+int chart_bar_length(const Money& balance, const Money& largest_magnitude);
 
 // The whole chart text: heading line, rule, one line per row, each ending
 // with a line break.

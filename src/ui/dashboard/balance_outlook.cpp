@@ -15,7 +15,7 @@ std::optional<std::size_t> lowest_row(const std::vector<ChartRow>& rows, std::si
     return lowest;
 }
 
-std::optional<std::size_t> first_row_below(const std::vector<ChartRow>& rows, double threshold, std::size_t from)
+std::optional<std::size_t> first_row_below(const std::vector<ChartRow>& rows, const Money& threshold, std::size_t from)
 {
     for (std::size_t i = from; i < rows.size(); ++i) {
         if (rows[i].balance < threshold) {
@@ -25,15 +25,15 @@ std::optional<std::size_t> first_row_below(const std::vector<ChartRow>& rows, do
     return std::nullopt;
 }
 
-double warning_threshold(const std::optional<double>& minimum_balance)
+Money warning_threshold(const std::optional<Money>& minimum_balance)
 {
-    return minimum_balance ? std::max(0.0, *minimum_balance) : 0.0;
+    return minimum_balance && !minimum_balance->is_negative() ? *minimum_balance : Money();
 }
 
-std::optional<Shortfall> find_shortfall(const std::vector<ChartRow>& rows, const std::optional<double>& minimum_balance,
+std::optional<Shortfall> find_shortfall(const std::vector<ChartRow>& rows, const std::optional<Money>& minimum_balance,
                                         std::size_t from)
 {
-    const double threshold = warning_threshold(minimum_balance);
+    const Money threshold = warning_threshold(minimum_balance);
     const std::optional<std::size_t> first = first_row_below(rows, threshold, from);
     if (!first) {
         return std::nullopt;

@@ -14,24 +14,25 @@ std::optional<std::size_t> lowest_row(const std::vector<ChartRow>& rows, std::si
 
 // The first day, from `from` on, whose balance is below `threshold`
 // (reaching it exactly is not below).
-std::optional<std::size_t> first_row_below(const std::vector<ChartRow>& rows, double threshold, std::size_t from = 0);
+std::optional<std::size_t> first_row_below(const std::vector<ChartRow>& rows, const Money& threshold,
+                                           std::size_t from = 0);
 
 // The line the balance should stay on or above: zero, or the person's
 // minimum when that is higher. A minimum below zero adds nothing, because
 // falling below zero is always worth a warning.
-double warning_threshold(const std::optional<double>& minimum_balance);
+Money warning_threshold(const std::optional<Money>& minimum_balance);
 
 // A coming shortfall: the first day below the threshold and the lowest day
 // (never before the first), as indexes into the rows it was found in.
 struct Shortfall {
-    double threshold = 0.0;
+    Money threshold;
     std::size_t first_below = 0;
     std::size_t lowest = 0;
 };
 
 // The shortfall among the rows from `from` on; nullopt when every one of
 // them stays on or above the threshold.
-std::optional<Shortfall> find_shortfall(const std::vector<ChartRow>& rows, const std::optional<double>& minimum_balance,
+std::optional<Shortfall> find_shortfall(const std::vector<ChartRow>& rows, const std::optional<Money>& minimum_balance,
                                         std::size_t from = 0);
 
 // How far the dashboard looks ahead for a shortfall: this many days from

@@ -79,8 +79,15 @@ void BalancePlot::set_current_day(std::optional<std::size_t> day)
     update();
 }
 
-QString BalancePlot::amount(double value) const
+QString BalancePlot::amount(const Money& value) const
 {
+    return CurrencyManager::format_amount(value, series_.currency);
+}
+
+QString BalancePlot::axis_text(double value) const
+{
+    // A value line stands at a round point of the drawing's scale, which is
+    // no amount anybody holds; it is written as one.
     return CurrencyManager::format_amount(value, series_.currency);
 }
 
@@ -104,7 +111,7 @@ QString BalancePlot::summary() const
         return QString();
     }
     const ChartRow& low = series_.rows[*lowest];
-    const std::optional<std::size_t> below = first_row_below(series_.rows, 0.0);
+    const std::optional<std::size_t> below = first_row_below(series_.rows, Money());
     return fill_text(texts_.lowest, {amount(low.balance), low.date}) + QStringLiteral(". ") +
            (below ? fill_text(texts_.first_below, {series_.rows[*below].date}) : texts_.never_below) + QStringLiteral(".");
 }
@@ -118,12 +125,12 @@ BalancePlot::Layout BalancePlot::layout() const
     double low = 0.0;
     double high = 0.0;
     for (const ChartRow& row : series_.rows) {
-        low = std::min(low, row.balance);
-        high = std::max(high, row.balance);
+        low = std::min(low, row.balance.to_real());
+        high = std::max(high, row.balance.to_real());
     }
     if (series_.minimum) {
-        low = std::min(low, *series_.minimum);
-        high = std::max(high, *series_.minimum);
+        low = std::min(low, series_.minimum->to_real());
+        high = std::max(high, series_.minimum->to_real());
     }
     if (!(high - low > 0.0) || !std::isfinite(high - low)) {
         high = low + 1.0;
@@ -137,7 +144,7 @@ BalancePlot::Layout BalancePlot::layout() const
     const double below_px = text_height + kMarkRadius + 4;
     const std::optional<std::size_t> lowest_day = lowest_row(series_.rows);
     if (lowest_day && below_px < plot_height / 2.0) {
-        const double lowest = series_.rows[*lowest_day].balance;
+        const double lowest = series_.rows[*lowest_day].balance.to_real();
         const double share = below_px / plot_height;
         low = std::min(low, lowest - share * (high - lowest) / (1.0 - share));
     }
@@ -165,7 +172,7 @@ BalancePlot::Layout BalancePlot::layout() const
 
     int left = 0;
     for (const double value : l.ticks) {
-        left = std::max(left, metrics.horizontalAdvance(amount(value)));
+        left = std::max(left, metrics.horizontalAdvance(axis_text(value)));
     }
     left += 2 * kGap;
     l.plot = QRect(left, top, std::max(1, width() - left - kRightMargin), plot_height);
@@ -203,7 +210,7 @@ int BalancePlot::y_in(const Layout& layout, double value) const
 QPointF BalancePlot::point_in(const Layout& layout, std::size_t day) const
 {
     const double x = layout.plot.left() + (static_cast<double>(day) + 0.5) * day_width(layout);
-    return {x, static_cast<double>(y_in(layout, series_.rows[day].balance))};
+    return {x, static_cast<double>(y_in(layout, series_.rows[day].balance.to_real()))};
 }
 
 QRect BalancePlot::date_label_rect(const Layout& layout, std::size_t day) const
@@ -221,7 +228,7 @@ QRect BalancePlot::date_label_rect(const Layout& layout, std::size_t day) const
 QRect BalancePlot::amount_label_rect(const Layout& layout, double value) const
 {
     const QFontMetrics metrics(font());
-    const int width = metrics.horizontalAdvance(amount(value));
+    const int width = metrics.horizontalAdvance(axis_text(value));
     const int height = metrics.height();
     const int top = std::clamp(y_in(layout, value) - height / 2, 0, std::max(0, this->height() - height));
     return QRect(layout.plot.left() - kGap - width, top, width, height);
@@ -315,7 +322,7 @@ void BalancePlot::paint_grid(QPainter& painter, const Layout& l) const
     }
     painter.setPen(colours_.text);
     for (const double value : l.ticks) {
-        painter.drawText(amount_label_rect(l, value), Qt::AlignRight | Qt::AlignVCenter, amount(value));
+        painter.drawText(amount_label_rect(l, value), Qt::AlignRight | Qt::AlignVCenter, axis_text(value));
     }
     for (const std::size_t day : l.date_ticks) {
         painter.drawText(date_label_rect(l, day), Qt::AlignCenter, series_.rows[day].date);
@@ -324,19 +331,19 @@ void BalancePlot::paint_grid(QPainter& painter, const Layout& l) const
 
 void BalancePlot::paint_warning(QPainter& painter, const Layout& l) const
 {
-    const double threshold = warning_threshold(series_.minimum);
+    const Money threshold = warning_threshold(series_.minimum);
     const double width = day_width(l);
-    const int line = y_in(l, threshold);
+    const int line = y_in(l, threshold.to_real());
     for (std::size_t day = 0; day < series_.rows.size(); ++day) {
-        const double balance = series_.rows[day].balance;
+        const Money& balance = series_.rows[day].balance;
         if (balance < threshold) {
             const double left = l.plot.left() + static_cast<double>(day) * width;
-            painter.fillRect(QRectF(left, line, width, y_in(l, balance) - line), colours_.warning_fill);
+            painter.fillRect(QRectF(left, line, width, y_in(l, balance.to_real()) - line), colours_.warning_fill);
         }
     }
     if (series_.minimum) {
         painter.setPen(QPen(colours_.warning_line, 1, Qt::DashLine));
-        const int y = y_in(l, *series_.minimum);
+        const int y = y_in(l, series_.minimum->to_real());
         painter.drawLine(l.plot.left(), y, l.plot.right(), y);
     }
 }
@@ -347,7 +354,7 @@ void BalancePlot::paint_line(QPainter& painter, const Layout& l) const
     QPainterPath path;
     for (std::size_t day = 0; day < series_.rows.size(); ++day) {
         const double left = l.plot.left() + static_cast<double>(day) * width;
-        const double y = y_in(l, series_.rows[day].balance);
+        const double y = y_in(l, series_.rows[day].balance.to_real());
         if (day == 0) {
             path.moveTo(left, y);
         } else {

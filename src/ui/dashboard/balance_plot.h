@@ -36,7 +36,7 @@ public:
         std::vector<ChartRow> rows;
         QString currency;
         QString today;                        // date text; may lie outside the rows
-        std::optional<double> minimum;        // the person's minimum balance
+        std::optional<Money> minimum;         // the person's minimum balance
         // A day's payments as tool tip lines, asked for when that day is
         // picked: a chart of many rows reads only the days looked at.
         std::function<QStringList(const QString& date)> payments_on;
@@ -61,7 +61,7 @@ public:
     // Geometry at the present size, for the tests that look at the pixels.
     QRect plot_rect() const;
     QPointF point_of(std::size_t day) const; // middle of the day, at its balance
-    int y_of(double value) const;            // the pixel row of a value
+    int y_of(double value) const;            // the pixel row of a value on the scale
     std::vector<QRect> date_label_rects() const;
     std::vector<QRect> amount_label_rects() const;
     // The date and amount written beside the lowest point; null without rows.
@@ -94,7 +94,8 @@ private:
     QRect amount_label_rect(const Layout& layout, double value) const;
     QString lowest_label(std::size_t day) const;
     QRect lowest_label_rect(const Layout& layout, std::size_t day) const;
-    QString amount(double value) const;
+    QString amount(const Money& value) const;
+    QString axis_text(double value) const; // a value line's label
 
     void paint_grid(QPainter& painter, const Layout& layout) const;
     void paint_warning(QPainter& painter, const Layout& layout) const;

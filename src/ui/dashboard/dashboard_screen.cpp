@@ -982,12 +982,8 @@ void DashboardScreen::draw_chart(const DashboardPeriod& range, const QString& cu
     const QDate look_to = std::max(range.date_to, today.addDays(kShortfallLookAheadDays));
     const std::vector<DayFlow> flows =
         db().get_daily_flows(dates::to_text(range.date_from), dates::to_text(look_to), currency);
-    // The chart draws plain numbers; its days are summed as Money.
-    const double start_balance = db().get_current_balance().to_real();
-    std::optional<double> minimum;
-    if (const std::optional<Money> setting = minimum_balance_setting(db())) {
-        minimum = setting->to_real();
-    }
+    const Money start_balance = db().get_current_balance();
+    const std::optional<Money> minimum = minimum_balance_setting(db());
     std::vector<ChartRow> rows = chart_rows(flows, range.date_from, range.date_to, start_balance);
     chart_text_->setPlainText(render_chart(rows, t(QStringLiteral("date")),
                                            t(QStringLiteral("projection")), currency));

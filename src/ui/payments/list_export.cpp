@@ -38,8 +38,9 @@ void write_shown_list(const QTreeView& view, bank::CsvWriter& out)
         record.clear();
         for (const int column : columns) {
             const QVariant value = model->index(row, column).data(TransactionTableModel::RawRole);
-            record.push_back(value.typeId() == QMetaType::Double ? bank::CsvCell::number(value.toDouble())
-                                                                 : bank::CsvCell::text(value.toString()));
+            record.push_back(value.metaType() == QMetaType::fromType<Money>()
+                                 ? bank::CsvCell::number(value.value<Money>())
+                                 : bank::CsvCell::text(value.toString()));
         }
         const QModelIndex first = model->index(row, 0);
         for (const int role : {int(TransactionTableModel::CurrencyRole), int(TransactionTableModel::DirectionTagRole),

@@ -11,7 +11,7 @@
 #include "theme/theme.h"
 #include "theme/widget_sheets.h"
 #include "util/clock.h"
-#include "util/numbers.h"
+#include "util/money.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -426,8 +426,8 @@ void SettingsScreen::load_settings()
     // A stored value the program cannot read is shown as it stands, so that
     // the person can see it and save a correct one over it.
     const QString balance_text = db().get_setting(QStringLiteral("current_balance"), QStringLiteral("0"));
-    const auto balance = numbers::parse_amount(balance_text);
-    w_.balance_entry->setText(balance ? numbers::shortest_text(*balance) : balance_text);
+    const auto balance = Money::parse(balance_text);
+    w_.balance_entry->setText(balance ? balance->edit_text() : balance_text);
     w_.tracking_start_date_entry->setText(db().get_setting(QStringLiteral("tracking_start_date"), clock::today_text()));
     w_.soon_days_entry->setText(db().get_setting(QStringLiteral("soon_days"), QStringLiteral("3")));
 
@@ -498,13 +498,13 @@ void SettingsScreen::save_soon_days()
 void SettingsScreen::save_balance()
 {
     Interactor& ui = services().interactor();
-    const auto amount = numbers::parse_amount_within_limit(w_.balance_entry->text());
+    const auto amount = Money::parse_within_limit(w_.balance_entry->text());
     if (!amount) {
         ui.show_error(w_.body, t(QStringLiteral("error")),
                       t(QStringLiteral("invalid_amount")));
         return;
     }
-    db().set_setting(QStringLiteral("current_balance"), numbers::shortest_text(*amount));
+    db().set_setting(QStringLiteral("current_balance"), amount->edit_text());
     ui.show_info(w_.body, t(QStringLiteral("success")),
                  t(QStringLiteral("balance_saved")));
 }
