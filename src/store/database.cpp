@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include "store/server_schema.h"
+#include "store/sql.h"
 #include "store/sqlite_support.h"
 #include "store/store_sql.h"
 #include "util/clock.h"
@@ -36,14 +38,33 @@ constexpr SeedCategory kSeedCategories[] = {
     {"Troškovi", "expense"}, {"Kirija", "expense"}, {"Gorivo", "expense"},  {"Ostalo", "both"},
 };
 
-void seed_categories(SQLite::Database& connection)
+void seed_categories(sql::Connection& connection)
 {
-    SQLite::Statement insert(connection, store_sql::kSeedCategory);
+    sql::Statement insert(connection, store_sql::kSeedCategory);
     for (const auto& seed : kSeedCategories) {
         insert.bind(1, seed.name);
         insert.bind(2, seed.type_scope);
         insert.exec();
         insert.reset();
+    }
+}
+
+// What a new file or database starts with; what is there already stays.
+void seed_defaults(sql::Connection& connection)
+{
+    seed_categories(connection);
+    sql::Statement seed(connection, store_sql::kSeedSetting);
+    const QString today = clock::today_text();
+    const std::pair<const char*, QString> seeds[] = {
+        {"current_balance", QStringLiteral("0")}, {"tracking_start_date", today},
+        {"soon_days", QStringLiteral("3")},       {"ui_theme", QStringLiteral("light")},
+        {"language", QStringLiteral("sr")},       {"default_currency", QStringLiteral("RSD")},
+    };
+    for (const auto& [key, value] : seeds) {
+        seed.bind(1, key);
+        bind_text(seed, 2, value);
+        seed.exec();
+        seed.reset();
     }
 }
 
@@ -58,23 +79,23 @@ std::string sqlite_file_name(const QString& path)
     return path.toStdString();
 }
 
-bool table_exists(SQLite::Database& connection, const std::string& name)
+bool table_exists(sql::Connection& connection, const std::string& name)
 {
-    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    sql::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     query.bind(1, name);
-    return query.executeStep();
+    return query.step();
 }
 
-bool column_exists(SQLite::Database& connection, const char* table, const char* column)
+bool column_exists(sql::Connection& connection, const char* table, const char* column)
 {
-    SQLite::Statement query(connection, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    sql::Statement query(connection, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
     query.bind(1, table);
     query.bind(2, column);
-    return query.executeStep();
+    return query.step();
 }
 
 // Columns a newer program added to tables an older file already has.
-void add_missing_columns(SQLite::Database& connection)
+void add_missing_columns(sql::Connection& connection)
 {
     for (const auto& added : store_sql::kAddedColumns) {
         if (!column_exists(connection, added.table, added.column)) {
@@ -88,7 +109,7 @@ void add_missing_columns(SQLite::Database& connection)
 // kept them: a file without their tables (older or imported), or one whose
 // triggers went missing (a rebuilt transactions table drops them), gets them
 // counted again from its rows before the triggers take over again.
-void set_up_day_totals(SQLite::Database& connection)
+void set_up_day_totals(sql::Connection& connection)
 {
     for (const char* statement : store_sql::kRetiredTotals) {
         connection.exec(statement);
@@ -122,27 +143,28 @@ void set_up_day_totals(SQLite::Database& connection)
     create_day_totals_triggers(connection);
 }
 
-bool index_exists(SQLite::Database& connection, const char* create)
+bool index_exists(sql::Connection& connection, const char* create)
 {
     // "CREATE INDEX IF NOT EXISTS <name> ON ..."
     const std::string statement(create);
     const std::string head = "IF NOT EXISTS ";
     const std::size_t start = statement.find(head) + head.size();
     const std::string name = statement.substr(start, statement.find(' ', start) - start);
-    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    sql::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
     query.bind(1, name);
-    return query.executeStep();
+    return query.step();
 }
 
 // How long a look before the open waits for another program's write to end.
 constexpr int kPeekBusyTimeoutMs = 1000;
 
-std::unique_ptr<SQLite::Database> open_to_peek(const QString& db_path)
+std::unique_ptr<sql::Connection> open_to_peek(const QString& db_path)
 {
     if (!QFileInfo(db_path).isFile()) {
         return nullptr;
     }
-    return std::make_unique<SQLite::Database>(sqlite_file_name(db_path), SQLite::OPEN_READONLY, kPeekBusyTimeoutMs);
+    return std::make_unique<sql::Connection>(std::make_unique<SQLite::Database>(
+        sqlite_file_name(db_path), SQLite::OPEN_READONLY, kPeekBusyTimeoutMs));
 }
 
 } // namespace
@@ -154,8 +176,8 @@ bool Database::needs_preparation(const QString& db_path)
         if (connection == nullptr || !table_exists(*connection, store_sql::kTransactionsTable)) {
             return false;
         }
-        SQLite::Statement any_row(*connection, "SELECT EXISTS (SELECT 1 FROM transactions)");
-        if (!any_row.executeStep() || any_row.getColumn(0).getInt() == 0) {
+        sql::Statement any_row(*connection, "SELECT EXISTS (SELECT 1 FROM transactions)");
+        if (!any_row.step() || any_row.column(0).int32() == 0) {
             return false;
         }
         if (migrate_transactions_table(*connection) || !store_detail::day_totals_kept(*connection)) {
@@ -190,18 +212,44 @@ QString Database::peek_setting(const QString& db_path, const QString& key, const
     }
 }
 
+bool Database::is_server_target(const QString& target)
+{
+    const QString trimmed = target.trimmed();
+    if (trimmed.startsWith(QLatin1String("postgresql://")) || trimmed.startsWith(QLatin1String("postgres://"))) {
+        return true;
+    }
+    // "host=... dbname=...": a keyword, an equals sign, and no path separator
+    // before it (a file may well be called "a=b.db", but then it has no
+    // keyword libpq knows).
+    static const char* const kKeywords[] = {"host",     "hostaddr", "port",        "dbname",   "user",
+                                            "service",  "sslmode",  "application_name", "passfile",
+                                            "options",  "connect_timeout"};
+    const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+    if (equals <= 0) {
+        return false;
+    }
+    const QString keyword = trimmed.left(equals).trimmed();
+    return std::any_of(std::begin(kKeywords), std::end(kKeywords),
+                       [&](const char* known) { return keyword == QLatin1String(known); });
+}
+
 Database::Database(QString db_path, int busy_timeout_ms)
-    : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms), data_file_(std::make_unique<DataFile>())
+    : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms), on_server_(is_server_target(db_path_)),
+      data_file_(std::make_unique<DataFile>())
 {
-    init_database();
+    if (on_server_) {
+        init_server_database();
+    } else {
+        init_database();
+    }
 }
 
-int Database::total_changes(SQLite::Database& connection)
+long long Database::total_changes(sql::Connection& connection)
 {
-    return connection.getTotalChanges();
+    return connection.total_changes();
 }
 
-void Database::announce_if_changed(SQLite::Database& connection, int changes_before) const
+void Database::announce_if_changed(sql::Connection& connection, long long changes_before) const
 {
     if (total_changes(connection) == changes_before) {
         return;
@@ -209,8 +257,8 @@ void Database::announce_if_changed(SQLite::Database& connection, int changes_bef
     // A batch holds the announcement until after this connection is closed;
     // otherwise the refresh it causes may read on it (see SharedRead).
     struct Announcing {
-        SQLite::Database*& slot;
-        SQLite::Database* before;
+        sql::Connection*& slot;
+        sql::Connection* before;
         ~Announcing() { slot = before; }
     } announcing{announcing_, announcing_};
     announcing_ = &connection;
@@ -222,12 +270,12 @@ Database::~Database()
     wait_for_catch_up();
 }
 
-Database::Connection::Connection(std::unique_ptr<SQLite::Database> owned)
+Database::Connection::Connection(std::unique_ptr<sql::Connection> owned)
     : owned_(std::move(owned)), connection_(owned_.get())
 {
 }
 
-Database::Connection::Connection(SQLite::Database& shared) : connection_(&shared) {}
+Database::Connection::Connection(sql::Connection& shared) : connection_(&shared) {}
 
 Database::Connection::Connection(Connection&&) noexcept = default;
 
@@ -239,18 +287,29 @@ Database::SharedRead::SharedRead(const Database& db) : db_(db)
     if (db_.shared_read_ != nullptr) {
         return;
     }
-    std::unique_ptr<SQLite::Database> opened;
-    SQLite::Database* connection = db_.announcing_;
+    std::unique_ptr<sql::Connection> opened;
+    sql::Connection* connection = db_.announcing_;
+    if (connection == nullptr && db_.on_server_) {
+        connection = &db_.server_session();
+    }
     if (connection == nullptr) {
         opened = db_.open_connection();
         connection = opened.get();
+    }
+    if (connection->dialect() == sql::Dialect::postgresql) {
+        // One snapshot for every question of the refresh, and no write.
+        translating([&] { connection->exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); });
+        borrowed_ = true;
+        db_.shared_read_ = connection;
+        outermost_ = true;
+        return;
     }
     translating([&] {
         connection->exec("PRAGMA query_only = ON");
         try {
             connection->exec("BEGIN");
         } catch (...) {
-            connection->tryExec("PRAGMA query_only = OFF");
+            connection->sqlite().tryExec("PRAGMA query_only = OFF");
             throw;
         }
     });
@@ -268,9 +327,9 @@ Database::SharedRead::~SharedRead()
     // Nothing was written: ending the read only lets go of the file's lock,
     // and closing the connection does that too if this fails.
     store_detail::roll_back_quietly(*db_.shared_read_);
-    if (borrowed_) {
+    if (borrowed_ && db_.shared_read_->dialect() == sql::Dialect::sqlite) {
         // The write's own operation may go on writing on it.
-        db_.shared_read_->tryExec("PRAGMA query_only = OFF");
+        db_.shared_read_->sqlite().tryExec("PRAGMA query_only = OFF");
     }
     db_.shared_read_ = nullptr;
     db_.shared_read_owned_.reset();
@@ -282,12 +341,27 @@ Database::Connection Database::get_connection() const
     if (shared_read_ != nullptr) {
         return Connection(*shared_read_);
     }
+    if (on_server_) {
+        return Connection(server_session());
+    }
     return Connection(open_connection());
 }
 
-std::unique_ptr<SQLite::Database> Database::open_connection() const
+sql::Connection& Database::server_session() const
+{
+    if (server_session_ == nullptr || !server_session_->usable()) {
+        server_session_.reset();
+        server_session_ = open_connection();
+    }
+    return *server_session_;
+}
+
+std::unique_ptr<sql::Connection> Database::open_connection() const
 {
     ++connections_opened_;
+    if (on_server_) {
+        return translating([&] { return sql::Connection::connect_postgresql(db_path_.toStdString()); });
+    }
     return translating([&] {
         auto connection = std::make_unique<SQLite::Database>(
             sqlite_file_name(db_path_), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busy_timeout_ms_);
@@ -300,7 +374,7 @@ std::unique_ptr<SQLite::Database> Database::open_connection() const
         // undoes a failed statement inside its transaction; the rollback
         // journal that survives a crash stays beside the file as before.
         connection->exec("PRAGMA temp_store = MEMORY");
-        return connection;
+        return std::make_unique<sql::Connection>(std::move(connection));
     });
 }
 
@@ -329,43 +403,39 @@ void Database::init_database()
                 connection->exec(index);
             }
             set_up_day_totals(*connection);
-            seed_categories(*connection);
-            SQLite::Statement seed(*connection, store_sql::kSeedSetting);
-            const QString today = clock::today_text();
-            const std::pair<const char*, QString> seeds[] = {
-                {"current_balance", QStringLiteral("0")}, {"tracking_start_date", today},
-                {"soon_days", QStringLiteral("3")},       {"ui_theme", QStringLiteral("light")},
-                {"language", QStringLiteral("sr")},       {"default_currency", QStringLiteral("RSD")},
-            };
-            for (const auto& [key, value] : seeds) {
-                seed.bind(1, key);
-                bind_text(seed, 2, value);
-                seed.exec();
-                seed.reset();
-            }
+            seed_defaults(*connection);
         });
     });
 }
 
-bool Database::migrate_transactions_table(SQLite::Database& connection)
+void Database::init_server_database()
+{
+    auto connection = get_connection();
+    translating([&] {
+        create_server_schema(*connection);
+        store_detail::write_unit(*connection, [&] { seed_defaults(*connection); });
+    });
+}
+
+bool Database::migrate_transactions_table(sql::Connection& connection)
 {
     return translating([&] {
-        SQLite::Statement query(connection,
+        sql::Statement query(connection,
                                 "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'transactions'");
-        if (!query.executeStep()) {
+        if (!query.step()) {
             return false;
         }
-        const SQLite::Column definition = query.getColumn(0);
-        if (definition.isNull()) {
+        const sql::Column definition = query.column(0);
+        if (definition.is_null()) {
             return false;
         }
-        const char* bytes = definition.getText();
-        const QString text = QString::fromUtf8(bytes, definition.getBytes());
+        const char* bytes = definition.text();
+        const QString text = QString::fromUtf8(bytes, definition.bytes());
         return !text.isEmpty() && !text.toUpper().contains(QLatin1String("RECEIVED"));
     });
 }
 
-void Database::perform_migration(SQLite::Database& connection)
+void Database::perform_migration(sql::Connection& connection)
 {
     translating([&] {
         // Foreign keys can only be switched outside a transaction. They stay off
@@ -387,9 +457,9 @@ void Database::perform_migration(SQLite::Database& connection)
                 // keep it so that ids of deleted rows are never handed out again.
                 std::optional<std::int64_t> sequence;
                 if (table_exists(connection, "sqlite_sequence")) {
-                    SQLite::Statement read(connection, "SELECT seq FROM sqlite_sequence WHERE name = 'transactions'");
-                    if (read.executeStep() && !read.getColumn(0).isNull()) {
-                        sequence = read.getColumn(0).getInt64();
+                    sql::Statement read(connection, "SELECT seq FROM sqlite_sequence WHERE name = 'transactions'");
+                    if (read.step() && !read.column(0).is_null()) {
+                        sequence = read.column(0).int64();
                     }
                 }
 
@@ -404,11 +474,11 @@ void Database::perform_migration(SQLite::Database& connection)
                 connection.exec("DROP TABLE IF EXISTS " + quoted);
 
                 if (sequence) {
-                    SQLite::Statement keep(connection,
+                    sql::Statement keep(connection,
                                            "UPDATE sqlite_sequence SET seq = MAX(seq, ?1) WHERE name = 'transactions'");
                     keep.bind(1, static_cast<int64_t>(*sequence));
                     if (keep.exec() == 0) {
-                        SQLite::Statement insert(connection,
+                        sql::Statement insert(connection,
                                                  "INSERT INTO sqlite_sequence (name, seq) VALUES ('transactions', ?1)");
                         insert.bind(1, static_cast<int64_t>(*sequence));
                         insert.exec();
@@ -418,7 +488,7 @@ void Database::perform_migration(SQLite::Database& connection)
         } catch (...) {
             // The unit is already rolled back; put the connection back as it was
             // without letting a second failure hide the first.
-            sqlite3_exec(connection.getHandle(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+            sqlite3_exec(connection.sqlite().getHandle(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
             throw;
         }
         connection.exec("PRAGMA foreign_keys = ON");
@@ -436,7 +506,7 @@ void Database::set_setting(const QString& key, const QString& value)
     auto connection = get_connection();
     translating([&] {
         store_detail::write_unit(*connection, [&] {
-            SQLite::Statement replace(*connection, store_sql::kReplaceSetting);
+            sql::Statement replace(*connection, store_sql::kReplaceSetting);
             bind_text(replace, 1, key);
             bind_text(replace, 2, value);
             replace.exec();
@@ -444,14 +514,15 @@ void Database::set_setting(const QString& key, const QString& value)
     });
 }
 
-void Database::sweep(SQLite::Database& connection, std::initializer_list<const char*> statements)
+void Database::sweep(sql::Connection& connection, std::initializer_list<const char*> statements)
 {
     const QString today = clock::today_text();
-    SQLite::Statement now(connection, store_sql::kSelectNowStamp);
-    now.executeStep();
-    const std::string stamp = now.getColumn(0).getString();
+    sql::Statement now(connection,
+                       store_detail::pick(connection, store_sql::kSelectNowStamp, store_sql::kServerSelectNowStamp));
+    now.step();
+    const std::string stamp = now.column(0).string();
     for (const char* sql : statements) {
-        SQLite::Statement statement(connection, sql);
+        sql::Statement statement(connection, sql);
         bind_text(statement, 1, today);
         statement.bind(2, stamp);
         statement.exec();
@@ -478,6 +549,35 @@ void Database::clear_all_user_data()
 {
     const QString today = clock::today_text();
     auto connection = get_connection();
+    // What a new file starts with, but for the choices of language, theme,
+    // currency and "soon" days, which stay.
+    const auto reseed = [&] {
+        seed_categories(*connection);
+        sql::Statement replace(*connection, store_sql::kReplaceSetting);
+        const std::pair<const char*, QString> restarted[] = {
+            {"current_balance", QStringLiteral("0")},
+            {"tracking_start_date", today},
+        };
+        for (const auto& [key, value] : restarted) {
+            replace.bind(1, key);
+            bind_text(replace, 2, value);
+            replace.exec();
+            replace.reset();
+        }
+    };
+    if (on_server_) {
+        translating([&] {
+            write_unit(*connection, [&] {
+                // All at once, so no row trigger and no foreign key has to look
+                // at what goes anyway; ids go on counting, as in the file.
+                connection->exec("TRUNCATE statement_touched, statement_lines, statement_imports, payment_parts, "
+                                 "transaction_versions, recurring_occurrences, recurring_series, transactions, "
+                                 "partners, categories, balance_snapshots");
+                reseed();
+            });
+        });
+        return;
+    }
     translating([&] {
         // Off for this connection only, and only possible outside a transaction.
         connection->exec("PRAGMA foreign_keys = OFF");
@@ -509,18 +609,7 @@ void Database::clear_all_user_data()
             connection->exec("DELETE FROM partners");
             connection->exec("DELETE FROM categories");
             connection->exec("DELETE FROM balance_snapshots");
-            seed_categories(*connection);
-            SQLite::Statement replace(*connection, store_sql::kReplaceSetting);
-            const std::pair<const char*, QString> values[] = {
-                {"current_balance", QStringLiteral("0")},
-                {"tracking_start_date", today},
-            };
-            for (const auto& [key, value] : values) {
-                replace.bind(1, key);
-                bind_text(replace, 2, value);
-                replace.exec();
-                replace.reset();
-            }
+            reseed();
         });
     });
 }

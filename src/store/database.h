@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace SQLite {
-class Database;
+namespace tillwise::sql {
+class Connection;
 }
 
 namespace tillwise {
@@ -33,18 +33,18 @@ public:
     // the shared read's.
     class Connection {
     public:
-        explicit Connection(std::unique_ptr<SQLite::Database> owned);
-        explicit Connection(SQLite::Database& shared);
+        explicit Connection(std::unique_ptr<sql::Connection> owned);
+        explicit Connection(sql::Connection& shared);
         Connection(Connection&&) noexcept;
         ~Connection();
-        SQLite::Database& operator*() const { return *connection_; }
-        SQLite::Database* operator->() const { return connection_; }
+        sql::Connection& operator*() const { return *connection_; }
+        sql::Connection* operator->() const { return connection_; }
         // Opened for this call alone (not a shared read's connection).
         bool owned() const { return owned_ != nullptr; }
 
     private:
-        std::unique_ptr<SQLite::Database> owned_;
-        SQLite::Database* connection_;
+        std::unique_ptr<sql::Connection> owned_;
+        sql::Connection* connection_;
     };
 
     // While one lives, the store's operations share one connection inside one
@@ -71,7 +71,9 @@ public:
 
     static constexpr int kDefaultBusyTimeoutMs = 10000;
 
-    // Opens (creating if needed) the file and brings its schema up to date.
+    // Opens (creating if needed) the file and brings its schema up to date;
+    // or, for a server target (see is_server_target), connects to that
+    // shared database and creates its tables on first use.
     // Throws DatabaseError (or a subclass) when that is not possible.
     explicit Database(QString db_path = QStringLiteral("tillwise.db"),
                       int busy_timeout_ms = kDefaultBusyTimeoutMs);
@@ -95,6 +97,12 @@ public:
     const QString& db_path() const { return db_path_; }
     int busy_timeout_ms() const { return busy_timeout_ms_; }
 
+    // Whether `target` names a shared database on a PostgreSQL server rather
+    // than a file: a postgresql:// (or postgres://) URI, or a libpq
+    // connection string of keyword=value pairs.
+    static bool is_server_target(const QString& target);
+    bool on_server() const { return on_server_; }
+
     // The file's change signal (see DataFile): emitted when a unit of work
     // that changed rows commits. Settings are the exception: a setting saved
     // is shown already by the page that saved it, and the figures it feeds
@@ -107,8 +115,8 @@ public:
     // --- file, schema and settings ---------------------------------------
     Connection get_connection() const;
     void init_database();
-    static bool migrate_transactions_table(SQLite::Database& connection);
-    static void perform_migration(SQLite::Database& connection);
+    static bool migrate_transactions_table(sql::Connection& connection);
+    static void perform_migration(sql::Connection& connection);
 
     QString get_setting(const QString& key, const QString& default_value = QString()) const;
     // The stored "soon" days (3 when there is none). Throws ConversionError
@@ -288,15 +296,19 @@ public:
 private:
     QString db_path_;
     int busy_timeout_ms_;
+    bool on_server_;
+    // A server's session, held from one action to the next (connecting costs
+    // more than most actions); opened again when the server dropped it.
+    mutable std::unique_ptr<sql::Connection> server_session_;
     std::unique_ptr<DataFile> data_file_;
     mutable std::atomic<long long> connections_opened_ = 0;
     // The shared read's connection, and the one it opened for itself (none
     // when it reads on an announcing write's connection).
-    mutable SQLite::Database* shared_read_ = nullptr;
-    mutable std::unique_ptr<SQLite::Database> shared_read_owned_;
+    mutable sql::Connection* shared_read_ = nullptr;
+    mutable std::unique_ptr<sql::Connection> shared_read_owned_;
     // The connection whose write unit has committed, while its change is
     // announced (see SharedRead).
-    mutable SQLite::Database* announcing_ = nullptr;
+    mutable sql::Connection* announcing_ = nullptr;
     // Last, so that it goes first: a catch-up still running is waited for
     // while everything it uses is still there.
     std::future<int> catch_up_;
@@ -305,19 +317,23 @@ private:
     // row (see DataFile). Every write a page shows goes through it; setting up
     // the schema, the catch-up's thread and writes no page shows use
     // store_detail::write_unit itself.
-    template <typename Work> decltype(auto) write_unit(SQLite::Database& connection, Work&& work) const;
-    static int total_changes(SQLite::Database& connection);
-    void announce_if_changed(SQLite::Database& connection, int changes_before) const;
+    template <typename Work> decltype(auto) write_unit(sql::Connection& connection, Work&& work) const;
+    static long long total_changes(sql::Connection& connection);
+    void announce_if_changed(sql::Connection& connection, long long changes_before) const;
 
-    // Thread-safe: it reads only what never changes after construction.
-    std::unique_ptr<SQLite::Database> open_connection() const;
+    // A new connection of its own. Thread-safe: it reads only what never
+    // changes after construction.
+    std::unique_ptr<sql::Connection> open_connection() const;
+    // The server's held session, connected again when it was lost.
+    sql::Connection& server_session() const;
+    void init_server_database();
     // Waits for a catch-up still running; its failure stays for finish_catch_up().
     void wait_for_catch_up() const;
     // The overdue sweep's statements (store_sql::kOverdueRenew, kOverdueMark)
     // run for today, inside the caller's unit of work.
-    static void sweep(SQLite::Database& connection, std::initializer_list<const char*> statements);
+    static void sweep(sql::Connection& connection, std::initializer_list<const char*> statements);
     // The catch-up of start_catch_up() on `connection`.
-    static int catch_up(SQLite::Database& connection);
+    static int catch_up(sql::Connection& connection);
 };
 
 }  // namespace tillwise

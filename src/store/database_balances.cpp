@@ -23,7 +23,7 @@ namespace {
 // A stored start balance that is not a number is an error to report, never
 // a reason to fall back to zero.
 // The start balance belongs to no currency: it counts in whichever is asked.
-Money start_balance(SQLite::Database& connection)
+Money start_balance(sql::Connection& connection)
 {
     const QString text = read_setting(connection, QStringLiteral("current_balance"), QStringLiteral("0"));
     const auto value = Money::parse(text);
@@ -33,7 +33,7 @@ Money start_balance(SQLite::Database& connection)
     return *value;
 }
 
-QString question_currency(SQLite::Database& connection, const std::optional<QString>& currency)
+QString question_currency(sql::Connection& connection, const std::optional<QString>& currency)
 {
     if (currency) {
         return *currency;
@@ -41,22 +41,52 @@ QString question_currency(SQLite::Database& connection, const std::optional<QStr
     return read_setting(connection, QStringLiteral("default_currency"), QStringLiteral("RSD"));
 }
 
+// The money questions as the file's SQLite or a server asks them of the rows.
+struct Questions {
+    explicit Questions(store_sql::rules::Form form)
+        : realized(store_sql::sum_realized_from_rows(form)), net_realized(store_sql::sum_net_realized(form)),
+          due_range(store_sql::sum_in_out(form)), open(store_sql::sum_open(form)),
+          daily_flows(store_sql::daily_flows_from_rows(form)),
+          other_realized(store_sql::other_currencies_realized_from_rows(form)),
+          other_in_range(store_sql::other_currencies_in_range(form))
+    {
+    }
+    std::string realized, net_realized, due_range, open, daily_flows, other_realized, other_in_range;
+};
+
+const Questions& questions(const sql::Connection& connection)
+{
+    static const Questions file(store_sql::rules::Form::file);
+    static const Questions server(store_sql::rules::Form::server);
+    return connection.dialect() == sql::Dialect::sqlite ? file : server;
+}
+
+// A negative limit is no limit: SQLite reads it so, a server needs NULL.
+void bind_limit(sql::Statement& statement, int index, int limit)
+{
+    if (limit < 0 && statement.dialect() == sql::Dialect::postgresql) {
+        statement.bind_null(index);
+    } else {
+        statement.bind(index, limit);
+    }
+}
+
 struct Sums {
     Money inflows;
     Money outflows;
 };
 
-Sums run_sums(SQLite::Database& connection, const std::string& sql, const QString& currency, const QString& first,
+Sums run_sums(sql::Connection& connection, const std::string& sql, const QString& currency, const QString& first,
               const std::optional<QString>& second = std::nullopt)
 {
-    SQLite::Statement query(connection, sql);
+    sql::Statement query(connection, sql);
     bind_text(query, 1, currency);
     bind_text(query, 2, first);
     if (second) {
         bind_text(query, 3, *second);
     }
-    query.executeStep();
-    return {store_detail::cents_of(query.getColumn(0), currency), store_detail::cents_of(query.getColumn(1), currency)};
+    query.step();
+    return {store_detail::cents_of(query.column(0), currency), store_detail::cents_of(query.column(1), currency)};
 }
 
 } // namespace
@@ -76,13 +106,13 @@ Money Database::get_realized_balance(const std::optional<QString>& as_of_date,
         return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const Money start = start_balance(*connection);
-            SQLite::Statement realized(*connection, store_detail::totals_kept(*connection)
-                                                        ? store_sql::kSumRealized
-                                                        : store_sql::kSumRealizedFromRows.c_str());
+            sql::Statement realized(*connection, store_detail::totals_kept(*connection)
+                                                     ? store_sql::kSumRealized
+                                                     : questions(*connection).realized);
             bind_text(realized, 1, code);
             bind_text(realized, 2, as_of);
-            realized.executeStep();
-            return start + store_detail::cents_of(realized.getColumn(0), code);
+            realized.step();
+            return start + store_detail::cents_of(realized.column(0), code);
         });
     });
 }
@@ -94,7 +124,7 @@ Money Database::get_net_realized_for_due_range(const QString& date_from, const Q
     return translating([&] {
         return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
-            const Sums sums = run_sums(*connection, store_sql::kSumNetRealized, code, date_from, date_to);
+            const Sums sums = run_sums(*connection, questions(*connection).net_realized, code, date_from, date_to);
             return sums.inflows - sums.outflows;
         });
     });
@@ -108,7 +138,7 @@ ProjectionTotals Database::get_projection_for_due_range(const QString& date_from
         return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
             const Money start = start_balance(*connection);
-            const Sums sums = run_sums(*connection, store_sql::kSumDueRange, code, date_from, date_to);
+            const Sums sums = run_sums(*connection, questions(*connection).due_range, code, date_from, date_to);
             return ProjectionTotals{sums.inflows, sums.outflows, sums.inflows - sums.outflows + start};
         });
     });
@@ -119,17 +149,16 @@ std::vector<DayFlow> Database::get_daily_flows(const QString& date_from, const Q
 {
     auto connection = get_connection();
     return translating([&] {
-        SQLite::Statement query(*connection, store_detail::totals_kept(*connection)
-                                                 ? store_sql::kDailyFlows
-                                                 : store_sql::kDailyFlowsFromRows.c_str());
+        sql::Statement query(*connection, store_detail::totals_kept(*connection) ? store_sql::kDailyFlows
+                                                                                 : questions(*connection).daily_flows);
         bind_text(query, 1, date_from);
         bind_text(query, 2, date_to);
         bind_text(query, 3, currency);
         std::vector<DayFlow> flows;
-        while (query.executeStep()) {
-            flows.push_back({QString::fromUtf8(query.getColumn(0).getText()),
-                             store_detail::cents_of(query.getColumn(1), currency),
-                             store_detail::cents_of(query.getColumn(2), currency)});
+        while (query.step()) {
+            flows.push_back({QString::fromUtf8(query.column(0).text()),
+                             store_detail::cents_of(query.column(1), currency),
+                             store_detail::cents_of(query.column(2), currency)});
         }
         return flows;
     });
@@ -145,7 +174,7 @@ ProjectionTotals Database::get_projection(int days, const std::optional<QString>
     return translating([&] {
         return store_detail::read_unit(*connection, [&] {
             const QString code = question_currency(*connection, currency);
-            const Sums sums = run_sums(*connection, store_sql::kSumOpen, code, from, to);
+            const Sums sums = run_sums(*connection, questions(*connection).open, code, from, to);
             const Money start = start_balance(*connection);
             return ProjectionTotals{sums.inflows, sums.outflows, sums.inflows - sums.outflows + start};
         });
@@ -178,20 +207,20 @@ std::vector<TransactionRecord> Database::get_urgent_transactions(int limit) cons
             // A negative limit is no limit, as SQLite reads it.
             const auto left = [&] { return limit < 0 ? -1 : limit - static_cast<int>(records.size()); };
             {
-                SQLite::Statement overdue(*connection, store_sql::kSelectUrgentOverdue);
-                overdue.bind(1, limit);
+                sql::Statement overdue(*connection, store_sql::kSelectUrgentOverdue);
+                bind_limit(overdue, 1, limit);
                 store_detail::TransactionReader reader(overdue);
-                while (overdue.executeStep()) {
+                while (overdue.step()) {
                     records.push_back(reader.read());
                 }
             }
             if (left() != 0) {
-                SQLite::Statement coming(*connection, store_sql::kSelectUrgentComing);
+                sql::Statement coming(*connection, store_sql::kSelectUrgentComing);
                 bind_text(coming, 1, dates::to_text(today));
                 bind_text(coming, 2, dates::to_text(soon));
-                coming.bind(3, left());
+                bind_limit(coming, 3, left());
                 store_detail::TransactionReader reader(coming);
-                while (coming.executeStep()) {
+                while (coming.step()) {
                     records.push_back(reader.read());
                 }
             }
@@ -208,29 +237,29 @@ std::vector<CurrencyFigures> Database::get_other_currency_figures(const QString&
     return translating([&] {
         return store_detail::read_unit(*connection, [&] {
             std::map<QString, CurrencyFigures> by_code;
-            SQLite::Statement realized(*connection, store_detail::totals_kept(*connection)
-                                                        ? store_sql::kOtherCurrenciesRealized
-                                                        : store_sql::kOtherCurrenciesRealizedFromRows.c_str());
+            sql::Statement realized(*connection, store_detail::totals_kept(*connection)
+                                                     ? store_sql::kOtherCurrenciesRealized
+                                                     : questions(*connection).other_realized);
             bind_text(realized, 1, except_currency);
             bind_text(realized, 2, today);
-            while (realized.executeStep()) {
-                const QString code = QString::fromUtf8(realized.getColumn(0).getText());
+            while (realized.step()) {
+                const QString code = QString::fromUtf8(realized.column(0).text());
                 CurrencyFigures& row = by_code[code];
-                row.realized = store_detail::cents_of(realized.getColumn(1), code);
-                row.realized_rows = realized.getColumn(2).getInt64();
+                row.realized = store_detail::cents_of(realized.column(1), code);
+                row.realized_rows = realized.column(2).int64();
             }
-            SQLite::Statement in_range(*connection, store_sql::kOtherCurrenciesInRange);
+            sql::Statement in_range(*connection, questions(*connection).other_in_range);
             bind_text(in_range, 1, except_currency);
             bind_text(in_range, 2, date_from);
             bind_text(in_range, 3, date_to);
-            while (in_range.executeStep()) {
-                const QString code = QString::fromUtf8(in_range.getColumn(0).getText());
+            while (in_range.step()) {
+                const QString code = QString::fromUtf8(in_range.column(0).text());
                 CurrencyFigures& row = by_code[code];
-                row.net = store_detail::cents_of(in_range.getColumn(1), code);
-                row.net_rows = in_range.getColumn(2).getInt64();
-                row.projected = store_detail::cents_of(in_range.getColumn(3), code);
-                row.projected_rows = in_range.getColumn(4).getInt64();
-                row.open_rows = in_range.getColumn(5).getInt64();
+                row.net = store_detail::cents_of(in_range.column(1), code);
+                row.net_rows = in_range.column(2).int64();
+                row.projected = store_detail::cents_of(in_range.column(3), code);
+                row.projected_rows = in_range.column(4).int64();
+                row.open_rows = in_range.column(5).int64();
             }
             std::vector<CurrencyFigures> figures;
             figures.reserve(by_code.size());

@@ -20,15 +20,15 @@ namespace {
 // transactions detached. The recurring series that name it are detached with
 // them, so that their future occurrences carry no partner or category that
 // is gone.
-void detach_and_delete(SQLite::Database& connection, std::initializer_list<const char*> detach_sqls,
+void detach_and_delete(sql::Connection& connection, std::initializer_list<const char*> detach_sqls,
                        const char* delete_sql, std::int64_t id)
 {
     for (const char* detach_sql : detach_sqls) {
-        SQLite::Statement detach(connection, detach_sql);
+        sql::Statement detach(connection, detach_sql);
         detach.bind(1, static_cast<int64_t>(id));
         detach.exec();
     }
-    SQLite::Statement remove(connection, delete_sql);
+    sql::Statement remove(connection, delete_sql);
     remove.bind(1, static_cast<int64_t>(id));
     remove.exec();
 }
@@ -42,15 +42,15 @@ std::int64_t Database::add_partner(const QString& name, const std::optional<QStr
     auto connection = get_connection();
     return translating([&] {
         return write_unit(*connection, [&] {
-            SQLite::Statement insert(*connection,
-                                     "INSERT INTO partners (name, type, phone, email, note) VALUES (?, ?, ?, ?, ?)");
+            sql::Statement insert(*connection,
+                                     "INSERT INTO partners (name, type, phone, email, note) VALUES (?, ?, ?, ?, ?) "
+                                  "RETURNING id");
             bind_text(insert, 1, name);
             bind_text(insert, 2, partner_type);
             bind_text(insert, 3, phone);
             bind_text(insert, 4, email);
             bind_text(insert, 5, note);
-            insert.exec();
-            return static_cast<std::int64_t>(connection->getLastInsertRowid());
+            return store_detail::inserted_id(insert);
         });
     });
 }
@@ -60,24 +60,24 @@ std::vector<PartnerRecord> Database::get_partners() const
     auto connection = get_connection();
     return translating([&] {
         // SQLite's default collation: byte order of the UTF-8 text.
-        SQLite::Statement query(*connection, "SELECT * FROM partners ORDER BY name");
-        const int id = query.getColumnIndex("id");
-        const int name = query.getColumnIndex("name");
-        const int type = query.getColumnIndex("type");
-        const int phone = query.getColumnIndex("phone");
-        const int email = query.getColumnIndex("email");
-        const int note = query.getColumnIndex("note");
-        const int created_at = query.getColumnIndex("created_at");
+        sql::Statement query(*connection, "SELECT * FROM partners ORDER BY name");
+        const int id = query.column_index("id");
+        const int name = query.column_index("name");
+        const int type = query.column_index("type");
+        const int phone = query.column_index("phone");
+        const int email = query.column_index("email");
+        const int note = query.column_index("note");
+        const int created_at = query.column_index("created_at");
         std::vector<PartnerRecord> partners;
-        while (query.executeStep()) {
+        while (query.step()) {
             PartnerRecord partner;
-            partner.id = query.getColumn(id).getInt64();
-            partner.name = text_of(query.getColumn(name));
-            partner.type = text_of(query.getColumn(type));
-            partner.phone = optional_text_of(query.getColumn(phone));
-            partner.email = optional_text_of(query.getColumn(email));
-            partner.note = optional_text_of(query.getColumn(note));
-            partner.created_at = text_of(query.getColumn(created_at));
+            partner.id = query.column(id).int64();
+            partner.name = text_of(query.column(name));
+            partner.type = text_of(query.column(type));
+            partner.phone = optional_text_of(query.column(phone));
+            partner.email = optional_text_of(query.column(email));
+            partner.note = optional_text_of(query.column(note));
+            partner.created_at = text_of(query.column(created_at));
             partners.push_back(std::move(partner));
         }
         return partners;
@@ -91,7 +91,7 @@ void Database::update_partner(std::int64_t partner_id, const QString& name, cons
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
-            SQLite::Statement update(*connection, "UPDATE partners SET name = ?, type = ?, phone = ?, email = ?, "
+            sql::Statement update(*connection, "UPDATE partners SET name = ?, type = ?, phone = ?, email = ?, "
                                                   "note = ? WHERE id = ?");
             bind_text(update, 1, name);
             bind_text(update, 2, partner_type);
@@ -122,11 +122,10 @@ std::int64_t Database::add_category(const QString& name, const QString& type_sco
     auto connection = get_connection();
     return translating([&] {
         return write_unit(*connection, [&] {
-            SQLite::Statement insert(*connection, "INSERT INTO categories (name, type_scope) VALUES (?, ?)");
+            sql::Statement insert(*connection, "INSERT INTO categories (name, type_scope) VALUES (?, ?) RETURNING id");
             bind_text(insert, 1, name);
             bind_text(insert, 2, type_scope);
-            insert.exec();
-            return static_cast<std::int64_t>(connection->getLastInsertRowid());
+            return store_detail::inserted_id(insert);
         });
     });
 }
@@ -135,18 +134,18 @@ std::vector<CategoryRecord> Database::get_categories() const
 {
     auto connection = get_connection();
     return translating([&] {
-        SQLite::Statement query(*connection, "SELECT * FROM categories ORDER BY name");
-        const int id = query.getColumnIndex("id");
-        const int name = query.getColumnIndex("name");
-        const int type_scope = query.getColumnIndex("type_scope");
-        const int created_at = query.getColumnIndex("created_at");
+        sql::Statement query(*connection, "SELECT * FROM categories ORDER BY name");
+        const int id = query.column_index("id");
+        const int name = query.column_index("name");
+        const int type_scope = query.column_index("type_scope");
+        const int created_at = query.column_index("created_at");
         std::vector<CategoryRecord> categories;
-        while (query.executeStep()) {
+        while (query.step()) {
             CategoryRecord category;
-            category.id = query.getColumn(id).getInt64();
-            category.name = text_of(query.getColumn(name));
-            category.type_scope = text_of(query.getColumn(type_scope));
-            category.created_at = text_of(query.getColumn(created_at));
+            category.id = query.column(id).int64();
+            category.name = text_of(query.column(name));
+            category.type_scope = text_of(query.column(type_scope));
+            category.created_at = text_of(query.column(created_at));
             categories.push_back(std::move(category));
         }
         return categories;
@@ -168,12 +167,12 @@ void Database::delete_category(std::int64_t category_id)
 
 namespace {
 
-std::int64_t count_rows(SQLite::Database& connection, const char* sql, std::int64_t id)
+std::int64_t count_rows(sql::Connection& connection, const char* sql, std::int64_t id)
 {
-    SQLite::Statement query(connection, sql);
+    sql::Statement query(connection, sql);
     query.bind(1, static_cast<int64_t>(id));
-    query.executeStep();
-    return query.getColumn(0).getInt64();
+    query.step();
+    return query.column(0).int64();
 }
 
 } // namespace

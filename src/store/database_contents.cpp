@@ -62,17 +62,17 @@ std::string quoted(std::string text)
 
 // A stored value as it may appear in a message; named by its kind when it is
 // no text or number.
-std::string shown(const SQLite::Column& column)
+std::string shown(const sql::Column& column)
 {
-    switch (column.getType()) {
-    case SQLITE_NULL:
+    switch (column.type()) {
+    case sql::Type::null:
         return "nothing";
-    case SQLITE_BLOB:
+    case sql::Type::blob:
         return "binary data";
     default:
         break;
     }
-    return quoted(column.getString());
+    return quoted(column.string());
 }
 
 Money largest_amount()
@@ -97,23 +97,23 @@ bool reads_as_amount(double stored)
     }
 }
 
-bool is_date(const SQLite::Column& column)
+bool is_date(const sql::Column& column)
 {
-    if (column.getType() != SQLITE_TEXT) {
+    if (column.type() != sql::Type::text) {
         return false;
     }
-    const char* bytes = column.getText();
-    return dates::is_valid_date_text(QString::fromUtf8(bytes, column.getBytes()));
+    const char* bytes = column.text();
+    return dates::is_valid_date_text(QString::fromUtf8(bytes, column.bytes()));
 }
 
 // What CURRENT_TIMESTAMP writes ("YYYY-MM-DD HH:MM:SS"), or a date alone.
-bool is_timestamp(const SQLite::Column& column)
+bool is_timestamp(const sql::Column& column)
 {
-    if (column.getType() != SQLITE_TEXT) {
+    if (column.type() != sql::Type::text) {
         return false;
     }
-    const char* bytes = column.getText();
-    const QString text = QString::fromUtf8(bytes, column.getBytes());
+    const char* bytes = column.text();
+    const QString text = QString::fromUtf8(bytes, column.bytes());
     if (text.size() == 10) {
         return dates::is_valid_date_text(text);
     }
@@ -121,12 +121,12 @@ bool is_timestamp(const SQLite::Column& column)
            QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")).isValid();
 }
 
-bool is_one_of(const SQLite::Column& column, std::initializer_list<const char*> words)
+bool is_one_of(const sql::Column& column, std::initializer_list<const char*> words)
 {
-    if (column.getType() != SQLITE_TEXT) {
+    if (column.type() != sql::Type::text) {
         return false;
     }
-    const std::string text = column.getString();
+    const std::string text = column.string();
     for (const char* word : words) {
         if (text == word) {
             return true;
@@ -135,58 +135,58 @@ bool is_one_of(const SQLite::Column& column, std::initializer_list<const char*> 
     return false;
 }
 
-void check_transactions(SQLite::Database& connection, Findings& findings)
+void check_transactions(sql::Connection& connection, Findings& findings)
 {
-    SQLite::Statement rows(connection, "SELECT id, direction, status, amount, due_date, paid_date, created_at, "
+    sql::Statement rows(connection, "SELECT id, direction, status, amount, due_date, paid_date, created_at, "
                                        "updated_at FROM transactions ORDER BY id");
-    while (!findings.enough() && rows.executeStep()) {
-        const std::string where = "transactions " + rows.getColumn(0).getString();
-        const SQLite::Column direction = rows.getColumn(1);
+    while (!findings.enough() && rows.step()) {
+        const std::string where = "transactions " + rows.column(0).string();
+        const sql::Column direction = rows.column(1);
         if (!is_one_of(direction, {"IN", "OUT"})) {
             findings.add(where, "direction is " + shown(direction) + ", not IN or OUT");
         }
-        const SQLite::Column status = rows.getColumn(2);
+        const sql::Column status = rows.column(2);
         if (!is_one_of(status, {"PLANNED", "PAID", "RECEIVED", "OVERDUE"})) {
             findings.add(where, "status is " + shown(status) + ", not one of PLANNED, PAID, RECEIVED, OVERDUE");
         }
-        const SQLite::Column amount = rows.getColumn(3);
-        if (amount.getType() != SQLITE_INTEGER && amount.getType() != SQLITE_FLOAT) {
+        const sql::Column amount = rows.column(3);
+        if (amount.type() != sql::Type::integer && amount.type() != sql::Type::real) {
             findings.add(where, "amount is " + shown(amount) + ", not a number");
         } else {
             // Named as stored: the message says what the file holds.
-            const double stored = amount.getDouble();
+            const double stored = amount.real();
             if (!reads_as_amount(stored)) {
                 findings.add(where, "amount " + numbers::shortest_text(stored).toStdString() +
                                         " is not above 0 and at most " + largest_amount_text());
             }
         }
-        const SQLite::Column due = rows.getColumn(4);
+        const sql::Column due = rows.column(4);
         if (!is_date(due)) {
             findings.add(where, "due_date " + shown(due) + " is no date (YYYY-MM-DD)");
         }
         // The program leaves an unsettled row's paid date empty; the sums read
         // empty text as no date too.
-        const SQLite::Column paid = rows.getColumn(5);
-        const bool paid_empty = paid.isNull() || (paid.getType() == SQLITE_TEXT && paid.getBytes() == 0);
+        const sql::Column paid = rows.column(5);
+        const bool paid_empty = paid.is_null() || (paid.type() == sql::Type::text && paid.bytes() == 0);
         if (!paid_empty && !is_date(paid)) {
             findings.add(where, "paid_date " + shown(paid) + " is no date (YYYY-MM-DD)");
         }
         for (int column : {6, 7}) {
-            const SQLite::Column stamp = rows.getColumn(column);
-            if (!stamp.isNull() && !is_timestamp(stamp)) {
-                findings.add(where, std::string(rows.getColumnName(column)) + " " + shown(stamp) + " is no date");
+            const sql::Column stamp = rows.column(column);
+            if (!stamp.is_null() && !is_timestamp(stamp)) {
+                findings.add(where, std::string(rows.column_name(column)) + " " + shown(stamp) + " is no date");
             }
         }
     }
 }
 
-void check_creation_dates(SQLite::Database& connection, const char* table, Findings& findings)
+void check_creation_dates(sql::Connection& connection, const char* table, Findings& findings)
 {
-    SQLite::Statement rows(connection, std::string("SELECT id, created_at FROM ") + table + " ORDER BY id");
-    while (!findings.enough() && rows.executeStep()) {
-        const SQLite::Column stamp = rows.getColumn(1);
-        if (!stamp.isNull() && !is_timestamp(stamp)) {
-            findings.add(std::string(table) + " " + rows.getColumn(0).getString(),
+    sql::Statement rows(connection, std::string("SELECT id, created_at FROM ") + table + " ORDER BY id");
+    while (!findings.enough() && rows.step()) {
+        const sql::Column stamp = rows.column(1);
+        if (!stamp.is_null() && !is_timestamp(stamp)) {
+            findings.add(std::string(table) + " " + rows.column(0).string(),
                          "created_at " + shown(stamp) + " is no date");
         }
     }
@@ -194,24 +194,24 @@ void check_creation_dates(SQLite::Database& connection, const char* table, Findi
 
 // Rows whose partner or category id leads to no row. The program switches
 // foreign keys on for every write, so it never leaves one behind.
-void check_references(SQLite::Database& connection, Findings& findings)
+void check_references(sql::Connection& connection, Findings& findings)
 {
     for (const auto& table : store_sql::kTables) {
         std::map<int, std::string> columns; // foreign key id -> the column holding it
-        SQLite::Statement keys(connection, std::string("PRAGMA foreign_key_list(\"") + table.name + "\")");
-        while (keys.executeStep()) {
-            columns[keys.getColumn("id").getInt()] = keys.getColumn("from").getString();
+        sql::Statement keys(connection, std::string("PRAGMA foreign_key_list(\"") + table.name + "\")");
+        while (keys.step()) {
+            columns[keys.column(keys.column_index("id")).int32()] = keys.column(keys.column_index("from")).string();
         }
-        SQLite::Statement dangling(connection, std::string("PRAGMA foreign_key_check(\"") + table.name + "\")");
-        while (!findings.enough() && dangling.executeStep()) {
-            const std::string parent = dangling.getColumn(2).getString();
-            findings.add(std::string(table.name) + " " + dangling.getColumn(1).getString(),
-                         columns[dangling.getColumn(3).getInt()] + " leads to no row of " + parent);
+        sql::Statement dangling(connection, std::string("PRAGMA foreign_key_check(\"") + table.name + "\")");
+        while (!findings.enough() && dangling.step()) {
+            const std::string parent = dangling.column(2).string();
+            findings.add(std::string(table.name) + " " + dangling.column(1).string(),
+                         columns[dangling.column(3).int32()] + " leads to no row of " + parent);
         }
     }
 }
 
-void check_settings(SQLite::Database& connection, Findings& findings)
+void check_settings(sql::Connection& connection, Findings& findings)
 {
     struct Rule {
         const char* key;

@@ -38,20 +38,20 @@ struct StoredSeries {
     std::optional<QDate> created_through;
 };
 
-std::optional<QString> optional_text(SQLite::Statement& row, int column)
+std::optional<QString> optional_text(sql::Statement& row, int column)
 {
-    return store_detail::optional_text_of(row.getColumn(column));
+    return store_detail::optional_text_of(row.column(column));
 }
 
-QString text(SQLite::Statement& row, int column)
+QString text(sql::Statement& row, int column)
 {
     return optional_text(row, column).value_or(QString());
 }
 
-std::optional<std::int64_t> optional_id(SQLite::Statement& row, int column)
+std::optional<std::int64_t> optional_id(sql::Statement& row, int column)
 {
-    const SQLite::Column value = row.getColumn(column);
-    return value.isNull() ? std::nullopt : std::optional<std::int64_t>(value.getInt64());
+    const sql::Column value = row.column(column);
+    return value.is_null() ? std::nullopt : std::optional<std::int64_t>(value.int64());
 }
 
 QDate date_of(const QString& text)
@@ -61,30 +61,30 @@ QDate date_of(const QString& text)
 
 // A row with a code this program never writes reads as a rule that creates
 // nothing (an invalid start), rather than failing every start-up.
-StoredSeries read_series(SQLite::Statement& row)
+StoredSeries read_series(sql::Statement& row)
 {
     StoredSeries stored;
     SeriesRecord& s = stored.record;
-    s.id = row.getColumn(0).getInt64();
-    s.direction = direction_from_code(row.getColumn(1).getString()).value_or(Direction::outgoing);
+    s.id = row.column(0).int64();
+    s.direction = direction_from_code(row.column(1).string()).value_or(Direction::outgoing);
     s.currency = text(row, 3);
-    s.amount = store_detail::money_of(row.getColumn(2), s.currency);
+    s.amount = store_detail::money_of(row.column(2), s.currency);
     s.partner_id = optional_id(row, 4);
     s.category_id = optional_id(row, 5);
     s.description = optional_text(row, 6);
     s.note = optional_text(row, 7);
     const auto unit = recurrence::unit_from_code(text(row, 8));
     s.rule.unit = unit.value_or(recurrence::Unit::month);
-    s.rule.every = row.getColumn(9).getInt();
-    s.rule.month_day = row.getColumn(10).getInt();
-    s.rule.last_day_of_month = row.getColumn(11).getInt() != 0;
+    s.rule.every = row.column(9).int32();
+    s.rule.month_day = row.column(10).int32();
+    s.rule.last_day_of_month = row.column(11).int32() != 0;
     s.rule.weekend = recurrence::weekend_from_code(text(row, 12)).value_or(recurrence::WeekendRule::keep);
     s.rule.start = unit ? date_of(text(row, 13)) : QDate();
     if (const auto end = optional_text(row, 14)) {
         s.rule.end_date = date_of(*end);
     }
-    if (!row.getColumn(15).isNull()) {
-        s.rule.max_count = row.getColumn(15).getInt();
+    if (!row.column(15).is_null()) {
+        s.rule.max_count = row.column(15).int32();
     }
     s.active_from = text(row, 16);
     if (const auto through = optional_text(row, 17)) {
@@ -94,16 +94,16 @@ StoredSeries read_series(SQLite::Statement& row)
     return stored;
 }
 
-std::vector<StoredSeries> load_series(SQLite::Database& connection, std::optional<std::int64_t> only = std::nullopt)
+std::vector<StoredSeries> load_series(sql::Connection& connection, std::optional<std::int64_t> only = std::nullopt)
 {
     std::string sql = std::string("SELECT ") + kSeriesColumns + kSeriesFrom;
     sql += only ? " WHERE s.id = ?" : " ORDER BY s.id";
-    SQLite::Statement query(connection, sql);
+    sql::Statement query(connection, sql);
     if (only) {
         query.bind(1, static_cast<int64_t>(*only));
     }
     std::vector<StoredSeries> found;
-    while (query.executeStep()) {
+    while (query.step()) {
         found.push_back(read_series(query));
     }
     return found;
@@ -116,12 +116,13 @@ void require_valid(const SeriesRecord& series)
     }
 }
 
-// The fields of a series as ?1..?15 of kInsertSeries / kUpdateSeries.
-void bind_series(SQLite::Statement& statement, const SeriesRecord& s)
+// The fields of a series as ?1..?15 of kInsertSeries / kUpdateSeries, but
+// for the currency (?3), which only the insert takes: a server cannot tell
+// the type of a value its statement never uses.
+void bind_series(sql::Statement& statement, const SeriesRecord& s)
 {
     statement.bind(1, direction_code(s.direction));
     bind_money(statement, 2, s.amount);
-    bind_text(statement, 3, s.currency);
     bind_id(statement, 4, s.partner_id);
     bind_id(statement, 5, s.category_id);
     bind_text(statement, 6, s.description);
@@ -135,19 +136,19 @@ void bind_series(SQLite::Statement& statement, const SeriesRecord& s)
     if (s.rule.end_date) {
         bind_text(statement, 14, dates::to_text(*s.rule.end_date));
     } else {
-        statement.bind(14);
+        statement.bind_null(14);
     }
     if (s.rule.max_count) {
         statement.bind(15, *s.rule.max_count);
     } else {
-        statement.bind(15);
+        statement.bind_null(15);
     }
 }
 
 constexpr const char* kInsertSeries =
     "INSERT INTO recurring_series (direction, amount, currency, partner_id, category_id, description, note, "
     "repeat_unit, repeat_every, month_day, last_day_of_month, weekend_rule, start_date, end_date, max_count, "
-    "active_from) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+    "active_from) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16) RETURNING id";
 // The currency stays what it was, as an edit of a transaction keeps its currency.
 constexpr const char* kUpdateSeries =
     "UPDATE recurring_series SET direction = ?1, amount = ?2, partner_id = ?4, category_id = ?5, "
@@ -155,7 +156,7 @@ constexpr const char* kUpdateSeries =
     "weekend_rule = ?12, start_date = ?13, end_date = ?14, max_count = ?15, active_from = ?16, "
     "created_through = NULL, updated_at = CURRENT_TIMESTAMP WHERE id = ?17";
 
-int soon_days_on(SQLite::Database& connection)
+int soon_days_on(sql::Connection& connection)
 {
     const QString text = store_detail::read_setting(connection, QStringLiteral("soon_days"), QStringLiteral("3"));
     return settings_values::parse_soon_days(text).value_or(settings_values::kMinSoonDays);
@@ -166,14 +167,14 @@ int soon_days_on(SQLite::Database& connection)
 // the caller records how far (created_through) once every series has run.
 class OccurrenceWriter {
 public:
-    explicit OccurrenceWriter(SQLite::Database& connection)
+    explicit OccurrenceWriter(sql::Connection& connection)
         : exists_(connection, "SELECT 1 FROM recurring_occurrences WHERE series_id = ? AND nominal_date = ?"),
           insert_transaction_(connection,
                               "INSERT INTO transactions (due_date, direction, amount, currency, partner_id, "
-                              "category_id, description, status, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "category_id, description, status, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                              "RETURNING id"),
           insert_occurrence_(connection, "INSERT INTO recurring_occurrences (series_id, nominal_date, "
-                                         "transaction_id) VALUES (?, ?, ?)"),
-          connection_(connection)
+                                         "transaction_id) VALUES (?, ?, ?)")
     {
     }
 
@@ -204,7 +205,7 @@ public:
         const QString nominal = dates::to_text(occurrence.nominal);
         exists_.bind(1, static_cast<int64_t>(s.id));
         bind_text(exists_, 2, nominal);
-        const bool known = exists_.executeStep();
+        const bool known = exists_.step();
         exists_.reset();
         if (known) {
             return false;
@@ -220,19 +221,18 @@ public:
         // Missed while the program was closed: owed, so overdue at once.
         insert_transaction_.bind(8, status_code(due < today_text ? Status::overdue : Status::planned));
         bind_text(insert_transaction_, 9, s.note);
-        insert_transaction_.exec();
+        const std::int64_t transaction_id = store_detail::inserted_id(insert_transaction_);
         insert_transaction_.reset();
         insert_occurrence_.bind(1, static_cast<int64_t>(s.id));
         bind_text(insert_occurrence_, 2, nominal);
-        insert_occurrence_.bind(3, static_cast<int64_t>(connection_.getLastInsertRowid()));
+        insert_occurrence_.bind(3, transaction_id);
         insert_occurrence_.exec();
         insert_occurrence_.reset();
         return true;
     }
 
 private:
-    SQLite::Statement exists_, insert_transaction_, insert_occurrence_;
-    SQLite::Database& connection_;
+    sql::Statement exists_, insert_transaction_, insert_occurrence_;
 };
 
 // The first occurrence is the entry the user typed. It exists whatever its
@@ -240,7 +240,7 @@ private:
 // filling the past with dates it computes, not from storing the one typed
 // (a Sunday moved back to Friday, a bill entered late), overdue when it has
 // passed.
-void create_typed_occurrence(SQLite::Database& connection, std::int64_t series_id)
+void create_typed_occurrence(sql::Connection& connection, std::int64_t series_id)
 {
     for (const StoredSeries& stored : load_series(connection, series_id)) {
         const auto first =
@@ -252,7 +252,7 @@ void create_typed_occurrence(SQLite::Database& connection, std::int64_t series_i
     }
 }
 
-int create_occurrences(SQLite::Database& connection, std::optional<std::int64_t> only = std::nullopt)
+int create_occurrences(sql::Connection& connection, std::optional<std::int64_t> only = std::nullopt)
 {
     const QDate today = clock::today();
     const QDate horizon = Database::occurrence_horizon(today, soon_days_on(connection));
@@ -264,7 +264,7 @@ int create_occurrences(SQLite::Database& connection, std::optional<std::int64_t>
     // One statement for every series, not one each: a series that had nothing
     // to create has been looked at up to the horizon all the same. A horizon
     // that came closer (fewer "soon" days) leaves what was created further.
-    SQLite::Statement advance(connection, only ? "UPDATE recurring_series SET created_through = ?1 WHERE id = ?2 AND "
+    sql::Statement advance(connection, only ? "UPDATE recurring_series SET created_through = ?1 WHERE id = ?2 AND "
                                                  "(created_through IS NULL OR created_through < ?1)"
                                                : "UPDATE recurring_series SET created_through = ?1 WHERE "
                                                  "created_through IS NULL OR created_through < ?1");
@@ -279,10 +279,10 @@ int create_occurrences(SQLite::Database& connection, std::optional<std::int64_t>
 // Removes the open occurrences (transaction and row) that `condition` picks
 // among the series' occurrences o joined to their transactions t; ?1 is the
 // series, ?2 today, ?3 a date the condition may use.
-void remove_open_occurrences(SQLite::Database& connection, std::int64_t series_id, const std::string& condition,
+void remove_open_occurrences(sql::Connection& connection, std::int64_t series_id, const std::string& condition,
                              const QString& date = QString())
 {
-    SQLite::Statement pick(connection,
+    sql::Statement pick(connection,
                            "SELECT o.transaction_id FROM recurring_occurrences o JOIN transactions t ON "
                            "t.id = o.transaction_id WHERE o.series_id = ?1 AND t.status IN ('PLANNED', 'OVERDUE') "
                            "AND t.due_date >= ?2 AND " +
@@ -293,13 +293,13 @@ void remove_open_occurrences(SQLite::Database& connection, std::int64_t series_i
         bind_text(pick, 3, date);
     }
     std::vector<std::int64_t> ids;
-    while (pick.executeStep()) {
-        ids.push_back(pick.getColumn(0).getInt64());
+    while (pick.step()) {
+        ids.push_back(pick.column(0).int64());
     }
-    SQLite::Statement drop_row(connection, "DELETE FROM recurring_occurrences WHERE transaction_id = ?");
-    SQLite::Statement drop_transaction(connection, "DELETE FROM transactions WHERE id = ?");
+    sql::Statement drop_row(connection, "DELETE FROM recurring_occurrences WHERE transaction_id = ?");
+    sql::Statement drop_transaction(connection, "DELETE FROM transactions WHERE id = ?");
     for (const std::int64_t id : ids) {
-        for (SQLite::Statement* statement : {&drop_row, &drop_transaction}) {
+        for (sql::Statement* statement : {&drop_row, &drop_transaction}) {
             statement->bind(1, static_cast<int64_t>(id));
             statement->exec();
             statement->reset();
@@ -313,19 +313,19 @@ struct Handled {
     std::optional<Status> status;  // of its transaction; none when deleted
 };
 
-std::map<QDate, Handled> handled_from(SQLite::Database& connection, std::int64_t series_id, const QDate& from)
+std::map<QDate, Handled> handled_from(sql::Connection& connection, std::int64_t series_id, const QDate& from)
 {
-    SQLite::Statement query(connection,
+    sql::Statement query(connection,
                             "SELECT o.nominal_date, o.skipped, t.status FROM recurring_occurrences o LEFT JOIN "
                             "transactions t ON t.id = o.transaction_id WHERE o.series_id = ? AND o.nominal_date >= ?");
     query.bind(1, static_cast<int64_t>(series_id));
     bind_text(query, 2, dates::to_text(from));
     std::map<QDate, Handled> found;
-    while (query.executeStep()) {
+    while (query.step()) {
         Handled handled;
-        handled.skipped = query.getColumn(1).getInt() != 0;
-        if (!query.getColumn(2).isNull()) {
-            handled.status = status_from_code(query.getColumn(2).getString());
+        handled.skipped = query.column(1).int32() != 0;
+        if (!query.column(2).is_null()) {
+            handled.status = status_from_code(query.column(2).string());
         }
         found[date_of(text(query, 0))] = handled;
     }
@@ -342,7 +342,7 @@ bool still_to_come(const std::map<QDate, Handled>& handled, const recurrence::Oc
 }
 
 // The occurrences still to come from today on, at most `limit`.
-std::vector<recurrence::Occurrence> upcoming(SQLite::Database& connection, const SeriesRecord& series, int limit)
+std::vector<recurrence::Occurrence> upcoming(sql::Connection& connection, const SeriesRecord& series, int limit)
 {
     std::vector<recurrence::Occurrence> found;
     const QDate today = clock::today();
@@ -374,11 +374,11 @@ std::int64_t Database::add_series(const SeriesRecord& series)
     auto connection = get_connection();
     return translating([&] {
         return write_unit(*connection, [&] {
-            SQLite::Statement insert(*connection, kInsertSeries);
+            sql::Statement insert(*connection, kInsertSeries);
             bind_series(insert, series);
+            bind_text(insert, 3, series.currency);
             bind_text(insert, 16, clock::today_text());
-            insert.exec();
-            const auto id = static_cast<std::int64_t>(connection->getLastInsertRowid());
+            const std::int64_t id = store_detail::inserted_id(insert);
             create_occurrences(*connection, id);
             create_typed_occurrence(*connection, id);
             return id;
@@ -393,7 +393,7 @@ void Database::update_series(const SeriesRecord& series)
     translating([&] {
         write_unit(*connection, [&] {
             remove_open_occurrences(*connection, series.id, "o.edited = 0");
-            SQLite::Statement update(*connection, kUpdateSeries);
+            sql::Statement update(*connection, kUpdateSeries);
             bind_series(update, series);
             // Only from today on: the new rule does not reach back into the past.
             bind_text(update, 16, clock::today_text());
@@ -420,17 +420,17 @@ std::optional<QDate> Database::skip_next_occurrence(std::int64_t series_id)
                 return std::nullopt;
             }
             const QString nominal = dates::to_text(next.front().nominal);
-            SQLite::Statement find(*connection, "SELECT transaction_id FROM recurring_occurrences "
+            sql::Statement find(*connection, "SELECT transaction_id FROM recurring_occurrences "
                                                 "WHERE series_id = ? AND nominal_date = ?");
             find.bind(1, static_cast<int64_t>(series_id));
             bind_text(find, 2, nominal);
             std::optional<std::int64_t> transaction_id;
-            const bool known = find.executeStep();
-            if (known && !find.getColumn(0).isNull()) {
-                transaction_id = find.getColumn(0).getInt64();
+            const bool known = find.step();
+            if (known && !find.column(0).is_null()) {
+                transaction_id = find.column(0).int64();
             }
             find.reset();
-            SQLite::Statement mark(*connection,
+            sql::Statement mark(*connection,
                                    known ? "UPDATE recurring_occurrences SET skipped = 1, transaction_id = NULL "
                                            "WHERE series_id = ?1 AND nominal_date = ?2"
                                          : "INSERT INTO recurring_occurrences (series_id, nominal_date, skipped) "
@@ -439,7 +439,7 @@ std::optional<QDate> Database::skip_next_occurrence(std::int64_t series_id)
             bind_text(mark, 2, nominal);
             mark.exec();
             if (transaction_id) {
-                SQLite::Statement drop(*connection, "DELETE FROM transactions WHERE id = ?");
+                sql::Statement drop(*connection, "DELETE FROM transactions WHERE id = ?");
                 drop.bind(1, static_cast<int64_t>(*transaction_id));
                 drop.exec();
             }
@@ -453,7 +453,7 @@ void Database::end_series_after(std::int64_t series_id, const QDate& nominal)
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
-            SQLite::Statement update(*connection, "UPDATE recurring_series SET end_date = ?, "
+            sql::Statement update(*connection, "UPDATE recurring_series SET end_date = ?, "
                                                   "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
             bind_text(update, 1, dates::to_text(nominal));
             update.bind(2, static_cast<int64_t>(series_id));
@@ -472,7 +472,7 @@ void Database::delete_series(std::int64_t series_id)
         write_unit(*connection, [&] {
             remove_open_occurrences(*connection, series_id, "1 = 1");
             // The rows of the occurrences that stay go with the series (cascade).
-            SQLite::Statement drop(*connection, "DELETE FROM recurring_series WHERE id = ?");
+            sql::Statement drop(*connection, "DELETE FROM recurring_series WHERE id = ?");
             drop.bind(1, static_cast<int64_t>(series_id));
             drop.exec();
         });
@@ -485,7 +485,7 @@ std::vector<SeriesOverview> Database::get_series() const
     return translating([&] {
         return store_detail::read_unit(*connection, [&] {
             std::vector<SeriesOverview> overviews;
-            SQLite::Statement due(*connection, "SELECT t.due_date FROM recurring_occurrences o JOIN transactions t "
+            sql::Statement due(*connection, "SELECT t.due_date FROM recurring_occurrences o JOIN transactions t "
                                                "ON t.id = o.transaction_id WHERE o.series_id = ? AND o.nominal_date = ?");
             for (StoredSeries& stored : load_series(*connection)) {
                 SeriesOverview overview;
@@ -496,7 +496,7 @@ std::vector<SeriesOverview> Database::get_series() const
                     overview.next_due_date = dates::to_text(next.front().due);
                     due.bind(1, static_cast<int64_t>(overview.series.id));
                     bind_text(due, 2, dates::to_text(next.front().nominal));
-                    if (due.executeStep()) {
+                    if (due.step()) {
                         overview.next_due_date = text(due, 0);
                     }
                     due.reset();
@@ -529,13 +529,13 @@ std::optional<SeriesLink> Database::get_series_link(std::int64_t transaction_id)
 {
     auto connection = get_connection();
     return translating([&]() -> std::optional<SeriesLink> {
-        SQLite::Statement query(*connection, "SELECT series_id, nominal_date, edited FROM recurring_occurrences "
+        sql::Statement query(*connection, "SELECT series_id, nominal_date, edited FROM recurring_occurrences "
                                              "WHERE transaction_id = ?");
         query.bind(1, static_cast<int64_t>(transaction_id));
-        if (!query.executeStep()) {
+        if (!query.step()) {
             return std::nullopt;
         }
-        return SeriesLink{query.getColumn(0).getInt64(), text(query, 1), query.getColumn(2).getInt() != 0};
+        return SeriesLink{query.column(0).int64(), text(query, 1), query.column(2).int32() != 0};
     });
 }
 
@@ -555,7 +555,7 @@ int Database::create_due_occurrences()
     return translating([&] { return write_unit(*connection, [&] { return create_occurrences(*connection); }); });
 }
 
-int Database::catch_up(SQLite::Database& connection)
+int Database::catch_up(sql::Connection& connection)
 {
     // On the catch-up's own thread, before any page reads the store: nothing
     // to announce.

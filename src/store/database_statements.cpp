@@ -38,6 +38,13 @@ constexpr const char* kRowState =
     "quote(partner_id) || '|' || quote(category_id) || '|' || quote(description) || '|' || quote(note) || '|' || "
     "quote(paid_date) || '|' || (CASE WHEN status IN ('PAID', 'RECEIVED') THEN status ELSE 'OPEN' END) "
     "FROM transactions WHERE id = ?";
+// The same on a server, whose quote_nullable() words its types its own way:
+// a row's state is only ever compared with one the same database wrote.
+constexpr const char* kServerRowState =
+    "SELECT quote_nullable(due_date) || '|' || quote_nullable(direction) || '|' || quote_nullable(amount) || '|' || "
+    "quote_nullable(currency) || '|' || quote_nullable(partner_id) || '|' || quote_nullable(category_id) || '|' || "
+    "quote_nullable(description) || '|' || quote_nullable(note) || '|' || quote_nullable(paid_date) || '|' || "
+    "(CASE WHEN status IN ('PAID', 'RECEIVED') THEN status ELSE 'OPEN' END) FROM transactions WHERE id = ?";
 
 const char* settled_code(const std::string& direction)
 {
@@ -73,105 +80,104 @@ struct OpenRow {
     TouchedPayment named;
 };
 
-std::optional<QString> optional_text(const SQLite::Column& column)
+std::optional<QString> optional_text(const sql::Column& column)
 {
-    if (column.isNull()) {
+    if (column.is_null()) {
         return std::nullopt;
     }
-    return QString::fromUtf8(column.getText(), column.getBytes());
+    return QString::fromUtf8(column.text(), column.bytes());
 }
 
 // The row, or NotFoundError when it is gone or settled already.
-OpenRow read_open_row(SQLite::Database& connection, std::int64_t id)
+OpenRow read_open_row(sql::Connection& connection, std::int64_t id)
 {
-    SQLite::Statement read(connection, "SELECT t.direction, t.amount, t.status, t.paid_date, t.updated_at, t.due_date, "
+    sql::Statement read(connection, "SELECT t.direction, t.amount, t.status, t.paid_date, t.updated_at, t.due_date, "
                                        "p.name, t.description, t.currency FROM transactions t "
                                        "LEFT JOIN partners p ON t.partner_id = p.id WHERE t.id = ?");
     read.bind(1, static_cast<int64_t>(id));
-    if (!read.executeStep()) {
+    if (!read.step()) {
         throw NotFoundError("transaction " + std::to_string(id) + " no longer exists");
     }
     OpenRow row;
     row.id = id;
-    row.direction = read.getColumn(0).getString();
-    row.stored_amount = read.getColumn(1).getDouble();
-    row.status = read.getColumn(2).getString();
-    row.paid_date = optional_text(read.getColumn(3));
-    row.updated_at = optional_text(read.getColumn(4));
-    const QString currency = QString::fromUtf8(read.getColumn(8).getText());
-    row.amount = store_detail::money_of(read.getColumn(1), currency);
+    row.direction = read.column(0).string();
+    row.stored_amount = read.column(1).real();
+    row.status = read.column(2).string();
+    row.paid_date = optional_text(read.column(3));
+    row.updated_at = optional_text(read.column(4));
+    const QString currency = QString::fromUtf8(read.column(8).text());
+    row.amount = store_detail::money_of(read.column(1), currency);
     if (row.status == status_code(Status::paid) || row.status == status_code(Status::received)) {
         throw NotFoundError("transaction " + std::to_string(id) + " is settled already");
     }
-    row.named = {QString::fromUtf8(read.getColumn(5).getText()), optional_text(read.getColumn(6)),
-                 optional_text(read.getColumn(7)), row.amount, currency};
+    row.named = {QString::fromUtf8(read.column(5).text()), optional_text(read.column(6)),
+                 optional_text(read.column(7)), row.amount, currency};
     return row;
 }
 
-std::optional<std::string> row_state(SQLite::Database& connection, std::int64_t id)
+std::optional<std::string> row_state(sql::Connection& connection, std::int64_t id)
 {
-    SQLite::Statement state(connection, kRowState);
+    sql::Statement state(connection, store_detail::pick(connection, kRowState, kServerRowState));
     state.bind(1, static_cast<int64_t>(id));
-    if (!state.executeStep()) {
+    if (!state.step()) {
         return std::nullopt;
     }
-    return state.getColumn(0).getString();
+    return state.column(0).string();
 }
 
 // How often the row has been changed (see transaction_versions).
-std::int64_t row_version(SQLite::Database& connection, std::int64_t id)
+std::int64_t row_version(sql::Connection& connection, std::int64_t id)
 {
-    SQLite::Statement read(connection, "SELECT version FROM transaction_versions WHERE transaction_id = ?");
+    sql::Statement read(connection, "SELECT version FROM transaction_versions WHERE transaction_id = ?");
     read.bind(1, static_cast<int64_t>(id));
-    return read.executeStep() ? read.getColumn(0).getInt64() : 0;
+    return read.step() ? read.column(0).int64() : 0;
 }
 
-std::optional<int> edited_mark(SQLite::Database& connection, std::int64_t id)
+std::optional<int> edited_mark(sql::Connection& connection, std::int64_t id)
 {
-    SQLite::Statement read(connection, "SELECT edited FROM recurring_occurrences WHERE transaction_id = ?");
+    sql::Statement read(connection, "SELECT edited FROM recurring_occurrences WHERE transaction_id = ?");
     read.bind(1, static_cast<int64_t>(id));
-    if (!read.executeStep()) {
+    if (!read.step()) {
         return std::nullopt;
     }
-    return read.getColumn(0).getInt();
+    return read.column(0).int32();
 }
 
 // Splits `amount` off the open row as a settled part paid on `paid_date`.
 // Returns the part's id.
-std::int64_t split_off(SQLite::Database& connection, const OpenRow& row, const Money& amount, const QString& paid_date)
+std::int64_t split_off(sql::Connection& connection, const OpenRow& row, const Money& amount, const QString& paid_date)
 {
     if (amount <= Money{} || amount >= row.amount) {
         throw std::invalid_argument("a part must be more than nothing and less than the open amount");
     }
     // A part keeps the payment's due date, so the due range that held the
     // whole payment still adds up to it.
-    SQLite::Statement insert(connection,
+    sql::Statement insert(connection,
                              "INSERT INTO transactions (due_date, direction, amount, currency, partner_id, category_id, "
                              "description, status, paid_date) SELECT due_date, direction, ?1, currency, partner_id, "
-                             "category_id, description, ?2, ?3 FROM transactions WHERE id = ?4");
+                             "category_id, description, ?2, ?3 FROM transactions WHERE id = ?4 RETURNING id");
     bind_money(insert, 1, amount);
     insert.bind(2, settled_code(row.direction));
     bind_text(insert, 3, paid_date);
     insert.bind(4, static_cast<int64_t>(row.id));
-    insert.exec();
-    const std::int64_t part = connection.getLastInsertRowid();
+    const std::int64_t part = store_detail::inserted_id(insert);
 
     // The whole as first recorded, copied as stored.
     double original = row.stored_amount;
     {
-        SQLite::Statement earlier(connection, "SELECT MAX(original_amount) FROM payment_parts WHERE open_id = ?");
+        sql::Statement earlier(connection, "SELECT MAX(original_amount) FROM payment_parts WHERE open_id = ?");
         earlier.bind(1, static_cast<int64_t>(row.id));
-        if (earlier.executeStep() && !earlier.getColumn(0).isNull()) {
-            original = earlier.getColumn(0).getDouble();
+        if (earlier.step() && !earlier.column(0).is_null()) {
+            original = earlier.column(0).real();
         }
     }
-    SQLite::Statement link(connection, "INSERT INTO payment_parts (part_id, open_id, original_amount) VALUES (?, ?, ?)");
+    sql::Statement link(connection, "INSERT INTO payment_parts (part_id, open_id, original_amount) VALUES (?, ?, ?)");
     link.bind(1, static_cast<int64_t>(part));
     link.bind(2, static_cast<int64_t>(row.id));
     link.bind(3, original);
     link.exec();
 
-    SQLite::Statement rest(connection,
+    sql::Statement rest(connection,
                            "UPDATE transactions SET amount = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?");
     bind_money(rest, 1, row.amount - amount);
     rest.bind(2, static_cast<int64_t>(row.id));
@@ -183,7 +189,7 @@ std::int64_t split_off(SQLite::Database& connection, const OpenRow& row, const M
 // confirmation leaves it.
 class TouchLog {
 public:
-    TouchLog(SQLite::Database& connection, std::int64_t import_id)
+    TouchLog(sql::Connection& connection, std::int64_t import_id)
         : connection_(connection), import_id_(import_id),
           insert_(connection, "INSERT INTO statement_touched (import_id, transaction_id, action, old_status, "
                               "old_paid_date, old_amount, old_updated_at, old_edited, after_state, label, "
@@ -204,13 +210,13 @@ public:
             bind_text(insert_, 7, before->updated_at);
         } else {
             for (int column = 4; column <= 7; ++column) {
-                insert_.bind(column);
+                insert_.bind_null(column);
             }
         }
         if (edited) {
             insert_.bind(8, *edited);
         } else {
-            insert_.bind(8);
+            insert_.bind_null(8);
         }
         insert_.bind(9, *row_state(connection_, id));
         bind_text(insert_, 10, label);
@@ -220,9 +226,9 @@ public:
     }
 
 private:
-    SQLite::Database& connection_;
+    sql::Connection& connection_;
     std::int64_t import_id_;
-    SQLite::Statement insert_;
+    sql::Statement insert_;
 };
 
 // A row an import touched, as its undo finds it.
@@ -239,29 +245,29 @@ struct Touched {
     bool deleted = false;
 };
 
-std::map<std::int64_t, Touched> read_touched(SQLite::Database& connection, std::int64_t import_id)
+std::map<std::int64_t, Touched> read_touched(sql::Connection& connection, std::int64_t import_id)
 {
     std::map<std::int64_t, Touched> touched;
-    SQLite::Statement read(connection, "SELECT transaction_id, action, old_status, old_paid_date, old_amount, "
+    sql::Statement read(connection, "SELECT transaction_id, action, old_status, old_paid_date, old_amount, "
                                        "old_updated_at, old_edited, after_state, label, after_version "
                                        "FROM statement_touched "
                                        "WHERE import_id = ?");
     read.bind(1, static_cast<int64_t>(import_id));
-    while (read.executeStep()) {
+    while (read.step()) {
         Touched row;
-        row.id = read.getColumn(0).getInt64();
-        row.action = read.getColumn(1).getString();
-        row.old_status = optional_text(read.getColumn(2));
-        row.old_paid_date = optional_text(read.getColumn(3));
-        row.old_amount = read.getColumn(4).getDouble();
-        row.old_updated_at = optional_text(read.getColumn(5));
-        if (!read.getColumn(6).isNull()) {
-            row.old_edited = read.getColumn(6).getInt();
+        row.id = read.column(0).int64();
+        row.action = read.column(1).string();
+        row.old_status = optional_text(read.column(2));
+        row.old_paid_date = optional_text(read.column(3));
+        row.old_amount = read.column(4).real();
+        row.old_updated_at = optional_text(read.column(5));
+        if (!read.column(6).is_null()) {
+            row.old_edited = read.column(6).int32();
         }
-        row.after_state = read.getColumn(7).getString();
-        row.label = QString::fromUtf8(read.getColumn(8).getText());
-        if (!read.getColumn(9).isNull()) {
-            row.after_version = read.getColumn(9).getInt64();
+        row.after_state = read.column(7).string();
+        row.label = QString::fromUtf8(read.column(8).text());
+        if (!read.column(9).is_null()) {
+            row.after_version = read.column(9).int64();
         }
         const std::optional<std::string> now = row_state(connection, row.id);
         row.deleted = !now;
@@ -275,16 +281,16 @@ std::map<std::int64_t, Touched> read_touched(SQLite::Database& connection, std::
 }
 
 // A split goes back only as a whole: its open row together with its part.
-void keep_splits_whole(SQLite::Database& connection, std::map<std::int64_t, Touched>& touched)
+void keep_splits_whole(sql::Connection& connection, std::map<std::int64_t, Touched>& touched)
 {
-    SQLite::Statement link(connection, "SELECT open_id FROM payment_parts WHERE part_id = ?");
+    sql::Statement link(connection, "SELECT open_id FROM payment_parts WHERE part_id = ?");
     for (auto& [id, part] : touched) {
         if (part.action != "PART") {
             continue;
         }
         link.bind(1, static_cast<int64_t>(id));
-        const bool linked = link.executeStep();
-        const std::int64_t open = linked ? link.getColumn(0).getInt64() : 0;
+        const bool linked = link.step();
+        const std::int64_t open = linked ? link.column(0).int64() : 0;
         link.reset();
         const auto open_row = touched.find(open);
         const bool whole = linked && part.unchanged && open_row != touched.end() && open_row->second.unchanged;
@@ -296,16 +302,16 @@ void keep_splits_whole(SQLite::Database& connection, std::map<std::int64_t, Touc
 }
 
 // Puts every unchanged row back and adds the others to `left`.
-void put_back(SQLite::Database& connection, const std::map<std::int64_t, Touched>& touched, const QString& today,
+void put_back(sql::Connection& connection, const std::map<std::int64_t, Touched>& touched, const QString& today,
               std::vector<UntouchedPayment>& left)
 {
-    SQLite::Statement restore(connection, "UPDATE transactions SET status = ?, paid_date = ?, amount = ?, "
+    sql::Statement restore(connection, "UPDATE transactions SET status = ?, paid_date = ?, amount = ?, "
                                           "updated_at = ? WHERE id = ?");
-    SQLite::Statement remove(connection, "DELETE FROM transactions WHERE id = ?");
-    SQLite::Statement unlink(connection, "DELETE FROM payment_parts WHERE part_id = ?");
-    SQLite::Statement mark(connection, "UPDATE recurring_occurrences SET edited = ? WHERE transaction_id = ?");
-    SQLite::Statement due(connection, "SELECT due_date FROM transactions WHERE id = ?");
-    const auto run = [](SQLite::Statement& statement) {
+    sql::Statement remove(connection, "DELETE FROM transactions WHERE id = ?");
+    sql::Statement unlink(connection, "DELETE FROM payment_parts WHERE part_id = ?");
+    sql::Statement mark(connection, "UPDATE recurring_occurrences SET edited = ? WHERE transaction_id = ?");
+    sql::Statement due(connection, "SELECT due_date FROM transactions WHERE id = ?");
+    const auto run = [](sql::Statement& statement) {
         statement.exec();
         statement.reset();
     };
@@ -326,8 +332,8 @@ void put_back(SQLite::Database& connection, const std::map<std::int64_t, Touched
         }
         QString status = row.old_status.value_or(QString::fromLatin1(status_code(Status::planned)));
         due.bind(1, static_cast<int64_t>(id));
-        if (due.executeStep() && status == QLatin1String(status_code(Status::planned)) &&
-            QString::fromUtf8(due.getColumn(0).getText()) < today) {
+        if (due.step() && status == QLatin1String(status_code(Status::planned)) &&
+            QString::fromUtf8(due.column(0).text()) < today) {
             // What the overdue sweep would have made of it meanwhile.
             status = QString::fromLatin1(status_code(Status::overdue));
         }
@@ -353,11 +359,12 @@ std::vector<TransactionRecord> Database::get_open_transactions_due(const QString
     auto connection = get_connection();
     return translating([&] {
         std::vector<TransactionRecord> records;
-        SQLite::Statement query(*connection, store_sql::kSelectOpenDue);
+        sql::Statement query(*connection,
+                             store_detail::pick(*connection, store_sql::kSelectOpenDue, store_sql::kServerSelectOpenDue));
         bind_text(query, 1, due_from);
         bind_text(query, 2, due_to);
         store_detail::TransactionReader reader(query);
-        while (query.executeStep()) {
+        while (query.step()) {
             records.push_back(reader.read());
         }
         return records;
@@ -370,12 +377,12 @@ std::unordered_map<QString, std::int64_t> Database::find_imported_line_keys(cons
     return translating([&] {
         std::unordered_map<QString, std::int64_t> found;
         store_detail::read_unit(*connection, [&] {
-            SQLite::Statement query(*connection, "SELECT import_id FROM statement_lines WHERE line_key = ? "
+            sql::Statement query(*connection, "SELECT import_id FROM statement_lines WHERE line_key = ? "
                                                  "AND outcome <> 'SKIPPED'");
             for (const QString& key : keys) {
                 bind_text(query, 1, key);
-                if (query.executeStep()) {
-                    found.emplace(key, query.getColumn(0).getInt64());
+                if (query.step()) {
+                    found.emplace(key, query.column(0).int64());
                 }
                 query.reset();
             }
@@ -392,7 +399,7 @@ Database::find_legacy_imported_lines(const std::vector<LegacyLineKey>& lines) co
         std::unordered_map<std::size_t, std::int64_t> found;
         std::set<QString> claimed;
         store_detail::read_unit(*connection, [&] {
-            SQLite::Statement query(*connection,
+            sql::Statement query(*connection,
                                     "SELECT import_id FROM statement_lines WHERE line_key = ? AND booking_date = ? "
                                     "AND direction = ? AND round(amount * 100) = ? "
                                     "AND outcome <> 'SKIPPED'");
@@ -405,8 +412,8 @@ Database::find_legacy_imported_lines(const std::vector<LegacyLineKey>& lines) co
                 bind_text(query, 2, line.booking_date);
                 query.bind(3, direction_code(line.direction));
                 query.bind(4, static_cast<int64_t>(line.amount.cents()));
-                if (query.executeStep()) {
-                    found.emplace(i, query.getColumn(0).getInt64());
+                if (query.step()) {
+                    found.emplace(i, query.column(0).int64());
                     claimed.insert(line.key);
                 }
                 query.reset();
@@ -453,15 +460,14 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
     translating([&] {
         write_unit(*connection, [&] {
             {
-                SQLite::Statement batch(*connection,
+                sql::Statement batch(*connection,
                                         "INSERT INTO statement_imports (file_name, line_count, matched_count, "
-                                        "created_count) VALUES (?, ?, ?, ?)");
+                                        "created_count) VALUES (?, ?, ?, ?) RETURNING id");
                 bind_text(batch, 1, file_name);
                 batch.bind(2, static_cast<int>(lines.size()));
                 batch.bind(3, result.matched + result.partial);
                 batch.bind(4, result.created);
-                batch.exec();
-                result.import_id = connection->getLastInsertRowid();
+                result.import_id = store_detail::inserted_id(batch);
             }
             TouchLog log(*connection, result.import_id);
             // A statement settles and adds rows by the hundred: the day
@@ -474,18 +480,18 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                 }
             }
             store_detail::TotalsBySet totals(*connection, settling);
-            SQLite::Statement settle(*connection, "UPDATE transactions SET status = ?, paid_date = ?, "
+            sql::Statement settle(*connection, "UPDATE transactions SET status = ?, paid_date = ?, "
                                                   "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
-            SQLite::Statement create(*connection,
+            sql::Statement create(*connection,
                                      "INSERT INTO transactions (due_date, direction, amount, currency, description, "
-                                     "status, paid_date) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?1)");
-            SQLite::Statement record_line(
+                                     "status, paid_date) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?1) RETURNING id");
+            sql::Statement record_line(
                 *connection, "INSERT INTO statement_lines (import_id, line_key, source_line, booking_date, direction, "
                              "amount, currency, description, counterparty, reference, outcome, transaction_id) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             // A line skipped in an earlier statement was never imported; this
             // one takes its key.
-            SQLite::Statement forget_skipped(*connection,
+            sql::Statement forget_skipped(*connection,
                                              "DELETE FROM statement_lines WHERE line_key = ? AND outcome = 'SKIPPED'");
 
             for (const StatementLineEntry& line : lines) {
@@ -529,9 +535,8 @@ StatementConfirmation Database::confirm_statement(const QString& file_name,
                         texts.isEmpty() ? std::nullopt : std::optional(texts.join(QStringLiteral(" · ")));
                     bind_text(create, 5, description);
                     create.bind(6, settled_code(direction));
-                    create.exec();
+                    row_id = store_detail::inserted_id(create);
                     create.reset();
-                    row_id = connection->getLastInsertRowid();
                     totals.add(*row_id);
                     log.record("CREATED", *row_id, nullptr, std::nullopt,
                                label({line.booking_date, std::nullopt, description, line.amount, currency}));
@@ -566,18 +571,18 @@ std::vector<StatementImportRecord> Database::get_statement_imports() const
     auto connection = get_connection();
     return translating([&] {
         std::vector<StatementImportRecord> records;
-        SQLite::Statement query(*connection,
+        sql::Statement query(*connection,
                                 "SELECT id, file_name, imported_at, line_count, matched_count, created_count, "
                                 "undone_at FROM statement_imports ORDER BY id DESC");
-        while (query.executeStep()) {
+        while (query.step()) {
             StatementImportRecord record;
-            record.id = query.getColumn(0).getInt64();
-            record.file_name = QString::fromUtf8(query.getColumn(1).getText());
-            record.imported_at = QString::fromUtf8(query.getColumn(2).getText());
-            record.line_count = query.getColumn(3).getInt();
-            record.matched_count = query.getColumn(4).getInt();
-            record.created_count = query.getColumn(5).getInt();
-            record.undone_at = optional_text(query.getColumn(6));
+            record.id = query.column(0).int64();
+            record.file_name = QString::fromUtf8(query.column(1).text());
+            record.imported_at = QString::fromUtf8(query.column(2).text());
+            record.line_count = query.column(3).int32();
+            record.matched_count = query.column(4).int32();
+            record.created_count = query.column(5).int32();
+            record.undone_at = optional_text(query.column(6));
             records.push_back(std::move(record));
         }
         return records;
@@ -591,9 +596,9 @@ std::vector<UntouchedPayment> Database::undo_statement_import(std::int64_t impor
     return translating([&] {
         return write_unit(*connection, [&] {
             {
-                SQLite::Statement batch(*connection, "SELECT undone_at IS NULL FROM statement_imports WHERE id = ?");
+                sql::Statement batch(*connection, "SELECT undone_at IS NULL FROM statement_imports WHERE id = ?");
                 batch.bind(1, static_cast<int64_t>(import_id));
-                if (!batch.executeStep() || batch.getColumn(0).getInt() == 0) {
+                if (!batch.step() || batch.column(0).int32() == 0) {
                     throw NotFoundError("import " + std::to_string(import_id) + " does not exist or is undone");
                 }
             }
@@ -602,10 +607,10 @@ std::vector<UntouchedPayment> Database::undo_statement_import(std::int64_t impor
             std::vector<UntouchedPayment> left;
             put_back(*connection, touched, today, left);
 
-            SQLite::Statement forget(*connection, "DELETE FROM statement_lines WHERE import_id = ?");
+            sql::Statement forget(*connection, "DELETE FROM statement_lines WHERE import_id = ?");
             forget.bind(1, static_cast<int64_t>(import_id));
             forget.exec();
-            SQLite::Statement undone(*connection,
+            sql::Statement undone(*connection,
                                      "UPDATE statement_imports SET undone_at = CURRENT_TIMESTAMP WHERE id = ?");
             undone.bind(1, static_cast<int64_t>(import_id));
             undone.exec();
@@ -631,28 +636,30 @@ std::optional<PaymentParts> Database::get_payment_parts(std::int64_t transaction
     return translating([&]() -> std::optional<PaymentParts> {
         std::int64_t open_id = transaction_id;
         {
-            SQLite::Statement owner(*connection, "SELECT open_id FROM payment_parts WHERE part_id = ?");
+            sql::Statement owner(*connection, "SELECT open_id FROM payment_parts WHERE part_id = ?");
             owner.bind(1, static_cast<int64_t>(transaction_id));
-            if (owner.executeStep()) {
-                open_id = owner.getColumn(0).getInt64();
+            if (owner.step()) {
+                open_id = owner.column(0).int64();
             }
         }
         // Once the rest is settled too, the whole is paid.
-        SQLite::Statement sum(*connection,
-                              "SELECT COUNT(t.id), COALESCE(SUM(" + store_sql::rules::cents("t") +
-                                  "), 0) + COALESCE((SELECT " + store_sql::kCents +
+        sql::Statement sum(*connection,
+                              "SELECT COUNT(t.id), COALESCE(SUM(" +
+                                  store_sql::rules::cents("t", store_detail::form_of(*connection)) +
+                                  "), 0) + COALESCE((SELECT " +
+                                  store_sql::rules::cents({}, store_detail::form_of(*connection)) +
                                   " FROM transactions WHERE id = ?1 AND status IN ('PAID', 'RECEIVED')), 0), "
                                   "MAX(pp.original_amount), MAX(t.currency) FROM payment_parts pp JOIN transactions t "
                                   "ON t.id = pp.part_id WHERE pp.open_id = ?1");
         sum.bind(1, static_cast<int64_t>(open_id));
-        if (!sum.executeStep() || sum.getColumn(0).getInt() == 0) {
+        if (!sum.step() || sum.column(0).int32() == 0) {
             return std::nullopt;
         }
         PaymentParts parts;
         parts.open_id = open_id;
-        parts.currency = QString::fromUtf8(sum.getColumn(3).getText());
-        parts.paid = store_detail::cents_of(sum.getColumn(1), parts.currency);
-        parts.original_amount = store_detail::money_of(sum.getColumn(2), parts.currency);
+        parts.currency = QString::fromUtf8(sum.column(3).text());
+        parts.paid = store_detail::cents_of(sum.column(1), parts.currency);
+        parts.original_amount = store_detail::money_of(sum.column(2), parts.currency);
         return parts;
     });
 }

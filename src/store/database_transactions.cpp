@@ -47,7 +47,7 @@ template <typename Code> bool takes_part(const std::optional<Code>& value)
     return value.has_value();
 }
 
-void bind_code(SQLite::Statement& statement, int index, const char* code)
+void bind_code(sql::Statement& statement, int index, const char* code)
 {
     statement.bind(index, code);
 }
@@ -72,9 +72,10 @@ std::int64_t Database::add_transaction(const QString& due_date, Direction direct
     auto connection = get_connection();
     return translating([&] {
         return write_unit(*connection, [&] {
-            SQLite::Statement insert(*connection,
+            sql::Statement insert(*connection,
                                      "INSERT INTO transactions (due_date, direction, amount, currency, partner_id, "
-                                     "category_id, description, status, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                     "category_id, description, status, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                     "RETURNING id");
             bind_text(insert, 1, due_date);
             bind_code(insert, 2, direction_code(direction));
             bind_money(insert, 3, amount);
@@ -84,8 +85,7 @@ std::int64_t Database::add_transaction(const QString& due_date, Direction direct
             bind_text(insert, 7, description);
             bind_code(insert, 8, status_code(status));
             bind_text(insert, 9, note);
-            insert.exec();
-            return static_cast<std::int64_t>(connection->getLastInsertRowid());
+            return store_detail::inserted_id(insert);
         });
     });
 }
@@ -115,7 +115,7 @@ store_sql::ListingClauses clauses_of(const TransactionFilter& filters)
 
 // Binds the filter's values in the order transactions_query() appends their
 // clauses: only fixed clauses go into the text.
-void bind_filter(SQLite::Statement& query, const TransactionFilter& filters)
+void bind_filter(sql::Statement& query, const TransactionFilter& filters)
 {
     int index = 0;
     if (filters.direction) {
@@ -149,8 +149,9 @@ void bind_filter(SQLite::Statement& query, const TransactionFilter& filters)
 void Database::for_each_transaction(const TransactionFilter& filters,
                                     const std::function<void(TransactionRecord&)>& visit) const
 {
-    const std::string sql = store_sql::transactions_query(clauses_of(filters));
     auto connection = get_connection();
+    const std::string sql =
+        store_sql::transactions_query(clauses_of(filters), nullptr, store_detail::form_of(*connection));
     translating([&] {
         if (connection.owned()) {
             // A listing passes over its pages once: SQLite's default cache
@@ -158,10 +159,10 @@ void Database::for_each_transaction(const TransactionFilter& filters,
             // to the memory a long list costs, for no speed.
             connection->exec("PRAGMA cache_size = -256");
         }
-        SQLite::Statement query(*connection, sql);
+        sql::Statement query(*connection, sql);
         bind_filter(query, filters);
         store_detail::TransactionReader reader(query);
-        while (query.executeStep()) {
+        while (query.step()) {
             TransactionRecord record = reader.read();
             visit(record);
         }
@@ -171,39 +172,40 @@ void Database::for_each_transaction(const TransactionFilter& filters,
 std::vector<TransactionLine> Database::get_transaction_lines(const TransactionFilter& filters) const
 {
     const store_sql::ListingClauses clauses = clauses_of(filters);
-    const std::string sql = store_sql::transactions_query(clauses, store_sql::kSelectTransactionLines);
     auto connection = get_connection();
+    const store_sql::rules::Form form = store_detail::form_of(*connection);
+    const std::string sql = store_sql::transactions_query(clauses, store_sql::kSelectTransactionLines, form);
     return translating([&] {
         std::vector<TransactionLine> lines;
         if (!takes_part(filters.search)) {
             // Sized once: a month of daily repeats lists thousands of rows.
             // Counted first from the index the listing then reads, they are
             // written once instead of being copied into ever larger vectors.
-            SQLite::Statement count(*connection,
-                                    store_sql::transactions_query(clauses, store_sql::kCountTransactionLines));
+            sql::Statement count(*connection,
+                                    store_sql::transactions_query(clauses, store_sql::kCountTransactionLines, form));
             bind_filter(count, filters);
-            count.executeStep();
-            lines.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
+            count.step();
+            lines.reserve(static_cast<std::size_t>(count.column(0).int64()));
         }
-        SQLite::Statement query(*connection, sql);
+        sql::Statement query(*connection, sql);
         bind_filter(query, filters);
         store_detail::SharedTexts dates;
         store_detail::RepeatedTexts currencies;
-        while (query.executeStep()) {
+        while (query.step()) {
             TransactionLine line;
-            line.id = query.getColumn(0).getInt64();
-            const SQLite::Column due = query.getColumn(1);
-            line.due_date = dates.get(due.getText(), due.getBytes());
+            line.id = query.column(0).int64();
+            const sql::Column due = query.column(1);
+            line.due_date = dates.get(due.text(), due.bytes());
             // The table's checks admit only our codes.
-            line.direction = query.getColumn(2).getString() == direction_code(Direction::incoming)
+            line.direction = query.column(2).string() == direction_code(Direction::incoming)
                                  ? Direction::incoming
                                  : Direction::outgoing;
-            const SQLite::Column currency = query.getColumn(4);
-            line.currency = currencies.get(currency.getText(), currency.getBytes());
-            line.amount = store_detail::money_of(query.getColumn(3), line.currency);
-            line.status = status_from_code(std::string_view(query.getColumn(5).getText())).value_or(Status::planned);
-            line.description = store_detail::optional_text_of(query.getColumn(6));
-            line.partner_name = store_detail::optional_text_of(query.getColumn(7));
+            const sql::Column currency = query.column(4);
+            line.currency = currencies.get(currency.text(), currency.bytes());
+            line.amount = store_detail::money_of(query.column(3), line.currency);
+            line.status = status_from_code(std::string_view(query.column(5).text())).value_or(Status::planned);
+            line.description = store_detail::optional_text_of(query.column(6));
+            line.partner_name = store_detail::optional_text_of(query.column(7));
             lines.push_back(std::move(line));
         }
         return lines;
@@ -214,10 +216,10 @@ std::optional<TransactionRecord> Database::get_transaction_by_id(std::int64_t tr
 {
     auto connection = get_connection();
     return translating([&]() -> std::optional<TransactionRecord> {
-        SQLite::Statement query(*connection, std::string(store_sql::kSelectTransactions) + " AND t.id = ?");
+        sql::Statement query(*connection, std::string(store_sql::kSelectTransactions) + " AND t.id = ?");
         query.bind(1, static_cast<int64_t>(transaction_id));
         store_detail::TransactionReader reader(query);
-        if (!query.executeStep()) {
+        if (!query.step()) {
             return std::nullopt;
         }
         return reader.read();
@@ -234,19 +236,19 @@ void Database::update_transaction(std::int64_t transaction_id, const QString& du
         write_unit(*connection, [&] {
             std::optional<Status> current;
             {
-                SQLite::Statement read(*connection, "SELECT status FROM transactions WHERE id = ?");
+                sql::Statement read(*connection, "SELECT status FROM transactions WHERE id = ?");
                 read.bind(1, static_cast<int64_t>(transaction_id));
-                if (!read.executeStep()) {
+                if (!read.step()) {
                     throw_not_found(transaction_id);
                 }
-                current = status_from_code(std::string_view(read.getColumn(0).getText()));
+                current = status_from_code(std::string_view(read.column(0).text()));
             }
             // A settled transaction stays settled whatever the edit changes.
             const Status status = current && is_settled(*current) ? *current : open_status_for(due_date);
 
-            SQLite::Statement update(*connection,
+            sql::Statement update(*connection,
                                      "UPDATE transactions SET due_date = ?1, direction = ?2, amount = CASE WHEN " +
-                                         store_sql::kCents +
+                                         store_sql::rules::cents({}, store_detail::form_of(*connection)) +
                                          " = ?10 THEN amount ELSE ?3 END, partner_id = ?4, category_id = ?5, "
                                          "description = ?6, note = ?7, status = ?8, updated_at = CURRENT_TIMESTAMP "
                                          "WHERE id = ?9");
@@ -273,20 +275,20 @@ void Database::update_transaction_status(std::int64_t transaction_id, Status sta
         write_unit(*connection, [&] {
             Status stored = status;
             {
-                SQLite::Statement read(*connection, "SELECT direction FROM transactions WHERE id = ?");
+                sql::Statement read(*connection, "SELECT direction FROM transactions WHERE id = ?");
                 read.bind(1, static_cast<int64_t>(transaction_id));
-                if (!read.executeStep()) {
+                if (!read.step()) {
                     throw_not_found(transaction_id);
                 }
                 // A settlement is RECEIVED for money in and PAID for money out.
-                const std::string direction = read.getColumn(0).getString();
+                const std::string direction = read.column(0).string();
                 if (status == Status::paid && direction == direction_code(Direction::incoming)) {
                     stored = Status::received;
                 } else if (status == Status::received && direction == direction_code(Direction::outgoing)) {
                     stored = Status::paid;
                 }
             }
-            SQLite::Statement update(*connection, "UPDATE transactions SET status = ?, paid_date = ?, "
+            sql::Statement update(*connection, "UPDATE transactions SET status = ?, paid_date = ?, "
                                                   "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
             bind_code(update, 1, status_code(stored));
             bind_text(update, 2, paid_date);
@@ -301,7 +303,7 @@ void Database::delete_transaction(std::int64_t transaction_id)
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
-            SQLite::Statement remove(*connection, "DELETE FROM transactions WHERE id = ?");
+            sql::Statement remove(*connection, "DELETE FROM transactions WHERE id = ?");
             remove.bind(1, static_cast<int64_t>(transaction_id));
             remove.exec();
         });

@@ -74,6 +74,11 @@ long long Connection::total_changes() const
     return pg_->total_changes();
 }
 
+bool Connection::usable() const
+{
+    return sqlite_ != nullptr || PQstatus(pg_->handle()) == CONNECTION_OK;
+}
+
 bool Connection::in_transaction() const
 {
     if (sqlite_ != nullptr) {
@@ -282,6 +287,11 @@ Type Column::type() const
 const char* Column::name() const
 {
     return statement_->column_name(index_);
+}
+
+Dialect Column::dialect() const
+{
+    return statement_->dialect();
 }
 
 } // namespace tillwise::sql

@@ -69,6 +69,8 @@ public:
     long long total_changes() const;
     // Whether a transaction is open on this connection.
     bool in_transaction() const;
+    // False once a server connection was lost: it can never run anything again.
+    bool usable() const;
 
 private:
     explicit Connection(std::unique_ptr<detail::PgSession> session);
@@ -93,6 +95,7 @@ public:
     std::string string() const { return std::string(text(), static_cast<std::size_t>(bytes())); }
     Type type() const;
     const char* name() const;
+    Dialect dialect() const;
 
 private:
     friend class Statement;
@@ -133,6 +136,7 @@ public:
     int column_index(const char* name) const;
     int column_count() const;
     const char* column_name(int index) const;
+    Dialect dialect() const { return lite_ != nullptr ? Dialect::sqlite : Dialect::postgresql; }
 
 private:
     friend class Column;

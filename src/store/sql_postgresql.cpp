@@ -1,5 +1,6 @@
 #include "store/sql_postgresql.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -138,6 +139,17 @@ std::string numbered_placeholders(const char* sql, int* count)
             const char* stop = body_end != nullptr ? body_end + tag.size() : p + std::strlen(p);
             out.append(p, stop);
             p = stop;
+        } else if (c == '?' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+            // SQLite's numbered form, ?NNN, may name one value several times.
+            const char* digits = p + 1;
+            const char* end = digits;
+            while (std::isdigit(static_cast<unsigned char>(*end))) {
+                ++end;
+            }
+            number = std::max(number, std::atoi(std::string(digits, end).c_str()));
+            out += '$';
+            out.append(digits, end);
+            p = end;
         } else if (c == '?') {
             out += '$';
             out += std::to_string(++number);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 namespace tillwise::store_detail {
@@ -44,61 +45,158 @@ void throw_database_error(const SQLite::Exception& error)
     throw DatabaseError(message, code, extended);
 }
 
-void roll_back_quietly(SQLite::Database& connection) noexcept
+void roll_back_quietly(sql::Connection& connection) noexcept
 {
-    sqlite3* handle = connection.getHandle();
-    if (handle != nullptr && sqlite3_get_autocommit(handle) == 0) {
-        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    try {
+        if (connection.in_transaction()) {
+            connection.exec("ROLLBACK");
+        }
+    } catch (...) {
+        // The connection is gone or broken: nothing of the unit was committed.
     }
 }
 
-void bind_text(SQLite::Statement& statement, int index, const QString& value)
+std::int64_t inserted_id(sql::Statement& insert)
+{
+    if (!insert.step()) {
+        throw NotFoundError("the row to copy no longer exists");
+    }
+    const std::int64_t id = insert.column(0).int64();
+    // Run to its end, so that no unfinished write holds the commit back.
+    while (insert.step()) {
+    }
+    return id;
+}
+
+void bind_text(sql::Statement& statement, int index, const QString& value)
 {
     statement.bind(index, value.toStdString());
 }
 
-void bind_text(SQLite::Statement& statement, int index, const std::optional<QString>& value)
+void bind_text(sql::Statement& statement, int index, const std::optional<QString>& value)
 {
     if (value) {
         bind_text(statement, index, *value);
     } else {
-        statement.bind(index);
+        statement.bind_null(index);
     }
 }
 
-void bind_money(SQLite::Statement& statement, int index, const Money& amount)
+std::string decimal_text(const Money& amount)
 {
-    statement.bind(index, amount.to_real());
+    const std::int64_t cents = amount.cents();
+    // The magnitude as unsigned, so that the lowest count of cents has one too.
+    const std::uint64_t magnitude =
+        cents < 0 ? ~static_cast<std::uint64_t>(cents) + 1 : static_cast<std::uint64_t>(cents);
+    const std::uint64_t fraction = magnitude % 100;
+    std::string text = cents < 0 ? "-" : "";
+    text += std::to_string(magnitude / 100);
+    text += '.';
+    text += static_cast<char>('0' + fraction / 10);
+    text += static_cast<char>('0' + fraction % 10);
+    return text;
 }
 
-Money money_of(const SQLite::Column& column, const QString& currency)
+std::optional<std::int64_t> cents_of_decimal(const char* text, int bytes)
 {
-    return Money::from_real(column.getDouble(), currency);
+    const char* p = text;
+    const char* end = text + bytes;
+    const bool negative = p != end && *p == '-';
+    if (negative) {
+        ++p;
+    }
+    if (p == end) {
+        return std::nullopt;
+    }
+    std::int64_t whole = 0;
+    int digits = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+        if (whole > (std::numeric_limits<std::int64_t>::max() - 9) / 1000) {
+            return std::nullopt;
+        }
+        whole = whole * 10 + (*p - '0');
+    }
+    int fraction = 0;
+    int places = 0;
+    bool round_up = false;
+    if (p != end && *p == '.') {
+        for (++p; p != end && *p >= '0' && *p <= '9'; ++p) {
+            if (places < 2) {
+                fraction = fraction * 10 + (*p - '0');
+                ++places;
+            } else if (places == 2) {
+                // Half away from zero, as from_real rounds.
+                round_up = *p >= '5';
+                ++places;
+            }
+            ++digits;
+        }
+    }
+    if (p != end || digits == 0) {
+        return std::nullopt;
+    }
+    for (; places < 2; ++places) {
+        fraction *= 10;
+    }
+    const std::int64_t cents = whole * 100 + fraction + (round_up ? 1 : 0);
+    return negative ? -cents : cents;
 }
 
-Money cents_of(const SQLite::Column& column, const QString& currency)
+namespace {
+
+// A server's exact amount (NUMERIC, or a sum of them) in cents.
+std::int64_t server_cents(const sql::Column& column)
 {
-    return Money::from_cents(column.getInt64(), currency);
+    const auto cents = cents_of_decimal(column.text(), column.bytes());
+    if (!cents) {
+        throw DatabaseError("the server gave \"" + column.string() + "\" for an amount");
+    }
+    return *cents;
 }
 
-void bind_id(SQLite::Statement& statement, int index, const std::optional<std::int64_t>& value)
+} // namespace
+
+void bind_money(sql::Statement& statement, int index, const Money& amount)
+{
+    if (statement.dialect() == sql::Dialect::postgresql) {
+        // Exact: the server keeps amounts as decimals, not doubles.
+        statement.bind(index, decimal_text(amount));
+    } else {
+        statement.bind(index, amount.to_real());
+    }
+}
+
+Money money_of(const sql::Column& column, const QString& currency)
+{
+    if (column.dialect() == sql::Dialect::postgresql) {
+        return Money::from_cents(column.is_null() ? 0 : server_cents(column), currency);
+    }
+    return Money::from_real(column.real(), currency);
+}
+
+Money cents_of(const sql::Column& column, const QString& currency)
+{
+    return Money::from_cents(column.int64(), currency);
+}
+
+void bind_id(sql::Statement& statement, int index, const std::optional<std::int64_t>& value)
 {
     if (value) {
         statement.bind(index, static_cast<int64_t>(*value));
     } else {
-        statement.bind(index);
+        statement.bind_null(index);
     }
 }
 
-QString text_of(const SQLite::Column& column)
+QString text_of(const sql::Column& column)
 {
-    const char* bytes = column.getText();
-    return QString::fromUtf8(bytes, column.getBytes());
+    const char* bytes = column.text();
+    return QString::fromUtf8(bytes, column.bytes());
 }
 
-std::optional<QString> optional_text_of(const SQLite::Column& column)
+std::optional<QString> optional_text_of(const sql::Column& column)
 {
-    if (column.isNull()) {
+    if (column.is_null()) {
         return std::nullopt;
     }
     return text_of(column);
@@ -108,11 +206,15 @@ namespace {
 
 // How many of the day totals' triggers are in place, and how many of those
 // keep the years.
-std::pair<int, int> triggers_in_place(SQLite::Database& connection)
+std::pair<int, int> triggers_in_place(sql::Connection& connection)
 {
-    SQLite::Statement count(connection, store_sql::kCountDayTotalsTriggers);
-    count.executeStep();
-    return {count.getColumn(0).getInt(), count.getColumn(1).getInt()};
+    if (connection.dialect() != sql::Dialect::sqlite) {
+        // A server keeps no totals: its money questions ask the rows.
+        return {0, 0};
+    }
+    sql::Statement count(connection, store_sql::kCountDayTotalsTriggers);
+    count.step();
+    return {count.column(0).int32(), count.column(1).int32()};
 }
 
 int triggers_keeping_years()
@@ -123,14 +225,14 @@ int triggers_keeping_years()
                                           }));
 }
 
-template <typename Triggers> void create_all(SQLite::Database& connection, const Triggers& triggers)
+template <typename Triggers> void create_all(sql::Connection& connection, const Triggers& triggers)
 {
     for (const auto& trigger : triggers) {
         connection.exec(trigger.create);
     }
 }
 
-template <typename Triggers> void drop_all(SQLite::Database& connection, const Triggers& triggers)
+template <typename Triggers> void drop_all(sql::Connection& connection, const Triggers& triggers)
 {
     for (const auto& trigger : triggers) {
         connection.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger.name);
@@ -139,24 +241,24 @@ template <typename Triggers> void drop_all(SQLite::Database& connection, const T
 
 } // namespace
 
-bool day_totals_kept(SQLite::Database& connection)
+bool day_totals_kept(sql::Connection& connection)
 {
     return triggers_in_place(connection).first == static_cast<int>(std::size(store_sql::kDayTotalsTriggers));
 }
 
-bool totals_kept(SQLite::Database& connection)
+bool totals_kept(sql::Connection& connection)
 {
     static const int keeping_years = triggers_keeping_years();
     const auto [in_place, with_years] = triggers_in_place(connection);
     return in_place == static_cast<int>(std::size(store_sql::kDayTotalsTriggers)) && with_years == keeping_years;
 }
 
-void create_day_totals_triggers(SQLite::Database& connection)
+void create_day_totals_triggers(sql::Connection& connection)
 {
     create_all(connection, store_sql::kDayTotalsTriggers);
 }
 
-void drop_day_totals_triggers(SQLite::Database& connection)
+void drop_day_totals_triggers(sql::Connection& connection)
 {
     drop_all(connection, store_sql::kDayTotalsTriggers);
 }
@@ -166,7 +268,7 @@ namespace {
 // Temporary: it lives as long as the connection, outside the file.
 constexpr const char* kChangedRows = "temp.totals_changed_rows";
 
-SQLite::Database& with_changed_rows_table(SQLite::Database& connection)
+sql::Connection& with_changed_rows_table(sql::Connection& connection)
 {
     connection.exec("CREATE TEMP TABLE IF NOT EXISTS totals_changed_rows (id INTEGER PRIMARY KEY)");
     connection.exec(std::string("DELETE FROM ") + kChangedRows);
@@ -175,7 +277,7 @@ SQLite::Database& with_changed_rows_table(SQLite::Database& connection)
 
 } // namespace
 
-TotalsBySet::TotalsBySet(SQLite::Database& connection, const std::vector<std::int64_t>& changing)
+TotalsBySet::TotalsBySet(sql::Connection& connection, const std::vector<std::int64_t>& changing)
     : connection_(with_changed_rows_table(connection)),
       note_(connection_, std::string("INSERT OR IGNORE INTO ") + kChangedRows + " (id) VALUES (?)"),
       kept_(totals_kept(connection_))
@@ -212,38 +314,38 @@ void TotalsBySet::finish()
     connection_.exec(std::string("DELETE FROM ") + kChangedRows);
 }
 
-void refuse_write_in_shared_read(SQLite::Database& connection)
+void refuse_write_in_shared_read(sql::Connection& connection)
 {
-    if (sqlite3_get_autocommit(connection.getHandle()) == 0) {
+    if (connection.in_transaction()) {
         throw std::logic_error("a write on a connection inside a read transaction (a shared read)");
     }
 }
 
-bool begin_read(SQLite::Database& connection)
+bool begin_read(sql::Connection& connection)
 {
-    if (sqlite3_get_autocommit(connection.getHandle()) == 0) {
+    if (connection.in_transaction()) {
         return false;
     }
     connection.exec("BEGIN");
     return true;
 }
 
-std::optional<QString> read_setting(SQLite::Database& connection, const QString& key)
+std::optional<QString> read_setting(sql::Connection& connection, const QString& key)
 {
-    SQLite::Statement query(connection, "SELECT value FROM settings WHERE key = ?");
+    sql::Statement query(connection, "SELECT value FROM settings WHERE key = ?");
     bind_text(query, 1, key);
-    if (!query.executeStep()) {
+    if (!query.step()) {
         return std::nullopt;
     }
-    const SQLite::Column value = query.getColumn(0);
-    if (value.isNull()) {
+    const sql::Column value = query.column(0);
+    if (value.is_null()) {
         return QString();
     }
-    const char* bytes = value.getText();
-    return QString::fromUtf8(bytes, value.getBytes());
+    const char* bytes = value.text();
+    return QString::fromUtf8(bytes, value.bytes());
 }
 
-QString read_setting(SQLite::Database& connection, const QString& key, const QString& fallback)
+QString read_setting(sql::Connection& connection, const QString& key, const QString& fallback)
 {
     auto value = read_setting(connection, key);
     return value ? *value : fallback;
@@ -277,98 +379,98 @@ QString SharedTexts::get(const char* bytes, int size)
     return value;
 }
 
-TransactionReader::TransactionReader(SQLite::Statement& statement)
-    : statement_(statement), id_(statement.getColumnIndex("id")), due_date_(statement.getColumnIndex("due_date")),
-      direction_(statement.getColumnIndex("direction")), amount_(statement.getColumnIndex("amount")),
-      currency_(statement.getColumnIndex("currency")), partner_id_(statement.getColumnIndex("partner_id")),
-      category_id_(statement.getColumnIndex("category_id")), description_(statement.getColumnIndex("description")),
-      status_(statement.getColumnIndex("status")), paid_date_(statement.getColumnIndex("paid_date")),
-      note_(statement.getColumnIndex("note")), created_at_(statement.getColumnIndex("created_at")),
-      updated_at_(statement.getColumnIndex("updated_at")), partner_name_(statement.getColumnIndex("partner_name")),
-      category_name_(statement.getColumnIndex("category_name"))
+TransactionReader::TransactionReader(sql::Statement& statement)
+    : statement_(statement), id_(statement.column_index("id")), due_date_(statement.column_index("due_date")),
+      direction_(statement.column_index("direction")), amount_(statement.column_index("amount")),
+      currency_(statement.column_index("currency")), partner_id_(statement.column_index("partner_id")),
+      category_id_(statement.column_index("category_id")), description_(statement.column_index("description")),
+      status_(statement.column_index("status")), paid_date_(statement.column_index("paid_date")),
+      note_(statement.column_index("note")), created_at_(statement.column_index("created_at")),
+      updated_at_(statement.column_index("updated_at")), partner_name_(statement.column_index("partner_name")),
+      category_name_(statement.column_index("category_name"))
 {
 }
 
 QString TransactionReader::text(int column) const
 {
-    const SQLite::Column value = statement_.getColumn(column);
-    const char* bytes = value.getText();
-    return QString::fromUtf8(bytes, value.getBytes());
+    const sql::Column value = statement_.column(column);
+    const char* bytes = value.text();
+    return QString::fromUtf8(bytes, value.bytes());
 }
 
 std::optional<QString> TransactionReader::optional_text(int column) const
 {
-    return optional_text_of(statement_.getColumn(column));
+    return optional_text_of(statement_.column(column));
 }
 
 QString TransactionReader::repeated(int column, RepeatedTexts& texts) const
 {
-    const SQLite::Column value = statement_.getColumn(column);
-    const char* bytes = value.getText();
-    return texts.get(bytes, value.getBytes());
+    const sql::Column value = statement_.column(column);
+    const char* bytes = value.text();
+    return texts.get(bytes, value.bytes());
 }
 
 std::optional<QString> TransactionReader::optional_repeated(int column, RepeatedTexts& texts) const
 {
-    const SQLite::Column value = statement_.getColumn(column);
-    if (value.isNull()) {
+    const sql::Column value = statement_.column(column);
+    if (value.is_null()) {
         return std::nullopt;
     }
-    const char* bytes = value.getText();
-    return texts.get(bytes, value.getBytes());
+    const char* bytes = value.text();
+    return texts.get(bytes, value.bytes());
 }
 
 QString TransactionReader::shared(int column, SharedTexts& texts) const
 {
-    const SQLite::Column value = statement_.getColumn(column);
-    const char* bytes = value.getText();
-    return texts.get(bytes, value.getBytes());
+    const sql::Column value = statement_.column(column);
+    const char* bytes = value.text();
+    return texts.get(bytes, value.bytes());
 }
 
 std::optional<QString> TransactionReader::optional_shared(int column, SharedTexts& texts) const
 {
-    const SQLite::Column value = statement_.getColumn(column);
-    if (value.isNull()) {
+    const sql::Column value = statement_.column(column);
+    if (value.is_null()) {
         return std::nullopt;
     }
-    const char* bytes = value.getText();
-    return texts.get(bytes, value.getBytes());
+    const char* bytes = value.text();
+    return texts.get(bytes, value.bytes());
 }
 
 TransactionRecord TransactionReader::read()
 {
     TransactionRecord record;
-    record.id = statement_.getColumn(id_).getInt64();
+    record.id = statement_.column(id_).int64();
     record.due_date = shared(due_date_, dates_);
     // The table's checks admit only our codes.
-    record.direction = statement_.getColumn(direction_).getString() == direction_code(Direction::incoming)
+    record.direction = statement_.column(direction_).string() == direction_code(Direction::incoming)
                            ? Direction::incoming
                            : Direction::outgoing;
     record.currency = repeated(currency_, currencies_);
-    record.amount = money_of(statement_.getColumn(amount_), record.currency);
-    const SQLite::Column partner_id = statement_.getColumn(partner_id_);
-    if (!partner_id.isNull()) {
-        record.partner_id = partner_id.getInt64();
+    record.amount = money_of(statement_.column(amount_), record.currency);
+    const sql::Column partner_id = statement_.column(partner_id_);
+    if (!partner_id.is_null()) {
+        record.partner_id = partner_id.int64();
     }
-    const SQLite::Column category_id = statement_.getColumn(category_id_);
-    if (!category_id.isNull()) {
-        record.category_id = category_id.getInt64();
+    const sql::Column category_id = statement_.column(category_id_);
+    if (!category_id.is_null()) {
+        record.category_id = category_id.int64();
     }
     record.description = optional_text(description_);
-    record.status = status_from_code(std::string_view(statement_.getColumn(status_).getText())).value_or(Status::planned);
+    record.status = status_from_code(std::string_view(statement_.column(status_).text())).value_or(Status::planned);
     record.paid_date = optional_shared(paid_date_, dates_);
     record.note = optional_text(note_);
     record.created_at = text(created_at_);
     record.updated_at = text(updated_at_);
-    const SQLite::Column partner_name = statement_.getColumn(partner_name_);
-    if (!partner_name.isNull()) {
+    const sql::Column partner_name = statement_.column(partner_name_);
+    if (!partner_name.is_null()) {
         // Within one result a partner id always joins to the same name.
         if (record.partner_id) {
             auto found = partner_names_.find(*record.partner_id);
             if (found == partner_names_.end()) {
-                const char* bytes = partner_name.getText();
+                const char* bytes = partner_name.text();
                 found =
-                    partner_names_.emplace(*record.partner_id, QString::fromUtf8(bytes, partner_name.getBytes())).first;
+                    partner_names_.emplace(*record.partner_id, QString::fromUtf8(bytes, partner_name.bytes())).first;
             }
             record.partner_name = found->second;
         } else {

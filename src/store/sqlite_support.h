@@ -6,6 +6,8 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/records.h"
+#include "store/sql.h"
+#include "store/store_sql.h"
 
 #include <QString>
 
@@ -38,24 +40,40 @@ template <typename Work> decltype(auto) translating(Work&& work)
 
 // Rolls back whatever the connection has open; a failure of the rollback
 // itself is of no interest, the original error is what the caller gets.
-void roll_back_quietly(SQLite::Database& connection) noexcept;
+void roll_back_quietly(sql::Connection& connection) noexcept;
+
+// Which form of the store's SQL the connection speaks.
+inline store_sql::rules::Form form_of(const sql::Connection& connection)
+{
+    return connection.dialect() == sql::Dialect::sqlite ? store_sql::rules::Form::file
+                                                        : store_sql::rules::Form::server;
+}
+// The file's statement, or the server's form of it.
+inline const char* pick(const sql::Connection& connection, const char* file, const char* server)
+{
+    return connection.dialect() == sql::Dialect::sqlite ? file : server;
+}
+
+// Runs an INSERT ... RETURNING id to its end and gives the new row's id;
+// NotFoundError when it inserted nothing (the row it copies from is gone).
+std::int64_t inserted_id(sql::Statement& insert);
 
 // A text column as stored (UTF-8); the optional form is empty for NULL.
-QString text_of(const SQLite::Column& column);
-std::optional<QString> optional_text_of(const SQLite::Column& column);
+QString text_of(const sql::Column& column);
+std::optional<QString> optional_text_of(const sql::Column& column);
 
 // Whether every trigger that keeps the day totals is in place (see
 // store_sql::kCountDayTotalsTriggers): day_totals_kept by name, as any
 // version of the program writes them; totals_kept as this version writes
 // them, keeping the settled years too.
-bool totals_kept(SQLite::Database& connection);
-bool day_totals_kept(SQLite::Database& connection);
+bool totals_kept(sql::Connection& connection);
+bool day_totals_kept(sql::Connection& connection);
 
 // Puts in place, or takes away, the triggers that keep the day totals and
 // their years (store_sql::kDayTotalsTriggers); inside a unit of work, so
 // that no other program ever sees the file without them.
-void create_day_totals_triggers(SQLite::Database& connection);
-void drop_day_totals_triggers(SQLite::Database& connection);
+void create_day_totals_triggers(sql::Connection& connection);
+void drop_day_totals_triggers(sql::Connection& connection);
 
 // For a unit of work that changes many rows of transactions: rather than
 // each row's triggers changing the day totals one row at a time, the totals
@@ -68,7 +86,7 @@ void drop_day_totals_triggers(SQLite::Database& connection);
 class TotalsBySet {
 public:
     // `changing`: the ids of the existing rows the unit will change.
-    TotalsBySet(SQLite::Database& connection, const std::vector<std::int64_t>& changing);
+    TotalsBySet(sql::Connection& connection, const std::vector<std::int64_t>& changing);
     TotalsBySet(const TotalsBySet&) = delete;
     TotalsBySet& operator=(const TotalsBySet&) = delete;
     // A row the unit added (or changed without having named it before).
@@ -76,8 +94,8 @@ public:
     void finish();
 
 private:
-    SQLite::Database& connection_;
-    SQLite::Statement note_;
+    sql::Connection& connection_;
+    sql::Statement note_;
     // Whether the file keeps its totals: one whose triggers went missing is
     // left as it is.
     bool kept_;
@@ -85,16 +103,17 @@ private:
 
 // A write on a shared read's connection would wait for that very reader's
 // lock; it is a mistake of the caller, refused at once (std::logic_error).
-void refuse_write_in_shared_read(SQLite::Database& connection);
+void refuse_write_in_shared_read(sql::Connection& connection);
 
 // One unit of work: BEGIN IMMEDIATE, `work`, COMMIT. The write lock is taken
 // before the first read, so a read-then-write never has to upgrade a read
-// lock (which SQLite refuses at once instead of waiting). On any failure the
+// lock (which SQLite refuses at once instead of waiting). A server locks
+// rows, not the database: there it is a plain BEGIN. On any failure the
 // unit is rolled back explicitly and the error passed on.
-template <typename Work> decltype(auto) write_unit(SQLite::Database& connection, Work&& work)
+template <typename Work> decltype(auto) write_unit(sql::Connection& connection, Work&& work)
 {
     refuse_write_in_shared_read(connection);
-    connection.exec("BEGIN IMMEDIATE");
+    connection.exec(connection.dialect() == sql::Dialect::sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
     try {
         if constexpr (std::is_void_v<decltype(work())>) {
             std::forward<Work>(work)();
@@ -112,12 +131,12 @@ template <typename Work> decltype(auto) write_unit(SQLite::Database& connection,
 
 // begin_read() starts a read transaction unless the connection is in one
 // already (a shared read's, see Database::SharedRead) and says whether it did.
-bool begin_read(SQLite::Database& connection);
+bool begin_read(sql::Connection& connection);
 
 // Runs `work`, reads that must see one state of the file, inside a read
 // transaction: its own, ended after the work (rolled back on failure), or the
 // shared read's that the connection is in already, left as it is.
-template <typename Work> decltype(auto) read_unit(SQLite::Database& connection, Work&& work)
+template <typename Work> decltype(auto) read_unit(sql::Connection& connection, Work&& work)
 {
     const bool began = begin_read(connection);
     try {
@@ -141,21 +160,25 @@ template <typename Work> decltype(auto) read_unit(SQLite::Database& connection, 
     }
 }
 
-void bind_text(SQLite::Statement& statement, int index, const QString& value);
-void bind_text(SQLite::Statement& statement, int index, const std::optional<QString>& value);
-void bind_id(SQLite::Statement& statement, int index, const std::optional<std::int64_t>& value);
+void bind_text(sql::Statement& statement, int index, const QString& value);
+void bind_text(sql::Statement& statement, int index, const std::optional<QString>& value);
+void bind_id(sql::Statement& statement, int index, const std::optional<std::int64_t>& value);
 
-// Amounts cross the REAL columns here and only here.
-void bind_money(SQLite::Statement& statement, int index, const Money& amount);
-Money money_of(const SQLite::Column& column, const QString& currency = {});
+// Amounts cross the REAL columns (a server's exact decimals) here and only here.
+// The decimal text of an amount ("-12.05"), and the cents of such a text
+// (more than two decimals rounded half away from zero; nullopt for no number).
+std::string decimal_text(const Money& amount);
+std::optional<std::int64_t> cents_of_decimal(const char* text, int bytes);
+void bind_money(sql::Statement& statement, int index, const Money& amount);
+Money money_of(const sql::Column& column, const QString& currency = {});
 // A sum of whole cents (an integer, or TOTAL's exact float of one).
-Money cents_of(const SQLite::Column& column, const QString& currency = {});
+Money cents_of(const sql::Column& column, const QString& currency = {});
 
 // The value of a setting on an open connection, or nullopt without a row.
 // A NULL value reads as a null QString.
-std::optional<QString> read_setting(SQLite::Database& connection, const QString& key);
+std::optional<QString> read_setting(sql::Connection& connection, const QString& key);
 // The setting value, or `fallback` without a row.
-QString read_setting(SQLite::Database& connection, const QString& key, const QString& fallback);
+QString read_setting(sql::Connection& connection, const QString& key, const QString& fallback);
 
 // A few distinct texts that repeat down a long result (status, direction,
 // currency, category names): one shared QString per distinct value spares an
@@ -188,7 +211,7 @@ private:
 // `transactions` plus partner_name and category_name, found by name.
 class TransactionReader {
 public:
-    explicit TransactionReader(SQLite::Statement& statement);
+    explicit TransactionReader(sql::Statement& statement);
     TransactionRecord read();
 
 private:
@@ -199,7 +222,7 @@ private:
     QString shared(int column, SharedTexts& texts) const;
     std::optional<QString> optional_shared(int column, SharedTexts& texts) const;
 
-    SQLite::Statement& statement_;
+    sql::Statement& statement_;
     int id_, due_date_, direction_, amount_, currency_, partner_id_, category_id_, description_, status_, paid_date_,
         note_, created_at_, updated_at_, partner_name_, category_name_;
     RepeatedTexts currencies_, category_names_;
@@ -212,7 +235,7 @@ private:
 
 namespace tillwise {
 
-template <typename Work> decltype(auto) Database::write_unit(SQLite::Database& connection, Work&& work) const
+template <typename Work> decltype(auto) Database::write_unit(sql::Connection& connection, Work&& work) const
 {
     const int before = total_changes(connection);
     if constexpr (std::is_void_v<decltype(work())>) {

@@ -298,6 +298,11 @@ inline constexpr const char* kCreateTriggers[] = {kCreateEditedTrigger, kCountTr
 // transactions table's own columns.
 namespace rules {
 
+// How a rule is written: for the file, with SQLite's own functions and hints
+// to its planner, or for a server, in standard SQL over its exact decimals
+// and dates.
+enum class Form { file, server };
+
 inline std::string column(const std::string& row, const char* name)
 {
     return row.empty() ? std::string(name) : row + "." + name;
@@ -306,25 +311,42 @@ inline std::string column(const std::string& row, const char* name)
 // Settled: money in RECEIVED, money out PAID. The unary plus keeps the
 // planner off the status and direction indexes, which would pick most of
 // the table one jump at a time.
-inline std::string settled(const std::string& row = {})
+inline std::string settled(const std::string& row = {}, Form form = Form::file)
 {
-    const std::string direction = "+" + column(row, "direction");
-    const std::string status = "+" + column(row, "status");
+    const std::string hint = form == Form::file ? "+" : "";
+    const std::string direction = hint + column(row, "direction");
+    const std::string status = hint + column(row, "status");
     return "((" + direction + " = 'IN' AND " + status + " = 'RECEIVED') OR (" + direction + " = 'OUT' AND " + status +
            " = 'PAID'))";
 }
 
 // The day a settled row counts on: paid_date, or due_date where paid_date
-// is empty (NULL or empty text).
-inline std::string settled_day(const std::string& row = {})
+// is empty (NULL or empty text; a server's date is never empty).
+inline std::string settled_day(const std::string& row = {}, Form form = Form::file)
 {
+    if (form == Form::server) {
+        return "COALESCE(" + column(row, "paid_date") + ", " + column(row, "due_date") + ")";
+    }
     return "COALESCE(NULLIF(" + column(row, "paid_date") + ", ''), " + column(row, "due_date") + ")";
 }
 
-// The amount in whole cents, as the kept totals add it.
-inline std::string cents(const std::string& row = {})
+// The amount in whole cents, as the kept totals add it (a server's decimal
+// amount times 100 is whole already).
+inline std::string cents(const std::string& row = {}, Form form = Form::file)
 {
-    return "CAST(round(" + column(row, "amount") + " * 100) AS INTEGER)";
+    return "CAST(round(" + column(row, "amount") + " * 100) AS " + (form == Form::file ? "INTEGER)" : "BIGINT)");
+}
+
+// A sum that is 0 over no rows.
+inline std::string total(const std::string& value, Form form = Form::file)
+{
+    return form == Form::file ? "TOTAL(" + value + ")" : "COALESCE(SUM(" + value + "), 0)";
+}
+
+// Keeps SQLite from reading a whole-file sum through an index.
+inline std::string not_indexed(Form form)
+{
+    return form == Form::file ? " NOT INDEXED" : "";
 }
 
 // Money in is 'IN'; every other direction goes out, as the chart has always
@@ -708,10 +730,12 @@ inline constexpr const char* kRetiredTotals[] = {
 // An ignored INSERT still draws an AUTOINCREMENT id, so a plain INSERT OR
 // IGNORE would push the category ids up by eight at every start; only a
 // missing name is inserted.
-inline constexpr const char* kSeedCategory = "INSERT OR IGNORE INTO categories (name, type_scope) SELECT ?1, ?2 "
-                                             "WHERE NOT EXISTS (SELECT 1 FROM categories WHERE name = ?1)";
-inline constexpr const char* kSeedSetting = "INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)";
-inline constexpr const char* kReplaceSetting = "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)";
+inline constexpr const char* kSeedCategory = "INSERT INTO categories (name, type_scope) SELECT ?1, ?2 "
+                                             "WHERE NOT EXISTS (SELECT 1 FROM categories WHERE name = ?1) "
+                                             "ON CONFLICT DO NOTHING";
+inline constexpr const char* kSeedSetting = "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT DO NOTHING";
+inline constexpr const char* kReplaceSetting =
+    "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 inline constexpr const char* kSelectSetting = "SELECT value FROM settings WHERE key = ?";
 
 // The overdue sweep renews every open row due before today: rows already
@@ -723,6 +747,9 @@ inline constexpr const char* kSelectSetting = "SELECT value FROM settings WHERE 
 // between pages in due-date order. ?1 today, ?2 the stamp, read once so that
 // both statements write the same one.
 inline constexpr const char* kSelectNowStamp = "SELECT CURRENT_TIMESTAMP";
+// A server's CURRENT_TIMESTAMP carries fractions and a zone; the stamp reads as the file's.
+inline constexpr const char* kServerSelectNowStamp =
+    "SELECT to_char(CURRENT_TIMESTAMP AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')";
 inline constexpr const char* kOverdueRenew =
     "UPDATE transactions SET updated_at = ?2 WHERE id IN (SELECT id FROM transactions "
     "WHERE due_date < ?1 AND status NOT IN ('PAID', 'RECEIVED') AND status = 'OVERDUE')";
@@ -754,8 +781,12 @@ inline constexpr const char* kFilterDateFrom = " AND t.due_date >= ?";
 inline constexpr const char* kFilterDateTo = " AND t.due_date <= ?";
 inline constexpr const char* kFilterPartner = " AND t.partner_id = ?";
 inline constexpr const char* kFilterCategory = " AND t.category_id = ?";
-// The same pattern is bound to both placeholders.
+// The same pattern is bound to both placeholders. SQLite's LIKE ignores the
+// case of ASCII letters and knows no escape character; on a server ILIKE
+// ignores case (of every letter) and ESCAPE '' takes a backslash as typed.
 inline constexpr const char* kFilterSearch = " AND (t.description LIKE ? OR p.name LIKE ?)";
+inline constexpr const char* kServerFilterSearch =
+    " AND (t.description ILIKE ? ESCAPE '' OR p.name ILIKE ? ESCAPE '')";
 
 // Which clauses of the listing take part, in the order they are appended and bound.
 struct ListingClauses {
@@ -777,17 +808,20 @@ inline constexpr const char* kSelectTransactionLines =
 // reads the partner's name): from the same index, without the partners.
 inline constexpr const char* kCountTransactionLines = "SELECT count(*) FROM transactions t WHERE 1 = 1";
 
-// `head`: the select up to "WHERE 1 = 1"; by default the whole rows.
-inline std::string transactions_query(const ListingClauses& clauses, const char* head = nullptr)
+// `head`: the select up to "WHERE 1 = 1"; by default the whole rows. A
+// server's planner chooses its own way through them.
+inline std::string transactions_query(const ListingClauses& clauses, const char* head = nullptr,
+                                      rules::Form form = rules::Form::file)
 {
     const bool indexed = clauses.direction || clauses.status || clauses.date_from || clauses.date_to ||
-                         clauses.partner_id || clauses.category_id;
+                         clauses.partner_id || clauses.category_id || form == rules::Form::server;
     std::string sql = head != nullptr ? head : indexed ? kSelectTransactions : kSelectTransactionsInOrder;
+    const char* search = form == rules::Form::file ? kFilterSearch : kServerFilterSearch;
     const std::pair<bool, const char*> parts[] = {
         {clauses.direction, kFilterDirection},  {clauses.status, kFilterStatus},
         {clauses.status_not, kFilterStatusNot}, {clauses.date_from, kFilterDateFrom},
         {clauses.date_to, kFilterDateTo},       {clauses.partner_id, kFilterPartner},
-        {clauses.category_id, kFilterCategory}, {clauses.search, kFilterSearch},
+        {clauses.category_id, kFilterCategory}, {clauses.search, search},
     };
     for (const auto& [present, clause] : parts) {
         if (present) {
@@ -822,13 +856,18 @@ inline constexpr const char* kSelectUrgentComing =
 // history's length. Named outright: left to itself, SQLite takes the plain
 // due-date index and walks every settled row of the stretch too. Every open
 // of the file creates the index.
+#define TILLWISE_OPEN_DUE_AFTER_TABLE                                                                                   \
+    "LEFT JOIN partners p ON t.partner_id = p.id "                                                                     \
+    "LEFT JOIN categories c ON t.category_id = c.id "                                                                  \
+    "WHERE t.due_date >= ?1 AND t.due_date <= ?2 AND t.status NOT IN ('PAID', 'RECEIVED') "                           \
+    "ORDER BY t.due_date, t.id"
 inline constexpr const char* kSelectOpenDue =
     "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
-    "INDEXED BY open_transactions_by_due "
-    "LEFT JOIN partners p ON t.partner_id = p.id "
-    "LEFT JOIN categories c ON t.category_id = c.id "
-    "WHERE t.due_date >= ?1 AND t.due_date <= ?2 AND t.status NOT IN ('PAID', 'RECEIVED') "
-    "ORDER BY t.due_date, t.id";
+    "INDEXED BY open_transactions_by_due " TILLWISE_OPEN_DUE_AFTER_TABLE;
+// A server finds the partial index by itself.
+inline constexpr const char* kServerSelectOpenDue =
+    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t " TILLWISE_OPEN_DUE_AFTER_TABLE;
+#undef TILLWISE_OPEN_DUE_AFTER_TABLE
 
 // Each money question sums inflows and outflows in one pass, in whole cents
 // (each row rounded as the kept totals round it), so that no sum drifts;
@@ -858,22 +897,34 @@ inline std::string realized_rows(const std::string& currency)
 inline const std::string kSumRealized = "SELECT " + realized_cents("?1");
 // The same from the rows, for a file whose totals are not kept (see
 // kCountDayTotalsTriggers), counted the same way.
-inline const std::string kSumRealizedFromRows = "SELECT TOTAL(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" +
-                                                kCents +
-                                                " END) "
-                                                "FROM transactions NOT INDEXED WHERE currency = ?1 AND " +
-                                                kSettled + " AND " + kSettledDay + " <= ?2";
+// A server keeps no totals: it always asks the rows, in its own form of the rules.
+inline std::string sum_realized_from_rows(rules::Form form)
+{
+    const std::string cents = rules::cents({}, form);
+    return "SELECT " + rules::total("CASE WHEN direction = 'IN' THEN " + cents + " ELSE -" + cents + " END", form) +
+           " FROM transactions" + rules::not_indexed(form) + " WHERE currency = ?1 AND " + rules::settled({}, form) +
+           " AND " + rules::settled_day({}, form) + " <= ?2";
+}
+inline const std::string kSumRealizedFromRows = sum_realized_from_rows(rules::Form::file);
+
+// ?1 currency, ?2 from, ?3 to: money in and money out of the rows due in the
+// range that `condition` keeps.
+inline std::string sum_in_out(rules::Form form, const std::string& condition = {})
+{
+    const std::string cents = rules::cents({}, form);
+    return "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN " + cents +
+           " END), 0), COALESCE(SUM(CASE WHEN direction = 'OUT' THEN " + cents + " END), 0) FROM transactions WHERE " +
+           (form == rules::Form::file ? "+" : "") + "currency = ?1 AND due_date >= ?2 AND due_date <= ?3" +
+           condition;
+}
+inline std::string sum_net_realized(rules::Form form)
+{
+    return sum_in_out(form, " AND " + rules::settled({}, form));
+}
+inline const std::string kSumNetRealized = sum_net_realized(rules::Form::file);
 
 // ?1 currency, ?2 from, ?3 to
-inline const std::string kSumInOut = "SELECT COALESCE(SUM(CASE WHEN direction = 'IN' THEN " + kCents +
-                                     " END), 0), COALESCE(SUM(CASE WHEN direction = 'OUT' THEN " + kCents +
-                                     " END), 0) ";
-inline const std::string kSumNetRealized =
-    kSumInOut + "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 AND " + kSettled;
-
-// ?1 currency, ?2 from, ?3 to
-inline const std::string kSumDueRange =
-    kSumInOut + "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3";
+inline const std::string kSumDueRange = sum_in_out(rules::Form::file);
 
 // ?1 from, ?2 to, ?3 currency: one row per day with payments, every status
 // counted, every direction but 'IN' going out, from the kept totals.
@@ -882,17 +933,22 @@ inline constexpr const char* kDailyFlows =
     "WHERE currency = ?3 AND day >= ?1 AND day <= ?2 AND due_rows > 0 ORDER BY day";
 // The same from the covering index alone (the GROUP BY follows its order, so
 // nothing is sorted), while the totals' triggers are missing.
-inline const std::string kDailyFlowsFromRows =
-    "SELECT due_date, TOTAL(CASE WHEN direction = 'IN' THEN " + kCents +
-    " END), "
-    "TOTAL(CASE WHEN direction = 'IN' THEN NULL ELSE " +
-    kCents +
-    " END) FROM transactions "
-    "WHERE due_date >= ?1 AND due_date <= ?2 AND +currency = ?3 GROUP BY due_date ORDER BY due_date";
+inline std::string daily_flows_from_rows(rules::Form form)
+{
+    const std::string cents = rules::cents({}, form);
+    return "SELECT due_date, " + rules::total("CASE WHEN direction = 'IN' THEN " + cents + " END", form) + ", " +
+           rules::total("CASE WHEN direction = 'IN' THEN NULL ELSE " + cents + " END", form) +
+           " FROM transactions WHERE due_date >= ?1 AND due_date <= ?2 AND " +
+           (form == rules::Form::file ? "+" : "") + "currency = ?3 GROUP BY due_date ORDER BY due_date";
+}
+inline const std::string kDailyFlowsFromRows = daily_flows_from_rows(rules::Form::file);
 
 // ?1 currency, ?2 from, ?3 to
-inline const std::string kSumOpen =
-    kSumInOut + "FROM transactions WHERE +currency = ?1 AND due_date >= ?2 AND due_date <= ?3 AND NOT " + kSettled;
+inline std::string sum_open(rules::Form form)
+{
+    return sum_in_out(form, " AND NOT " + rules::settled({}, form));
+}
+inline const std::string kSumOpen = sum_open(rules::Form::file);
 
 // The other currencies' own figures, for the lines beside the default
 // currency's; ?1 the default currency. Settled rows up to a day (?2), read
@@ -904,24 +960,30 @@ inline const std::string kOtherCurrenciesRealized =
     " AS settled_rows FROM (SELECT DISTINCT currency FROM settled_years WHERE currency != ?1) kept) "
     "WHERE settled_rows > 0";
 // The same from the rows (see kSumRealizedFromRows): one pass over the file.
-inline const std::string kOtherCurrenciesRealizedFromRows =
-    "SELECT currency, TOTAL(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" + kCents +
-    " END), "
-    "COUNT(*) FROM transactions NOT INDEXED WHERE currency != ?1 AND " + kSettled + " AND " + kSettledDay +
-    " <= ?2 GROUP BY currency";
+inline std::string other_currencies_realized_from_rows(rules::Form form)
+{
+    const std::string cents = rules::cents({}, form);
+    return "SELECT currency, " +
+           rules::total("CASE WHEN direction = 'IN' THEN " + cents + " ELSE -" + cents + " END", form) +
+           ", COUNT(*) FROM transactions" + rules::not_indexed(form) + " WHERE currency != ?1 AND " +
+           rules::settled({}, form) + " AND " + rules::settled_day({}, form) + " <= ?2 GROUP BY currency";
+}
+inline const std::string kOtherCurrenciesRealizedFromRows = other_currencies_realized_from_rows(rules::Form::file);
 
 // The rows due from ?2 to ?3 in the other currencies, through the due-date
 // index. Columns: currency, settled sum and rows, every row's sum and rows,
 // open rows.
-inline const std::string kOtherCurrenciesInRange =
-    "SELECT currency, "
-    "COALESCE(SUM(CASE WHEN " +
-    kSettled + " THEN (CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" + kCents +
-    " END) END), 0), COUNT(CASE WHEN " + kSettled +
-    " THEN 1 END), "
-    "COALESCE(SUM(CASE WHEN direction = 'IN' THEN " + kCents + " ELSE -" + kCents + " END), 0), COUNT(*), "
-    "COUNT(CASE WHEN status NOT IN ('PAID', 'RECEIVED') THEN 1 END) "
-    "FROM transactions WHERE due_date >= ?2 AND due_date <= ?3 AND +currency != ?1 "
-    "GROUP BY currency";
+inline std::string other_currencies_in_range(rules::Form form)
+{
+    const std::string cents = rules::cents({}, form);
+    const std::string settled = rules::settled({}, form);
+    return "SELECT currency, COALESCE(SUM(CASE WHEN " + settled + " THEN (CASE WHEN direction = 'IN' THEN " + cents +
+           " ELSE -" + cents + " END) END), 0), COUNT(CASE WHEN " + settled +
+           " THEN 1 END), COALESCE(SUM(CASE WHEN direction = 'IN' THEN " + cents + " ELSE -" + cents +
+           " END), 0), COUNT(*), COUNT(CASE WHEN status NOT IN ('PAID', 'RECEIVED') THEN 1 END) "
+           "FROM transactions WHERE due_date >= ?2 AND due_date <= ?3 AND " +
+           (form == rules::Form::file ? "+" : "") + "currency != ?1 GROUP BY currency";
+}
+inline const std::string kOtherCurrenciesInRange = other_currencies_in_range(rules::Form::file);
 
 } // namespace tillwise::store_sql

@@ -1,6 +1,7 @@
 // Damaged files, unusable paths, a file locked by another program, and writes
 // that fail halfway.
 #include "store_fixture.h"
+#include "store/sql.h"
 #include "support/lock_wait_watch.h"
 
 #include <SQLiteCpp/Database.h>
@@ -81,8 +82,8 @@ TEST_F(StoreTest, ConnectionsWaitTenSecondsByDefaultAndEnforceForeignKeys)
     EXPECT_EQ(standard.busy_timeout_ms(), 10000);
     EXPECT_EQ(standard.db_path(), "tillwise.db");
     auto connection = standard.get_connection();
-    EXPECT_EQ(connection->execAndGet("PRAGMA busy_timeout").getInt(), 10000);
-    EXPECT_EQ(connection->execAndGet("PRAGMA foreign_keys").getInt(), 1);
+    EXPECT_EQ(connection->sqlite().execAndGet("PRAGMA busy_timeout").getInt(), 10000);
+    EXPECT_EQ(connection->sqlite().execAndGet("PRAGMA foreign_keys").getInt(), 1);
 }
 
 TEST_F(StoreTest, AFileThatIsNotADatabaseGivesADatabaseError)

@@ -1,5 +1,6 @@
 // The data file: its format, seeds, settings, the overdue sweep, the reset and
 // the upgrade of older files.
+#include "store/sql.h"
 #include "store_fixture.h"
 
 #include <SQLiteCpp/Database.h>
@@ -317,7 +318,8 @@ TEST_F(StoreTest, MigrationCheckAnswersOnlyForADefinitionWithoutReceived)
         if (*c.setup != '\0') {
             connection.exec(c.setup);
         }
-        EXPECT_EQ(Database::migrate_transactions_table(connection), c.needs_migration) << c.setup;
+        sql::Connection lent(connection);
+        EXPECT_EQ(Database::migrate_transactions_table(lent), c.needs_migration) << c.setup;
     }
 }
 
