@@ -1,0 +1,103 @@
+// The store on a shared database: the same operations as on a file, on a
+// scratch server, and two programs sharing it.
+#include "scratch_database.h"
+
+#include "store/database.h"
+#include "util/clock.h"
+#include "util/dates.h"
+
+#include <gtest/gtest.h>
+
+using namespace tillwise;
+using tillwise::testing::ScratchDatabase;
+
+namespace {
+
+QString target(const ScratchDatabase& scratch)
+{
+    return QString::fromStdString("dbname=" + scratch.name());
+}
+
+Money rsd(std::int64_t cents)
+{
+    return Money::from_cents(cents, QStringLiteral("RSD"));
+}
+
+} // namespace
+
+TEST(DatabaseOnServer, ANewDatabaseGetsTheTablesAndTheDefaultsOnce)
+{
+    ScratchDatabase scratch;
+    ASSERT_TRUE(Database::is_server_target(target(scratch)));
+    Database first(target(scratch));
+    EXPECT_TRUE(first.on_server());
+    first.set_setting(QStringLiteral("language"), QStringLiteral("de"));
+    Database second(target(scratch));
+    EXPECT_EQ(second.get_setting(QStringLiteral("language")), QStringLiteral("de"));
+    EXPECT_EQ(second.get_setting(QStringLiteral("default_currency")), QStringLiteral("RSD"));
+    EXPECT_EQ(second.get_categories().size(), 8u);
+    EXPECT_EQ(second.get_soon_days(), 3);
+}
+
+TEST(DatabaseOnServer, TellsServerTargetsFromFiles)
+{
+    struct Case {
+        const char* target;
+        bool server;
+    };
+    const Case cases[] = {
+        {"postgresql://anna@db.example/firm", true},
+        {"postgres://db/firm", true},
+        {"host=db.example dbname=firm user=anna", true},
+        {"dbname=firm", true},
+        {"service=firm", true},
+        {"tillwise.db", false},
+        {"a=b.db", false},
+        {"/home/anna/host=x.db", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Database::is_server_target(QString::fromUtf8(c.target)), c.server) << c.target;
+    }
+}
+
+TEST(DatabaseOnServer, PaymentsAndTheirSumsAreExactToTheCent)
+{
+    ScratchDatabase scratch;
+    Database db(target(scratch));
+    const QString today = clock::today_text();
+    const auto partner = db.add_partner(QStringLiteral("Elektro d.o.o."));
+    const auto in = db.add_transaction(today, Direction::incoming, rsd(10), QStringLiteral("RSD"), std::nullopt,
+                                       std::nullopt, QStringLiteral("Račun 7 · 电费"));
+    db.add_transaction(today, Direction::incoming, rsd(20));
+    const auto out = db.add_transaction(dates::today_plus(2), Direction::outgoing, rsd(12'345'678'901'23), QStringLiteral("RSD"),
+                                        partner);
+
+    const auto rows = db.get_transactions();
+    ASSERT_EQ(rows.size(), 3u);
+    const auto stored = db.get_transaction_by_id(in);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->amount, rsd(10));
+    EXPECT_EQ(stored->description, QStringLiteral("Račun 7 · 电费"));
+    EXPECT_EQ(stored->due_date, today);
+    EXPECT_EQ(stored->status, Status::planned);
+    EXPECT_EQ(db.get_transaction_by_id(out)->partner_name, QStringLiteral("Elektro d.o.o."));
+
+    db.update_transaction_status(in, Status::received, today);
+    EXPECT_EQ(db.get_transaction_by_id(in)->status, Status::received);
+    EXPECT_EQ(db.get_realized_balance(), rsd(10));
+    const auto period = db.get_projection_for_due_range(today, dates::today_plus(2));
+    EXPECT_EQ(period.inflows, rsd(30));
+    EXPECT_EQ(period.outflows, rsd(12'345'678'901'23));
+}
+
+TEST(DatabaseOnServer, TwoProgramsSeeEachOthersWrites)
+{
+    ScratchDatabase scratch;
+    Database anna(target(scratch));
+    Database boris(target(scratch));
+    const auto id = anna.add_transaction(clock::today_text(), Direction::outgoing, rsd(5'00));
+    boris.update_transaction_status(id, Status::paid, clock::today_text());
+    EXPECT_EQ(anna.get_transaction_by_id(id)->status, Status::paid);
+    EXPECT_EQ(anna.get_realized_balance(), rsd(-5'00));
+}
