@@ -533,7 +533,10 @@ void Database::update_overdue_status()
 {
     auto connection = get_connection();
     translating([&] {
-        write_unit(*connection, [&] { sweep(*connection, {store_sql::kOverdueRenew, store_sql::kOverdueMark}); });
+        write_unit(*connection, [&] {
+            store_detail::take_start_up_lock(*connection);
+            sweep(*connection, {store_sql::kOverdueRenew, store_sql::kOverdueMark});
+        });
     });
 }
 
@@ -542,7 +545,12 @@ void Database::renew_overdue()
     auto connection = get_connection();
     // Fresh stamps change nothing a page shows: nothing to announce.
     translating(
-        [&] { store_detail::write_unit(*connection, [&] { sweep(*connection, {store_sql::kOverdueRenew}); }); });
+        [&] {
+            store_detail::write_unit(*connection, [&] {
+                store_detail::take_start_up_lock(*connection);
+                sweep(*connection, {store_sql::kOverdueRenew});
+            });
+        });
 }
 
 void Database::clear_all_user_data()

@@ -552,7 +552,12 @@ std::vector<recurrence::Occurrence> Database::upcoming_occurrences(std::int64_t 
 int Database::create_due_occurrences()
 {
     auto connection = get_connection();
-    return translating([&] { return write_unit(*connection, [&] { return create_occurrences(*connection); }); });
+    return translating([&] {
+        return write_unit(*connection, [&] {
+            store_detail::take_start_up_lock(*connection);
+            return create_occurrences(*connection);
+        });
+    });
 }
 
 int Database::catch_up(sql::Connection& connection)
@@ -561,6 +566,7 @@ int Database::catch_up(sql::Connection& connection)
     // to announce.
     return translating([&] {
         return store_detail::write_unit(connection, [&] {
+            store_detail::take_start_up_lock(connection);
             const int created = create_occurrences(connection);
             sweep(connection, {store_sql::kOverdueMark});
             return created;

@@ -56,6 +56,18 @@ void roll_back_quietly(sql::Connection& connection) noexcept
     }
 }
 
+void take_start_up_lock(sql::Connection& connection)
+{
+    if (connection.dialect() != sql::Dialect::postgresql) {
+        return;
+    }
+    // "TWSTART" in ASCII: apart from the key that guards setting up the tables.
+    constexpr long long kStartUpLockKey = 0x5457535441525400;
+    sql::Statement lock(connection, "SELECT pg_advisory_xact_lock(?)");
+    lock.bind(1, kStartUpLockKey);
+    lock.step();
+}
+
 std::int64_t inserted_id(sql::Statement& insert)
 {
     if (!insert.step()) {

@@ -54,6 +54,13 @@ inline const char* pick(const sql::Connection& connection, const char* file, con
     return connection.dialect() == sql::Dialect::sqlite ? file : server;
 }
 
+// The work every start does (the series' occurrences, the overdue sweep)
+// runs once however many programs start at once: on a server each unit of it
+// first takes one advisory lock, held to its commit, so a second program
+// waits for the first and then finds nothing left to do. Inside the unit; a
+// file's BEGIN IMMEDIATE serialises the units already.
+void take_start_up_lock(sql::Connection& connection);
+
 // Runs an INSERT ... RETURNING id to its end and gives the new row's id;
 // NotFoundError when it inserted nothing (the row it copies from is gone).
 std::int64_t inserted_id(sql::Statement& insert);

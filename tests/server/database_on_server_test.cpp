@@ -3,6 +3,7 @@
 #include "scratch_database.h"
 
 #include "store/database.h"
+#include "store/sql.h"
 #include "util/clock.h"
 #include "util/dates.h"
 
@@ -100,4 +101,32 @@ TEST(DatabaseOnServer, TwoProgramsSeeEachOthersWrites)
     boris.update_transaction_status(id, Status::paid, clock::today_text());
     EXPECT_EQ(anna.get_transaction_by_id(id)->status, Status::paid);
     EXPECT_EQ(anna.get_realized_balance(), rsd(-5'00));
+}
+
+TEST(DatabaseOnServer, StartUpWorkRunsOnceWhenTwoProgramsStartAtOnce)
+{
+    ScratchDatabase scratch;
+    Database anna(target(scratch));
+    Database boris(target(scratch));
+    // A daily series that has created nothing yet: ten days are overdue.
+    {
+        auto raw = scratch.connect();
+        sql::Statement insert(*raw, "INSERT INTO recurring_series (direction, amount, currency, repeat_unit, "
+                                    "repeat_every, start_date, active_from) VALUES ('OUT', 1.50, 'RSD', 'DAY', 1, ?, ?)");
+        const QByteArray start = dates::to_text(clock::today().addDays(-10)).toUtf8();
+        insert.bind(1, start.toStdString());
+        insert.bind(2, start.toStdString());
+        insert.exec();
+    }
+    anna.start_catch_up();
+    boris.start_catch_up();
+    const int created = anna.finish_catch_up() + boris.finish_catch_up();
+    const auto rows = anna.get_transactions();
+    EXPECT_GT(created, 10);
+    EXPECT_EQ(created, static_cast<int>(rows.size()));
+    int overdue = 0;
+    for (const auto& row : rows) {
+        overdue += row.status == Status::overdue ? 1 : 0;
+    }
+    EXPECT_EQ(overdue, 10);
 }
