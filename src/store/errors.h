@@ -12,9 +12,26 @@ namespace tillwise {
 // one short sentence of ours.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(const std::string& message, int code = 0, int extended_code = 0, std::string details = {})
-        : std::runtime_error(message), code_(code), extended_code_(extended_code), details_(std::move(details))
+    DatabaseError(const std::string& message, int code = 0, int extended_code = 0, std::string details = {},
+                  std::string sqlstate = {})
+        : std::runtime_error(message), code_(code), extended_code_(extended_code), details_(std::move(details)),
+          sqlstate_(std::move(sqlstate))
     {
+    }
+    // The SQLSTATE of a PostgreSQL server's failure ("23505", "40001",
+    // "08006", ...); empty for the SQLite file. Failures of the server carry
+    // SQLite's codes where SQLite has the same failure (a unique key, a
+    // busy database, a read-only one), so that the checks below hold for both.
+    const std::string& sqlstate() const noexcept { return sqlstate_; }
+    // The connection to the server is gone: nothing the action began was
+    // written, and the connection is of no further use.
+    bool is_connection_lost() const noexcept { return sqlstate_means_connection_lost(sqlstate_); }
+    static bool sqlstate_means_connection_lost(const std::string& sqlstate) noexcept
+    {
+        // Class 08, the server shutting down or starting, and the server's
+        // ends of an idle session.
+        return sqlstate.rfind("08", 0) == 0 || sqlstate == "57P01" || sqlstate == "57P02" || sqlstate == "57P03" ||
+               sqlstate == "57P05" || sqlstate == "25P03";
     }
     // SQLite's primary and extended result codes (0 when not from SQLite).
     int code() const noexcept { return code_; }
@@ -31,6 +48,7 @@ private:
     int code_;
     int extended_code_;
     std::string details_;
+    std::string sqlstate_;
 };
 
 // The row of a transaction the caller holds no longer exists (another window

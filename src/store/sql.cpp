@@ -1,5 +1,6 @@
 #include "store/sql.h"
 
+#include "store/errors.h"
 #include "store/sql_postgresql.h"
 
 #include <SQLiteCpp/Database.h>
@@ -19,8 +20,7 @@ ServerError::ServerError(std::string sqlstate, const std::string& message)
 
 bool ServerError::connection_lost() const
 {
-    return sqlstate_.empty() || sqlstate_.rfind("08", 0) == 0 || sqlstate_ == "57P01" || sqlstate_ == "57P02" ||
-           sqlstate_ == "57P03";
+    return sqlstate_.empty() || DatabaseError::sqlstate_means_connection_lost(sqlstate_);
 }
 
 // --- connection ------------------------------------------------------------------

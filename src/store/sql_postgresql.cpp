@@ -23,10 +23,22 @@ constexpr Oid kNumeric = 1700;
 constexpr Oid kBytea = 17;
 constexpr Oid kBool = 16;
 
-std::string trimmed(const char* message)
+// libpq's own messages end in a newline and may run over several lines, the
+// later ones indented ("connection to server ... failed: ...\n\tIs the
+// server running ...?"): one line of text.
+std::string one_line(const char* message)
 {
-    std::string text = message != nullptr ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+    std::string text;
+    for (const char* p = message != nullptr ? message : ""; *p != '\0'; ++p) {
+        if (*p == '\n' || *p == '\t') {
+            if (!text.empty() && text.back() != ' ') {
+                text += ' ';
+            }
+        } else {
+            text += *p;
+        }
+    }
+    while (!text.empty() && text.back() == ' ') {
         text.pop_back();
     }
     return text;
@@ -35,27 +47,62 @@ std::string trimmed(const char* message)
 [[noreturn]] void throw_failure(PGconn* connection, const PGresult* result)
 {
     const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const char* message = result != nullptr ? PQresultErrorMessage(result) : nullptr;
+    // The server's own message, without its "ERROR:" and DETAIL lines.
+    const char* message = result != nullptr ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (message == nullptr || *message == '\0') {
+        message = result != nullptr ? PQresultErrorMessage(result) : nullptr;
+    }
     if (message == nullptr || *message == '\0') {
         message = PQerrorMessage(connection);
     }
-    // A result without a state is libpq's own: it lost the server.
-    throw ServerError(state != nullptr ? state : "", trimmed(message));
+    if (state == nullptr && PQstatus(connection) == CONNECTION_BAD) {
+        // libpq's own report that the server went away (it gives no state).
+        state = "08006";
+    }
+    throw ServerError(state != nullptr ? state : "", one_line(message));
 }
+
+// The rows an INSERT, UPDATE, DELETE or MERGE changed, as SQLite counts
+// changes; other commands (a SELECT's rows among them) change none.
+long long changed_rows(const PGresult* result)
+{
+    const char* status = PQcmdStatus(const_cast<PGresult*>(result));
+    const char* rows = PQcmdTuples(const_cast<PGresult*>(result));
+    if (status == nullptr || rows == nullptr || *rows == '\0') {
+        return 0;
+    }
+    for (const char* command : {"INSERT ", "UPDATE ", "DELETE ", "MERGE "}) {
+        if (std::strncmp(status, command, std::strlen(command)) == 0) {
+            return std::atoll(rows);
+        }
+    }
+    return 0;
+}
+
+// The server's messages below an error (a NOTICE that a table already
+// exists, say) are of no use to the user and would only fill the terminal.
+void ignore_notice(void*, const char*) {}
 
 } // namespace
 
-PgSession::PgSession(const std::string& conninfo) : connection_(PQconnectdb(conninfo.c_str()))
+PgSession::PgSession(const std::string& conninfo)
 {
+    // A server that does not answer at all is given up after a while rather
+    // than hanging the program; the connection string may say otherwise, as
+    // it comes after the defaults.
+    const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
+    const char* values[] = {"10", "tillwise", conninfo.c_str(), nullptr};
+    connection_ = PQconnectdbParams(keywords, values, 1);
     if (connection_ == nullptr) {
         throw ServerError("08001", "out of memory while connecting");
     }
     if (PQstatus(connection_) != CONNECTION_OK) {
-        const std::string message = trimmed(PQerrorMessage(connection_));
+        const std::string message = one_line(PQerrorMessage(connection_));
         PQfinish(connection_);
         connection_ = nullptr;
         throw ServerError("08001", message);
     }
+    PQsetNoticeProcessor(connection_, ignore_notice, nullptr);
     try {
         exec("SET TimeZone = 'UTC'; SET DateStyle = 'ISO, YMD'; SET client_encoding = 'UTF8'");
     } catch (...) {
@@ -84,10 +131,25 @@ PgSession::Result PgSession::checked(PGresult* raw) const
 
 void PgSession::exec(const char* sql)
 {
-    Result result = checked(PQexec(connection_, sql));
-    const char* rows = PQcmdTuples(result.get());
-    if (rows != nullptr && *rows != '\0') {
-        count_changes(std::atoll(rows));
+    // Each statement of the text has a result of its own: all count, and the
+    // first failure (the server runs nothing after it) is the one told.
+    if (PQsendQuery(connection_, sql) == 0) {
+        throw_failure(connection_, nullptr);
+    }
+    Result failure;
+    while (PGresult* raw = PQgetResult(connection_)) {
+        Result result(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (!failure) {
+                failure = std::move(result);
+            }
+        } else {
+            count_changes(changed_rows(raw));
+        }
+    }
+    if (failure || PQstatus(connection_) == CONNECTION_BAD) {
+        throw_failure(connection_, failure.get());
     }
 }
 
@@ -97,6 +159,55 @@ bool PgSession::in_transaction() const
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
+namespace {
+
+bool identifier_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The end of the quoted text or name that starts at `p`: past its closing
+// quote, or the end of the SQL. A doubled quote stays inside it, and so does
+// a quote after a backslash in an E'...' text.
+const char* quoted_end(const char* p, bool backslash_escapes)
+{
+    const char quote = *p;
+    for (const char* end = p + 1; *end != '\0'; ++end) {
+        if (backslash_escapes && *end == '\\' && end[1] != '\0') {
+            ++end;
+        } else if (*end == quote) {
+            if (end[1] != quote) {
+                return end + 1;
+            }
+            ++end;
+        }
+    }
+    return p + std::strlen(p);
+}
+
+// The end of the /* comment */ that starts at `p`; they nest on the server.
+const char* comment_end(const char* p)
+{
+    int depth = 0;
+    while (*p != '\0') {
+        if (p[0] == '/' && p[1] == '*') {
+            ++depth;
+            p += 2;
+        } else if (p[0] == '*' && p[1] == '/') {
+            p += 2;
+            if (--depth == 0) {
+                return p;
+            }
+        } else {
+            ++p;
+        }
+    }
+    return p;
+}
+
+} // namespace
+
 std::string numbered_placeholders(const char* sql, int* count)
 {
     std::string out;
@@ -104,39 +215,34 @@ std::string numbered_placeholders(const char* sql, int* count)
     int number = 0;
     for (const char* p = sql; *p != '\0';) {
         const char c = *p;
+        const bool after_word = p != sql && identifier_char(p[-1]);
+        const char* stop = nullptr;
         if (c == '\'' || c == '"') {
-            // A quoted text or name; a doubled quote stays inside it.
-            const char* end = p + 1;
-            while (*end != '\0' && !(*end == c && end[1] != c)) {
-                end += *end == c ? 2 : 1;
-            }
-            const char* stop = *end != '\0' ? end + 1 : end;
-            out.append(p, stop);
-            p = stop;
+            // E'...' (not the end of a name like "name'") takes backslash escapes.
+            const bool escapes = c == '\'' && p != sql && (p[-1] == 'E' || p[-1] == 'e') &&
+                                 (p - 1 == sql || !identifier_char(p[-2]));
+            stop = quoted_end(p, escapes);
         } else if (c == '-' && p[1] == '-') {
             const char* end = std::strchr(p, '\n');
-            const char* stop = end != nullptr ? end : p + std::strlen(p);
-            out.append(p, stop);
-            p = stop;
+            stop = end != nullptr ? end : p + std::strlen(p);
         } else if (c == '/' && p[1] == '*') {
-            const char* end = std::strstr(p + 2, "*/");
-            const char* stop = end != nullptr ? end + 2 : p + std::strlen(p);
-            out.append(p, stop);
-            p = stop;
-        } else if (c == '$' && (p[1] == '$' || std::isalpha(static_cast<unsigned char>(p[1])) || p[1] == '_')) {
-            // A dollar-quoted body: $$ ... $$ or $tag$ ... $tag$.
+            stop = comment_end(p);
+        } else if (c == '$' && !after_word) {
+            // A dollar-quoted body, $$ ... $$ or $tag$ ... $tag$ (a tag never
+            // starts with a digit: "$1" is a parameter).
             const char* tag_end = p + 1;
-            while (std::isalnum(static_cast<unsigned char>(*tag_end)) || *tag_end == '_') {
-                ++tag_end;
+            if (!std::isdigit(static_cast<unsigned char>(*tag_end))) {
+                while (*tag_end != '$' && identifier_char(*tag_end)) {
+                    ++tag_end;
+                }
             }
-            if (*tag_end != '$') {
-                out += c;
-                ++p;
-                continue;
+            if (*tag_end == '$') {
+                const std::string tag(p, tag_end + 1);
+                const char* body_end = std::strstr(tag_end + 1, tag.c_str());
+                stop = body_end != nullptr ? body_end + tag.size() : p + std::strlen(p);
             }
-            const std::string tag(p, tag_end + 1);
-            const char* body_end = std::strstr(tag_end + 1, tag.c_str());
-            const char* stop = body_end != nullptr ? body_end + tag.size() : p + std::strlen(p);
+        }
+        if (stop != nullptr) {
             out.append(p, stop);
             p = stop;
         } else if (c == '?' && std::isdigit(static_cast<unsigned char>(p[1]))) {
@@ -224,24 +330,17 @@ void PgStatement::run()
     }
     result_ = session_.checked(PQexecParams(session_.handle(), sql_.c_str(), static_cast<int>(values.size()),
                                             types_.data(), values.data(), nullptr, nullptr, 0));
-    const char* rows = PQcmdTuples(result_.get());
-    if (rows != nullptr && *rows != '\0' && PQresultStatus(result_.get()) == PGRES_COMMAND_OK) {
-        session_.count_changes(std::atoll(rows));
-    } else if (rows != nullptr && *rows != '\0' && std::strncmp(PQcmdStatus(result_.get()), "SELECT", 6) != 0) {
-        // INSERT ... RETURNING and the like change rows and return them.
-        session_.count_changes(std::atoll(rows));
-    }
+    session_.count_changes(changed_rows(result_.get()));
     row_ = -1;
 }
 
 bool PgStatement::step()
 {
-    if (!result_) {
+    // Once past its last row the statement runs again, as SQLite's does.
+    if (!result_ || row_ >= PQntuples(result_.get())) {
         run();
     }
-    if (row_ < PQntuples(result_.get())) {
-        ++row_;
-    }
+    ++row_;
     return row_ < PQntuples(result_.get());
 }
 
@@ -251,8 +350,7 @@ int PgStatement::exec()
     if (PQntuples(result_.get()) > 0) {
         throw std::logic_error("a statement run for its changes returned rows");
     }
-    const char* rows = PQcmdTuples(result_.get());
-    return rows != nullptr && *rows != '\0' ? std::atoi(rows) : 0;
+    return static_cast<int>(changed_rows(result_.get()));
 }
 
 void PgStatement::reset()
@@ -287,24 +385,51 @@ int PgStatement::bytes(int column) const
     return PQgetlength(result_.get(), row_, column);
 }
 
+namespace {
+
+// A number as the server writes it, read whatever the C library's locale
+// (the program's own may write a decimal comma).
+double parsed_real(const char* value, const char* end)
+{
+    double number = 0.0;
+    if (std::from_chars(value, end, number).ec == std::errc()) {
+        return number;
+    }
+    // "Infinity", "-Infinity", "NaN"
+    return std::strtod(value, nullptr);
+}
+
+// A numeric that holds a whole number ("12", never "12.00" or "1e3").
+bool whole_numeric(const char* value, const char* end)
+{
+    const char* digits = value != end && *value == '-' ? value + 1 : value;
+    return digits != end && std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
 std::int64_t PgStatement::int64(int column) const
 {
     if (is_null(column)) {
         return 0;
     }
     const char* value = text(column);
+    const char* end = value + bytes(column);
     const Oid type = PQftype(result_.get(), column);
     if (type == kBool) {
         return *value == 't' ? 1 : 0;
     }
     std::int64_t number = 0;
-    const char* end = value + bytes(column);
     const auto parsed = std::from_chars(value, end, number);
-    if (parsed.ec != std::errc() || parsed.ptr != end) {
-        // A numeric or float column read as a whole number, as SQLite would.
-        return static_cast<std::int64_t>(std::strtod(value, nullptr));
+    if (parsed.ec == std::errc() && parsed.ptr == end) {
+        return number;
     }
-    return number;
+    if (parsed.ec == std::errc() && *parsed.ptr == '.' && whole_numeric(parsed.ptr + 1, end)) {
+        // A numeric with a fraction: its whole part, exactly, as SQLite
+        // truncates a real read as a whole number.
+        return number;
+    }
+    return static_cast<std::int64_t>(parsed_real(value, end));
 }
 
 double PgStatement::real(int column) const
@@ -312,7 +437,8 @@ double PgStatement::real(int column) const
     if (is_null(column)) {
         return 0.0;
     }
-    return std::strtod(text(column), nullptr);
+    const char* value = text(column);
+    return parsed_real(value, value + bytes(column));
 }
 
 Type PgStatement::type(int column) const
@@ -327,9 +453,13 @@ Type PgStatement::type(int column) const
     case kOid:
     case kBool:
         return Type::integer;
+    case kNumeric: {
+        // The sum of whole numbers is a numeric: whole, as SQLite's is.
+        const char* value = text(column);
+        return whole_numeric(value, value + bytes(column)) ? Type::integer : Type::real;
+    }
     case kFloat4:
     case kFloat8:
-    case kNumeric:
         return Type::real;
     case kBytea:
         return Type::blob;

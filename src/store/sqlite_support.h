@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/records.h"
+#include "store/server_errors.h"
 #include "store/sql.h"
 #include "store/store_sql.h"
 
@@ -28,13 +29,16 @@ namespace tillwise::store_detail {
 // Turns SQLite's exception into the store's own kinds, keeping SQLite's message.
 [[noreturn]] void throw_database_error(const SQLite::Exception& error);
 
-// Runs `work`, passing SQLite failures on as DatabaseError and its kinds.
+// Runs `work`, passing SQLite's and a server's failures on as DatabaseError
+// and its kinds.
 template <typename Work> decltype(auto) translating(Work&& work)
 {
     try {
         return std::forward<Work>(work)();
     } catch (const SQLite::Exception& error) {
         throw_database_error(error);
+    } catch (const sql::ServerError& error) {
+        throw_server_error(error);
     }
 }
 

@@ -1,6 +1,6 @@
 // The store on a shared database: the same operations as on a file, on a
 // scratch server, and two programs sharing it.
-#include "scratch_database.h"
+#include "support/core/scratch_postgres.h"
 
 #include "store/database.h"
 #include "store/sql.h"
@@ -16,7 +16,7 @@ namespace {
 
 QString target(const ScratchDatabase& scratch)
 {
-    return QString::fromStdString("dbname=" + scratch.name());
+    return QString::fromStdString(scratch.conninfo());
 }
 
 Money rsd(std::int64_t cents)
@@ -110,7 +110,7 @@ TEST(DatabaseOnServer, StartUpWorkRunsOnceWhenTwoProgramsStartAtOnce)
     Database boris(target(scratch));
     // A daily series that has created nothing yet: ten days are overdue.
     {
-        auto raw = scratch.connect();
+        auto raw = sql::Connection::connect_postgresql(scratch.conninfo());
         sql::Statement insert(*raw, "INSERT INTO recurring_series (direction, amount, currency, repeat_unit, "
                                     "repeat_every, start_date, active_from) VALUES ('OUT', 1.50, 'RSD', 'DAY', 1, ?, ?)");
         const QByteArray start = dates::to_text(clock::today().addDays(-10)).toUtf8();

@@ -2,7 +2,7 @@
 // checks and data triggers, and the setting up that two programs may start
 // at once.
 
-#include "scratch_database.h"
+#include "support/core/scratch_postgres.h"
 
 #include "store/database.h"
 #include "store/errors.h"
@@ -80,7 +80,7 @@ protected:
     {
         TempDirTest::SetUp();
         scratch_ = std::make_unique<ScratchDatabase>();
-        server_ = scratch_->connect();
+        server_ = sql::Connection::connect_postgresql(scratch_->conninfo());
     }
     void TearDown() override
     {
@@ -124,14 +124,14 @@ TEST_F(ServerSchemaTest, SettingUpTwiceKeepsTheRowsAndNotesTheVersionOnce)
 
 TEST_F(ServerSchemaTest, TwoProgramsSettingUpAtOnceBothSucceedAndSetUpOnce)
 {
-    auto holder = scratch_->connect();
+    auto holder = sql::Connection::connect_postgresql(scratch_->conninfo());
     holder->exec("BEGIN");
     {
         sql::Statement lock(*holder, "SELECT pg_advisory_xact_lock(?)");
         lock.bind(1, static_cast<long long>(kServerSchemaLockKey));
         lock.step();
     }
-    std::unique_ptr<sql::Connection> programs[] = {scratch_->connect(), scratch_->connect()};
+    std::unique_ptr<sql::Connection> programs[] = {sql::Connection::connect_postgresql(scratch_->conninfo()), sql::Connection::connect_postgresql(scratch_->conninfo())};
     std::exception_ptr failures[2];
     std::vector<std::thread> threads;
     for (int i = 0; i < 2; ++i) {
@@ -577,7 +577,7 @@ TEST_F(ServerSchemaTest, AReaderOpensTablesAlreadySetUp)
     roles_.push_back(role);
     server_->exec("CREATE ROLE " + role + " LOGIN PASSWORD 'reader'");
     auto reader =
-        sql::Connection::connect_postgresql("dbname=" + scratch_->name() + " user=" + role + " password=reader");
+        sql::Connection::connect_postgresql(scratch_->conninfo() + " user=" + role + " password=reader");
     EXPECT_THROW(create_server_schema(*reader), sql::ServerError);
 
     create_server_schema(*server_);
