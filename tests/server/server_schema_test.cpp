@@ -432,6 +432,33 @@ TEST_F(ServerSchemaTest, StampsReadAsUtcSecondsInAnyZone)
     }
 }
 
+// Partners and categories list in the file's order, byte by byte, also on a
+// server whose database speaks a language that sorts otherwise.
+TEST_F(ServerSchemaTest, NamesSortAsInTheFileWhateverTheServersLanguage)
+{
+    server_.reset();
+    scratch_.reset();
+    scratch_ = std::make_unique<ScratchDatabase>(shared_postgres(),
+                                                 "LOCALE_PROVIDER icu ICU_LOCALE 'sr' TEMPLATE template0");
+    server_ = sql::Connection::connect_postgresql(scratch_->conninfo());
+    create_server_schema(*server_);
+    auto lite = file();
+    lite->exec("DELETE FROM categories");
+    for (sql::Connection* connection : {lite.get(), server_.get()}) {
+        SCOPED_TRACE(connection == server_.get() ? "server" : "file");
+        for (const char* table : {"partners", "categories"}) {
+            connection->exec(std::string("INSERT INTO ") + table +
+                             " (name) VALUES ('bob'), ('Cvijeta'), ('\u0160ime'), ('Sanja'), ('Zoran')");
+            EXPECT_EQ(rows_of(*connection, std::string("SELECT name FROM ") + table + " ORDER BY name"),
+                      "Cvijeta;Sanja;Zoran;bob;\u0160ime");
+        }
+    }
+    // The language sorts otherwise, so the test shows something.
+    EXPECT_EQ(rows_of(*server_, "SELECT string_agg(name, ';' ORDER BY CAST(name AS TEXT) COLLATE \"default\") "
+                                "FROM partners"),
+              "bob;Cvijeta;Sanja;\u0160ime;Zoran");
+}
+
 // The file takes a description of any length; so must every index of the
 // server's transactions.
 TEST_F(ServerSchemaTest, LongTextsFitEveryIndex)

@@ -140,12 +140,12 @@ void PrivatePostgres::resume()
 
 ScratchDatabase::ScratchDatabase() : ScratchDatabase(shared_postgres()) {}
 
-ScratchDatabase::ScratchDatabase(const std::string& server_conninfo)
+ScratchDatabase::ScratchDatabase(const std::string& server_conninfo, const std::string& create_options)
     : server_(server_conninfo), name_(unique_name("t_"))
 {
     // Only the roles made for it may connect (and create temporary tables).
     // (CREATE DATABASE runs alone: never in a string of several statements.)
-    admin("CREATE DATABASE " + name_);
+    admin("CREATE DATABASE " + name_ + (create_options.empty() ? "" : " " + create_options));
     admin("REVOKE ALL ON DATABASE " + name_ + " FROM PUBLIC");
 }
 

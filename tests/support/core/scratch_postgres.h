@@ -50,7 +50,8 @@ public:
     };
 
     ScratchDatabase();
-    explicit ScratchDatabase(const std::string& server_conninfo);
+    // `create_options`: what CREATE DATABASE takes after the name (a locale, say).
+    explicit ScratchDatabase(const std::string& server_conninfo, const std::string& create_options = {});
     ~ScratchDatabase();
     ScratchDatabase(const ScratchDatabase&) = delete;
     ScratchDatabase& operator=(const ScratchDatabase&) = delete;
