@@ -181,56 +181,32 @@ TEST_F(ServerSchemaTest, TablesHaveTheFilesColumnsKeysIndexesAndDataTriggers)
     for (const auto& table : store_sql::kTables) {
         SCOPED_TRACE(table.name);
         // Columns in order: name, and whether NULL is refused or it is part of the key.
-        std::vector<std::string> file_columns;
-        {
-            sql::Statement info(*lite, std::string("PRAGMA table_info(") + table.name + ")");
-            while (info.step()) {
-                const bool key = info.column(5).int64() > 0;
-                const bool not_null = info.column(3).int64() != 0 || key;
-                file_columns.push_back(info.column(1).string() + (not_null ? " NOT NULL" : "") + (key ? " KEY" : ""));
-            }
-        }
-        std::vector<std::string> server_columns;
-        {
-            sql::Statement info(*server_,
-                                "SELECT c.column_name, c.is_nullable = 'NO', EXISTS (SELECT 1 FROM pg_index i "
-                                "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
-                                "WHERE i.indrelid = CAST(c.table_name AS regclass) AND i.indisprimary "
-                                "AND a.attname = c.column_name) FROM information_schema.columns c "
-                                "WHERE c.table_schema = current_schema() AND c.table_name = ? "
-                                "ORDER BY c.ordinal_position");
-            info.bind(1, table.name);
-            while (info.step()) {
-                server_columns.push_back(info.column(0).string() + (info.column(1).int64() ? " NOT NULL" : "") +
-                                         (info.column(2).int64() ? " KEY" : ""));
-            }
-        }
-        EXPECT_EQ(server_columns, file_columns);
+        EXPECT_EQ(column_of(*server_,
+                            "SELECT c.column_name || CASE WHEN c.is_nullable = 'NO' THEN ' NOT NULL' ELSE '' END || "
+                            "CASE WHEN EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                            "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = CAST(c.table_name AS regclass) "
+                            "AND i.indisprimary AND a.attname = c.column_name) THEN ' KEY' ELSE '' END "
+                            "FROM information_schema.columns c WHERE c.table_schema = current_schema() "
+                            "AND c.table_name = ? ORDER BY c.ordinal_position",
+                            table.name),
+                  column_of(*lite,
+                            "SELECT name || CASE WHEN \"notnull\" OR pk > 0 THEN ' NOT NULL' ELSE '' END || "
+                            "CASE WHEN pk > 0 THEN ' KEY' ELSE '' END FROM pragma_table_info(?) ORDER BY cid",
+                            table.name));
 
-        std::vector<std::string> file_keys;
-        {
-            sql::Statement keys(*lite, std::string("PRAGMA foreign_key_list(") + table.name + ")");
-            while (keys.step()) {
-                file_keys.push_back(keys.column(3).string() + " -> " + keys.column(2).string() + "(" +
-                                    keys.column(4).string() + ") ON DELETE " + keys.column(6).string());
-            }
-        }
-        std::vector<std::string> server_keys;
-        {
-            sql::Statement keys(*server_,
-                                "SELECT a.attname, r.relname, f.attname, CASE c.confdeltype WHEN 'a' THEN 'NO ACTION' "
-                                "WHEN 'c' THEN 'CASCADE' WHEN 'n' THEN 'SET NULL' WHEN 'r' THEN 'RESTRICT' "
-                                "ELSE 'SET DEFAULT' END FROM pg_constraint c JOIN pg_class r ON r.oid = c.confrelid "
-                                "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1] "
-                                "JOIN pg_attribute f ON f.attrelid = c.confrelid AND f.attnum = c.confkey[1] "
-                                "WHERE c.contype = 'f' AND c.conrelid = CAST(? AS regclass)");
-            keys.bind(1, table.name);
-            while (keys.step()) {
-                server_keys.push_back(keys.column(0).string() + " -> " + keys.column(1).string() + "(" +
-                                      keys.column(2).string() + ") ON DELETE " + keys.column(3).string());
-            }
-        }
-        EXPECT_EQ(sorted(server_keys), sorted(file_keys));
+        EXPECT_EQ(sorted(column_of(*server_,
+                                   "SELECT a.attname || ' -> ' || r.relname || '(' || f.attname || ') ON DELETE ' || "
+                                   "CASE c.confdeltype WHEN 'a' THEN 'NO ACTION' WHEN 'c' THEN 'CASCADE' "
+                                   "WHEN 'n' THEN 'SET NULL' WHEN 'r' THEN 'RESTRICT' ELSE 'SET DEFAULT' END "
+                                   "FROM pg_constraint c JOIN pg_class r ON r.oid = c.confrelid "
+                                   "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1] "
+                                   "JOIN pg_attribute f ON f.attrelid = c.confrelid AND f.attnum = c.confkey[1] "
+                                   "WHERE c.contype = 'f' AND c.conrelid = CAST(? AS regclass)",
+                                   table.name)),
+                  sorted(column_of(*lite,
+                                   "SELECT \"from\" || ' -> ' || \"table\" || '(' || \"to\" || ') ON DELETE ' || "
+                                   "on_delete FROM pragma_foreign_key_list(?)",
+                                   table.name)));
 
         // Named indexes (the unique columns' own are compared as columns).
         EXPECT_EQ(sorted(column_of(*server_,
