@@ -269,6 +269,16 @@ constexpr const char* kCreateVersionTable = "CREATE TABLE IF NOT EXISTS tillwise
 
 void create_tables(sql::Connection& connection)
 {
+    // "Already exists, skipping" for every table is nobody's concern; the
+    // caller's transaction gets its own setting back afterwards.
+    std::string messages = "notice";
+    {
+        sql::Statement current(connection, "SELECT current_setting('client_min_messages')");
+        if (current.step()) {
+            messages = current.column(0).string();
+        }
+    }
+    connection.exec("SET LOCAL client_min_messages = warning");
     for (const auto& table : store_sql::kTables) {
         connection.exec(std::string("CREATE TABLE IF NOT EXISTS ") + table.name + " (\n    " +
                         server_columns(table.name) + "\n)");
@@ -297,6 +307,9 @@ void create_tables(sql::Connection& connection)
                                     "ON CONFLICT (singleton) DO UPDATE SET version = excluded.version");
     note.bind(1, kServerSchemaVersion);
     note.exec();
+    sql::Statement restore(connection, "SELECT set_config('client_min_messages', ?, true)");
+    restore.bind(1, messages);
+    restore.step();
 }
 
 } // namespace
@@ -321,8 +334,6 @@ void create_server_schema(sql::Connection& connection)
         connection.exec("BEGIN");
     }
     try {
-        // "Already exists, skipping" for every table is nobody's concern.
-        connection.exec("SET LOCAL client_min_messages = warning");
         // Whoever takes the lock second reads the version the first wrote.
         sql::Statement lock(connection, "SELECT pg_advisory_xact_lock(?)");
         lock.bind(1, static_cast<long long>(kServerSchemaLockKey));

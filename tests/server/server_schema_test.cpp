@@ -122,6 +122,20 @@ TEST_F(ServerSchemaTest, SettingUpTwiceKeepsTheRowsAndNotesTheVersionOnce)
     EXPECT_FALSE(server_->in_transaction());
 }
 
+// Inside a transaction of the caller's, the setting up is part of it: it
+// stays open, and goes with a rollback.
+TEST_F(ServerSchemaTest, SettingUpInsideTheCallersTransactionIsPartOfIt)
+{
+    server_->exec("BEGIN");
+    create_server_schema(*server_);
+    EXPECT_TRUE(server_->in_transaction());
+    EXPECT_EQ(rows_of(*server_, "SHOW client_min_messages"), "notice");
+    EXPECT_EQ(server_schema_version(*server_), kServerSchemaVersion);
+    server_->exec("ROLLBACK");
+    EXPECT_EQ(server_schema_version(*server_), 0);
+    EXPECT_EQ(rows_of(*server_, "SELECT to_regclass('transactions')"), "null");
+}
+
 TEST_F(ServerSchemaTest, TwoProgramsSettingUpAtOnceBothSucceedAndSetUpOnce)
 {
     auto holder = sql::Connection::connect_postgresql(scratch_->conninfo());
