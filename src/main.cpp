@@ -6,6 +6,7 @@
 #include "app/tillwise_application.h"
 #include "i18n/localization.h"
 #include "store/data_file_maintenance.h"
+#include "store/database.h"
 #include "store/errors.h"
 #include "ui/categories_partners/categories_partners_screen.h"
 #include "ui/dashboard/dashboard_screen.h"
@@ -76,9 +77,11 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("The data file to open (created if missing). "
+                                 QStringLiteral("The data file to open (created if missing), or a shared "
+                                                "database on a PostgreSQL server: a postgresql:// URI or a "
+                                                "libpq connection string. "
                                                 "Default: tillwise.db in the working directory."),
-                                 QStringLiteral("[file]"));
+                                 QStringLiteral("[file|postgresql://user@host/database]"));
     parser.process(application);  // --help and --version print and exit here
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
@@ -86,11 +89,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString db_path = files.isEmpty() ? QStringLiteral("tillwise.db") : files.front();
+    const bool on_server = tillwise::Database::is_server_target(db_path);
 
     tillwise::MainWindow root;
     std::unique_ptr<tillwise::TillwiseApp> app;
     try {
-        tillwise::refuse_foreign_database(db_path);
+        if (!on_server) {
+            tillwise::refuse_foreign_database(db_path);
+        }
         app = std::make_unique<tillwise::TillwiseApp>(
             &root,
             tillwise::ScreenFactories{
@@ -103,8 +109,8 @@ int main(int argc, char** argv)
             db_path);
     } catch (const std::exception& error) {
         if (dynamic_cast<const tillwise::ForeignDatabaseError*>(&error) != nullptr) {
-            std::fprintf(stderr, "tillwise: cannot start: %s: %s\n", QFile::encodeName(db_path).constData(),
-                         error.what());
+            std::fprintf(stderr, "tillwise: cannot start: %s: %s\n",
+                         QFile::encodeName(tillwise::Database::target_name(db_path)).constData(), error.what());
         } else {
             std::fprintf(stderr, "tillwise: cannot start: %s\n", error.what());
         }
@@ -119,7 +125,9 @@ int main(int argc, char** argv)
     }
     // The data file is ours and open: what a killed export or import left
     // beside it can go.
-    tillwise::remove_stale_temporaries(db_path, started);
+    if (!on_server) {
+        tillwise::remove_stale_temporaries(db_path, started);
+    }
 
     root.show();
     const int status = application.exec();

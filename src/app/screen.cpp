@@ -17,10 +17,19 @@
 
 namespace tillwise {
 
-std::optional<QString> locked_text(const std::exception& error, const Localization& localization)
+std::optional<QString> known_failure_text(const std::exception& error, const Localization& localization)
 {
     const auto* database_error = dynamic_cast<const DatabaseError*>(&error);
-    if (database_error != nullptr && database_error->is_locked()) {
+    if (database_error == nullptr) {
+        return std::nullopt;
+    }
+    if (database_error->is_connection_lost()) {
+        return localization.t(QStringLiteral("connection_lost"));
+    }
+    if (database_error->is_read_only_server()) {
+        return localization.t(QStringLiteral("read_only_database"));
+    }
+    if (database_error->is_locked()) {
         return localization.t(QStringLiteral("database_locked"));
     }
     return std::nullopt;
@@ -28,8 +37,8 @@ std::optional<QString> locked_text(const std::exception& error, const Localizati
 
 QString data_file_failure_text(const std::exception& error, const Localization& localization)
 {
-    if (std::optional<QString> locked = locked_text(error, localization)) {
-        return *locked;
+    if (std::optional<QString> known = known_failure_text(error, localization)) {
+        return *known;
     }
     return localization.t(QStringLiteral("data_file_unavailable")) + QStringLiteral(" (") +
            QString::fromUtf8(error.what()) + QLatin1Char(')');

@@ -19,11 +19,13 @@ namespace tillwise {
 class Database;
 class Services;
 
-// The program's one sentence for a data file another program holds locked
-// (the `database_locked` text), when that is what `error` says; nullopt for
-// any other failure. Every place that reports a failed write words a lock
-// through this, never with the engine's English.
-std::optional<QString> locked_text(const std::exception& error, const Localization& localization);
+// The program's own sentence for a failure every action can meet, when
+// `error` is one: a data file another program holds locked
+// (`database_locked`), a shared database whose connection was lost
+// (`connection_lost`), or one this role may only read (`read_only_database`);
+// nullopt for any other failure. Every place that reports a failed action
+// words these through this, never with the engine's English.
+std::optional<QString> known_failure_text(const std::exception& error, const Localization& localization);
 
 // What a person is told when the data file could not be read or written:
 // the "locked" text when another program holds it, otherwise a sentence of

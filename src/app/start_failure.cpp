@@ -1,16 +1,16 @@
 #include "app/start_failure.h"
 
 #include "i18n/localization.h"
+#include "store/database.h"
 #include "store/errors.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace tillwise {
 
 QString start_failure_text(const QString& db_path, const std::exception& error, const Localization& localization)
 {
-    const QString file = QDir::toNativeSeparators(QFileInfo(db_path).absoluteFilePath());
+    const QString file = Database::target_name(db_path);
     QString reason;
     const auto* database_error = dynamic_cast<const DatabaseError*>(&error);
     if (dynamic_cast<const ForeignDatabaseError*>(&error) != nullptr) {

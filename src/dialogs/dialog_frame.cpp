@@ -1,5 +1,6 @@
 #include "dialogs/dialog_frame.h"
 
+#include "app/screen.h"
 #include "app/services.h"
 #include "i18n/localization.h"
 #include "store/errors.h"
@@ -247,10 +248,10 @@ void DialogFrame::show_error(const QString& text)
 
 QString DialogFrame::failure_text(const std::exception& failure) const
 {
+    if (std::optional<QString> known = known_failure_text(failure, localization())) {
+        return *known;
+    }
     if (const auto* database_error = dynamic_cast<const DatabaseError*>(&failure)) {
-        if (database_error->is_locked()) {
-            return t(QStringLiteral("database_locked"));
-        }
         // The record the form edits was deleted meanwhile (in another window
         // or program); the form keeps what the user typed.
         if (dynamic_cast<const NotFoundError*>(database_error) != nullptr) {

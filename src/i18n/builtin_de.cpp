@@ -172,6 +172,8 @@ constexpr Text kTexts[] = {
     {"only_in_transactions", "Diese Option ist nur für EINGANG-Buchungen verfügbar."},
     {"transaction_not_found", "Buchung nicht gefunden."},
     {"database_locked", "Die Datenbank ist gesperrt. Bitte versuchen Sie es in einigen Sekunden erneut."},
+    {"connection_lost", "Die Verbindung zur gemeinsamen Datenbank ist abgebrochen. Es wurde nichts geändert; die nächste Aktion verbindet sich erneut."},
+    {"read_only_database", "Sie dürfen diese gemeinsame Datenbank nur lesen, daher wurde nichts geändert."},
     {"preparing_title", "Die Datendatei wird vorbereitet…"},
     {"preparing_text", "Tillwise berechnet die Salden von {0} aus den Zahlungen. Das geschieht einmal, wenn diese Version die Datei zum ersten Mal öffnet; bei einer großen Datei kann es eine Minute dauern. Danach öffnet sich das Fenster."},
     {"not_our_data_file", "Diese Datei ist die Datenbank eines anderen Programms. Tillwise öffnet und verändert sie nicht."},

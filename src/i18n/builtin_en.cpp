@@ -172,6 +172,8 @@ constexpr Text kTexts[] = {
     {"only_in_transactions", "This option is only available for IN transactions."},
     {"transaction_not_found", "Transaction not found."},
     {"database_locked", "Database is locked. Please try again in a few seconds."},
+    {"connection_lost", "The connection to the shared database was lost. Nothing was changed; the next action connects again."},
+    {"read_only_database", "You may only read this shared database, so nothing was changed."},
     {"preparing_title", "Preparing the data file…"},
     {"preparing_text", "Tillwise is counting the balances of {0} from its payments. This is done once, the first time this version opens the file; for a large file it may take a minute. The window opens when it is done."},
     {"not_our_data_file", "This file is another program's database. Tillwise will neither open nor change it."},

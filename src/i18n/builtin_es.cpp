@@ -172,6 +172,8 @@ constexpr Text kTexts[] = {
     {"only_in_transactions", "Esta opción solo está disponible para transacciones de ENTRADA."},
     {"transaction_not_found", "No se ha encontrado la transacción."},
     {"database_locked", "La base de datos está bloqueada. Vuelva a intentarlo dentro de unos segundos."},
+    {"connection_lost", "Se perdió la conexión con la base de datos compartida. No se ha cambiado nada; la próxima acción vuelve a conectarse."},
+    {"read_only_database", "Solo puede leer esta base de datos compartida, así que no se ha cambiado nada."},
     {"preparing_title", "Preparando el archivo de datos…"},
     {"preparing_text", "Tillwise está calculando los saldos de {0} a partir de sus pagos. Esto se hace una sola vez, la primera vez que esta versión abre el archivo; con un archivo grande puede tardar un minuto. La ventana se abrirá al terminar."},
     {"not_our_data_file", "Este archivo es la base de datos de otro programa. Tillwise no lo abrirá ni lo modificará."},

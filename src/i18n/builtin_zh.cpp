@@ -172,6 +172,8 @@ constexpr Text kTexts[] = {
     {"only_in_transactions", "此选项仅适用于流入交易。"},
     {"transaction_not_found", "未找到该交易。"},
     {"database_locked", "数据库已被锁定，请几秒钟后重试。"},
+    {"connection_lost", "与共享数据库的连接已断开。未做任何更改；下一次操作时将重新连接。"},
+    {"read_only_database", "您对此共享数据库只有读取权限，因此未做任何更改。"},
     {"preparing_title", "正在准备数据文件…"},
     {"preparing_text", "Tillwise 正在根据付款计算 {0} 的余额。此操作只在此版本首次打开该文件时进行一次；文件较大时可能需要一分钟。完成后将打开窗口。"},
     {"not_our_data_file", "此文件是其他程序的数据库。Tillwise 不会打开或修改它。"},

@@ -1,16 +1,21 @@
 #include "store/database.h"
 
+#include "store/server_listener.h"
 #include "store/server_schema.h"
 #include "store/sql.h"
 #include "store/sqlite_support.h"
 #include "store/store_sql.h"
 #include "util/clock.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+#include <QUuid>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -233,6 +238,42 @@ bool Database::is_server_target(const QString& target)
                        [&](const char* known) { return keyword == QLatin1String(known); });
 }
 
+QString Database::target_name(const QString& target)
+{
+    if (!is_server_target(target)) {
+        return QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
+    }
+    char* failure = nullptr;
+    PQconninfoOption* options = PQconninfoParse(target.trimmed().toUtf8().constData(), &failure);
+    if (options == nullptr) {
+        PQfreemem(failure);
+        return QStringLiteral("PostgreSQL");
+    }
+    QString user, host, port, database;
+    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        const QString value = option->val != nullptr ? QString::fromUtf8(option->val) : QString();
+        const std::string keyword = option->keyword;
+        if (keyword == "user") {
+            user = value;
+        } else if (keyword == "host" || (keyword == "hostaddr" && host.isEmpty())) {
+            host = value;
+        } else if (keyword == "port") {
+            port = value;
+        } else if (keyword == "dbname") {
+            database = value;
+        } else if (keyword == "service" && database.isEmpty() && !value.isEmpty()) {
+            database = QStringLiteral("service ") + value;
+        }
+    }
+    PQconninfoFree(options);
+    QString name = user.isEmpty() ? QString() : user + QLatin1Char('@');
+    name += host.isEmpty() ? QStringLiteral("localhost") : host;
+    if (!port.isEmpty()) {
+        name += QLatin1Char(':') + port;
+    }
+    return name + QLatin1Char('/') + database;
+}
+
 Database::Database(QString db_path, int busy_timeout_ms)
     : db_path_(std::move(db_path)), busy_timeout_ms_(busy_timeout_ms), on_server_(is_server_target(db_path_)),
       data_file_(std::make_unique<DataFile>())
@@ -342,6 +383,7 @@ Database::Connection Database::get_connection() const
         return Connection(*shared_read_);
     }
     if (on_server_) {
+        listen_to_others();
         return Connection(server_session());
     }
     return Connection(open_connection());
@@ -410,11 +452,63 @@ void Database::init_database()
 
 void Database::init_server_database()
 {
+    instance_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     auto connection = get_connection();
     translating([&] {
         create_server_schema(*connection);
-        store_detail::write_unit(*connection, [&] { seed_defaults(*connection); });
+        sql::Statement may_write(*connection, "SELECT has_table_privilege('transactions', 'INSERT') AND "
+                                              "has_table_privilege('transactions', 'UPDATE')");
+        read_only_ = !may_write.step() || may_write.column(0).int64() == 0;
+        if (!read_only_) {
+            store_detail::write_unit(*connection, [&] { seed_defaults(*connection); });
+        }
     });
+    listen_to_others();
+}
+
+void Database::listen_to_others() const
+{
+    if (listener_ != nullptr && listener_->listening()) {
+        return;
+    }
+    listener_.reset();
+    try {
+        listener_ = std::make_unique<ServerListener>(db_path_.toStdString(), QString::fromLatin1(kChangeChannel));
+    } catch (const sql::ServerError&) {
+        // The server is out of reach: the action that follows says so, and
+        // the next one after that listens again.
+        return;
+    }
+    QObject::connect(listener_.get(), &ServerListener::notified, data_file_.get(), [this](const QString& payload) {
+        if (payload == instance_ || others_pending_) {
+            return;
+        }
+        // The changes of one action of another program come in a few
+        // commits, moments apart: they make one change here.
+        others_pending_ = true;
+        QTimer::singleShot(kOthersChangesGatherMs, data_file_.get(), [this] {
+            others_pending_ = false;
+            data_file_->committed();
+        });
+    });
+}
+
+void Database::tell_others_if_changed(sql::Connection& connection, long long changes_before) const
+{
+    if (connection.dialect() != sql::Dialect::postgresql || total_changes(connection) == changes_before) {
+        return;
+    }
+    sql::Statement notify(connection, "SELECT pg_notify(?, ?)");
+    notify.bind(1, std::string(kChangeChannel));
+    bind_text(notify, 2, instance_);
+    notify.step();
+}
+
+void Database::refuse_if_read_only() const
+{
+    if (read_only_) {
+        throw OperationalError("this role may only read the shared database", 8, 8, {}, "25006");
+    }
 }
 
 bool Database::migrate_transactions_table(sql::Connection& connection)
@@ -542,6 +636,9 @@ void Database::update_overdue_status()
 
 void Database::renew_overdue()
 {
+    if (read_only_) {
+        return;
+    }
     auto connection = get_connection();
     // Fresh stamps change nothing a page shows: nothing to announce.
     translating(

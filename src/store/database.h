@@ -22,6 +22,8 @@ class Connection;
 
 namespace tillwise {
 
+class ServerListener;
+
 // The data file. Every operation opens its own connection, commits what it
 // wrote and closes the connection before it returns, on failure too; inside a
 // SharedRead, reads share the one connection it holds for its lifetime.
@@ -101,7 +103,19 @@ public:
     // than a file: a postgresql:// (or postgres://) URI, or a libpq
     // connection string of keyword=value pairs.
     static bool is_server_target(const QString& target);
+    // How to name a target to people: a file's absolute path, or a server's
+    // "user@host:port/database" without any password the string holds.
+    static QString target_name(const QString& target);
     bool on_server() const { return on_server_; }
+    // A server role that may only read: every write refuses at once with
+    // OperationalError (is_read_only_server()) and writes nothing, and the
+    // start-up work is left to those who may write.
+    bool read_only() const { return read_only_; }
+
+    // The server's channel on which every program announces what it
+    // committed, with its own mark as the payload.
+    static constexpr const char* kChangeChannel = "tillwise_changes";
+    static constexpr int kOthersChangesGatherMs = 150;
 
     // The file's change signal (see DataFile): emitted when a unit of work
     // that changed rows commits. Settings are the exception: a setting saved
@@ -297,9 +311,17 @@ private:
     QString db_path_;
     int busy_timeout_ms_;
     bool on_server_;
+    bool read_only_ = false;
     // A server's session, held from one action to the next (connecting costs
     // more than most actions); opened again when the server dropped it.
     mutable std::unique_ptr<sql::Connection> server_session_;
+    // This program's mark on the changes it announces, so that it does not
+    // hear its own.
+    QString instance_;
+    // Hears the other programs' changes; heard ones within a moment of each
+    // other make one change of the file.
+    mutable std::unique_ptr<ServerListener> listener_;
+    mutable bool others_pending_ = false;
     std::unique_ptr<DataFile> data_file_;
     mutable std::atomic<long long> connections_opened_ = 0;
     // The shared read's connection, and the one it opened for itself (none
@@ -320,6 +342,12 @@ private:
     template <typename Work> decltype(auto) write_unit(sql::Connection& connection, Work&& work) const;
     static long long total_changes(sql::Connection& connection);
     void announce_if_changed(sql::Connection& connection, long long changes_before) const;
+    // Inside a write unit on a server: when it changed rows, the other
+    // programs hear of it as it commits (a NOTIFY goes with its transaction).
+    void tell_others_if_changed(sql::Connection& connection, long long changes_before) const;
+    void refuse_if_read_only() const;
+    // Listens for the other programs' changes, again after a lost connection.
+    void listen_to_others() const;
 
     // A new connection of its own. Thread-safe: it reads only what never
     // changes after construction.
@@ -333,7 +361,7 @@ private:
     // run for today, inside the caller's unit of work.
     static void sweep(sql::Connection& connection, std::initializer_list<const char*> statements);
     // The catch-up of start_catch_up() on `connection`.
-    static int catch_up(sql::Connection& connection);
+    int catch_up(sql::Connection& connection) const;
 };
 
 }  // namespace tillwise

@@ -560,15 +560,17 @@ int Database::create_due_occurrences()
     });
 }
 
-int Database::catch_up(sql::Connection& connection)
+int Database::catch_up(sql::Connection& connection) const
 {
     // On the catch-up's own thread, before any page reads the store: nothing
-    // to announce.
+    // to announce here, but the other programs on a server hear of it.
     return translating([&] {
+        const long long before = total_changes(connection);
         return store_detail::write_unit(connection, [&] {
             store_detail::take_start_up_lock(connection);
             const int created = create_occurrences(connection);
             sweep(connection, {store_sql::kOverdueMark});
+            tell_others_if_changed(connection, before);
             return created;
         });
     });
@@ -581,6 +583,11 @@ void Database::start_catch_up()
     }
     // The connection is opened on the worker: opening it can fail too, and
     // then finish_catch_up() passes that on like any other failure.
+    if (read_only_) {
+        // Those who may write do the start-up's work.
+        catch_up_ = std::async(std::launch::deferred, [] { return 0; });
+        return;
+    }
     catch_up_ = std::async(std::launch::async, [this] { return catch_up(*open_connection()); });
 }
 

@@ -39,6 +39,9 @@ public:
     // Another connection holds the file (SQLITE_BUSY or SQLITE_LOCKED): worth
     // trying again in a moment.
     bool is_locked() const noexcept { return code_ == 5 || code_ == 6; }
+    // A shared database this role may only read refused a write (a
+    // read-only transaction, or a right the role lacks).
+    bool is_read_only_server() const noexcept { return sqlstate_ == "25006" || sqlstate_ == "42501"; }
     // What lies behind a short what(), one finding a line (a damaged file's
     // integrity report, say); empty when what() says it all. It can be long:
     // it is for a details area, never for the message line itself.

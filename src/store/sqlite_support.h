@@ -248,12 +248,20 @@ namespace tillwise {
 
 template <typename Work> decltype(auto) Database::write_unit(sql::Connection& connection, Work&& work) const
 {
-    const int before = total_changes(connection);
+    refuse_if_read_only();
+    const long long before = total_changes(connection);
     if constexpr (std::is_void_v<decltype(work())>) {
-        store_detail::write_unit(connection, std::forward<Work>(work));
+        store_detail::write_unit(connection, [&] {
+            work();
+            tell_others_if_changed(connection, before);
+        });
         announce_if_changed(connection, before);
     } else {
-        auto result = store_detail::write_unit(connection, std::forward<Work>(work));
+        auto result = store_detail::write_unit(connection, [&] {
+            auto done = work();
+            tell_others_if_changed(connection, before);
+            return done;
+        });
         announce_if_changed(connection, before);
         return result;
     }

@@ -2,12 +2,18 @@
 // scratch server, and two programs sharing it.
 #include "support/core/scratch_postgres.h"
 
+#include "store/data_file.h"
 #include "store/database.h"
+#include "store/errors.h"
 #include "store/sql.h"
 #include "util/clock.h"
 #include "util/dates.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tillwise;
 using tillwise::testing::ScratchDatabase;
@@ -129,4 +135,63 @@ TEST(DatabaseOnServer, StartUpWorkRunsOnceWhenTwoProgramsStartAtOnce)
         overdue += row.status == Status::overdue ? 1 : 0;
     }
     EXPECT_EQ(overdue, 10);
+}
+
+TEST(DatabaseOnServer, ARoleThatMayOnlyReadSeesEverythingAndEveryWriteSaysSo)
+{
+    ScratchDatabase scratch;
+    Database owner(target(scratch));
+    const auto id = owner.add_transaction(clock::today_text(), Direction::outgoing, rsd(7'00));
+    Database reader(QString::fromStdString(scratch.add_role(ScratchDatabase::Access::read_only)));
+    EXPECT_TRUE(reader.read_only());
+    EXPECT_FALSE(owner.read_only());
+    ASSERT_EQ(reader.get_transactions().size(), 1u);
+    EXPECT_EQ(reader.get_projection_for_due_range(clock::today_text(), clock::today_text()).outflows, rsd(7'00));
+
+    const std::function<void()> writes[] = {
+        [&] { reader.add_transaction(clock::today_text(), Direction::incoming, rsd(1)); },
+        [&] { reader.update_transaction_status(id, Status::paid, clock::today_text()); },
+        [&] { reader.delete_transaction(id); },
+        [&] { reader.add_partner(QStringLiteral("Nova")); },
+        [&] { reader.set_setting(QStringLiteral("language"), QStringLiteral("en")); },
+    };
+    for (const auto& write : writes) {
+        try {
+            write();
+            ADD_FAILURE() << "a reader wrote";
+        } catch (const OperationalError& error) {
+            EXPECT_TRUE(error.is_read_only_server()) << error.what();
+        }
+    }
+    reader.start_catch_up();
+    EXPECT_EQ(reader.finish_catch_up(), 0);
+    const auto row = owner.get_transaction_by_id(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->status, Status::planned);
+    EXPECT_TRUE(owner.get_partners().empty());
+    EXPECT_EQ(owner.get_setting(QStringLiteral("language")), QStringLiteral("sr"));
+}
+
+TEST(DatabaseOnServer, AChangeOfOneProgramRefreshesTheOtherOnce)
+{
+    ScratchDatabase scratch;
+    Database anna(target(scratch));
+    Database boris(target(scratch));
+    QSignalSpy boris_heard(&boris.data_file(), &DataFile::changed);
+    const int anna_before = anna.data_file().changes_announced();
+
+    // One action of Anna's, several commits: Boris's screens refresh once.
+    {
+        DataFile::Batch action(anna.data_file());
+        const auto id = anna.add_transaction(clock::today_text(), Direction::outgoing, rsd(3'00));
+        anna.update_transaction_status(id, Status::paid, clock::today_text());
+    }
+    ASSERT_TRUE(boris_heard.wait(10000));
+    // A second action; had the first been heard twice, this would be the third.
+    anna.add_partner(QStringLiteral("Drugi"));
+    ASSERT_TRUE(boris_heard.wait(10000));
+    EXPECT_EQ(boris_heard.count(), 2);
+    EXPECT_EQ(boris.get_transactions().size(), 1u);
+    // Anna's own screens heard her actions from her own store, once each.
+    EXPECT_EQ(anna.data_file().changes_announced() - anna_before, 2);
 }

@@ -593,6 +593,7 @@ TEST_F(ServerSchemaTest, AReaderOpensTablesAlreadySetUp)
     const std::string role = scratch_->name() + "_reader";
     roles_.push_back(role);
     server_->exec("CREATE ROLE " + role + " LOGIN PASSWORD 'reader'");
+    server_->exec("GRANT CONNECT ON DATABASE " + scratch_->name() + " TO " + role);
     auto reader =
         sql::Connection::connect_postgresql(scratch_->conninfo() + " user=" + role + " password=reader");
     EXPECT_THROW(create_server_schema(*reader), sql::ServerError);

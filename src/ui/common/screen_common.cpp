@@ -620,11 +620,8 @@ void show_not_found(const StatusActionContext& context)
 void show_update_failure(const StatusActionContext& context, const std::exception& error)
 {
     const Localization& l = *context.localization;
-    const auto* database_error = dynamic_cast<const DatabaseError*>(&error);
-    const QString text = database_error != nullptr && database_error->is_locked()
-                             ? l.t(QStringLiteral("database_locked"))
-                             : l.t(QStringLiteral("error_updating_status")) + QStringLiteral(": ") +
-                                   QString::fromUtf8(error.what());
+    const QString text = known_failure_text(error, l).value_or(l.t(QStringLiteral("error_updating_status")) +
+                                                               QStringLiteral(": ") + QString::fromUtf8(error.what()));
     context.interactor->show_error(context.widget, l.t(QStringLiteral("error")), text);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/settings/settings_screen.h"
 
 #include "app/interactor.h"
+#include "app/screen.h"
 #include "app/services.h"
 #include "i18n/currency_manager.h"
 #include "i18n/localization.h"
@@ -600,8 +601,8 @@ void SettingsScreen::import_database()
             t(QStringLiteral("database_imported")) +
                 QStringLiteral(":\n") + maintenance.safety_copy_path());
     } catch (const DatabaseError& error) {
-        if (error.is_locked()) {
-            ui.show_error(w_.body, t(QStringLiteral("error")), t(QStringLiteral("database_locked")));
+        if (std::optional<QString> known = known_failure_text(error, localization())) {
+            ui.show_error(w_.body, t(QStringLiteral("error")), *known);
         } else if (!error.details().empty()) {
             // A damaged file's findings can run to a hundred lines: the box
             // keeps to the short summary and a sentence on what it means,

@@ -82,7 +82,7 @@ void PartialPaymentDialog::save()
         const BusyCursor busy;
         database_.add_partial_payment(payment_.id, *amount, date);
     } catch (const std::exception& error) {
-        interactor_.show_error(this, error_title, locked_text(error, loc_).value_or(QString::fromUtf8(error.what())));
+        interactor_.show_error(this, error_title, known_failure_text(error, loc_).value_or(QString::fromUtf8(error.what())));
         return;
     }
     written_ = true;

@@ -1,6 +1,7 @@
 #include "ui/statements/statement_reading_dialog.h"
 
 #include "app/interactor.h"
+#include "app/screen.h"
 #include "app/services.h"
 #include "bank/camt_reader.h"
 #include "bank/ofx_reader.h"
@@ -252,9 +253,9 @@ std::optional<bank::ReadStatement> read_statement(QWidget* parent, Services& ser
     } catch (const DatabaseError& error) {
         // The saved layouts could not be looked up: another program holds the file.
         interactor.show_error(parent, loc.t(QStringLiteral("error")),
-                              error.is_locked() ? loc.t(QStringLiteral("database_locked"))
-                                                : loc.t(QStringLiteral("error")) + QStringLiteral(":\n") +
-                                                      QString::fromUtf8(error.what()));
+                              known_failure_text(error, loc).value_or(loc.t(QStringLiteral("error")) +
+                                                                      QStringLiteral(":\n") +
+                                                                      QString::fromUtf8(error.what())));
         return std::nullopt;
     }
     StatementReadingDialog dialog(parent, services, database, loc, *look.bytes, QFileInfo(*path).fileName(),

@@ -482,7 +482,7 @@ void StatementReviewDialog::confirm()
         done = database_.confirm_statement(file_name_, lines, main_currency_, bank::touched_payment_label);
     } catch (const std::exception& error) {
         interactor_.show_error(this, loc_.t(QStringLiteral("error")),
-                               locked_text(error, loc_)
+                               known_failure_text(error, loc_)
                                    .value_or(loc_.t(QStringLiteral("stmt_import_failed")) + QStringLiteral("\n\n") +
                                              QString::fromUtf8(error.what())));
         return;
@@ -557,7 +557,7 @@ void ImportHistoryDialog::undo_selected()
         left = database_.undo_statement_import(id);
     } catch (const std::exception& error) {
         interactor_.show_error(this, loc_.t(QStringLiteral("error")),
-                               locked_text(error, loc_).value_or(QString::fromUtf8(error.what())));
+                               known_failure_text(error, loc_).value_or(QString::fromUtf8(error.what())));
         refresh();
         return;
     }
