@@ -828,7 +828,11 @@ inline std::string transactions_query(const ListingClauses& clauses, const char*
             sql += clause;
         }
     }
-    sql += kTransactionsOrder;
+    // The count has no order to follow on a server, which refuses one; SQLite
+    // reads it from the listing's index in the listing's order.
+    if (form == rules::Form::file || head != kCountTransactionLines) {
+        sql += kTransactionsOrder;
+    }
     return sql;
 }
 

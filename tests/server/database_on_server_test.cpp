@@ -10,6 +10,8 @@
 #include "util/dates.h"
 
 #include <QSignalSpy>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -194,4 +196,124 @@ TEST(DatabaseOnServer, AChangeOfOneProgramRefreshesTheOtherOnce)
     EXPECT_EQ(boris.get_transactions().size(), 1u);
     // Anna's own screens heard her actions from her own store, once each.
     EXPECT_EQ(anna.data_file().changes_announced() - anna_before, 2);
+}
+
+namespace {
+
+// The same rows written to a file and to a server, through the store.
+void write_sample(Database& db)
+{
+    const QDate today = clock::today();
+    const auto rent = db.add_partner(QStringLiteral("Kirija Stan"));
+    const auto shop = db.add_partner(QStringLiteral("Prodavnica Šumadija"));
+    struct Row {
+        int day;
+        Direction direction;
+        std::int64_t cents;
+        const char* currency;
+        std::optional<std::int64_t> partner;
+        const char* description;
+        std::optional<Status> settle;
+    };
+    const Row rows[] = {
+        {-40, Direction::outgoing, 45'000'00, "RSD", rent, "kirija novembar", Status::paid},
+        {-12, Direction::incoming, 120'000'50, "RSD", std::nullopt, "Plata", Status::received},
+        {-3, Direction::outgoing, 12'99, "RSD", shop, "KIRIJA garaža", std::nullopt},
+        {0, Direction::outgoing, 2'500'000'000'00, "RSD", std::nullopt, "Oprema C:\\temp", std::nullopt},
+        {2, Direction::incoming, 10, "RSD", std::nullopt, "0.1", std::nullopt},
+        {2, Direction::incoming, 20, "RSD", std::nullopt, "0.2", std::nullopt},
+        {5, Direction::outgoing, 300'00, "EUR", shop, "Šibenik", std::nullopt},
+        {9, Direction::incoming, 99'00, "EUR", std::nullopt, nullptr, Status::received},
+        {31, Direction::outgoing, 7'77, "RSD", rent, "kirija decembar", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const QString due = dates::to_text(today.addDays(row.day));
+        const auto id = db.add_transaction(
+            due, row.direction, Money::from_cents(row.cents, QString::fromLatin1(row.currency)),
+            QString::fromLatin1(row.currency), row.partner, std::nullopt,
+            row.description != nullptr ? std::optional(QString::fromUtf8(row.description)) : std::nullopt);
+        if (row.settle) {
+            db.update_transaction_status(id, *row.settle, due);
+        }
+    }
+}
+
+QString lines_of(const std::vector<TransactionLine>& lines)
+{
+    QStringList text;
+    for (const auto& line : lines) {
+        text << QStringLiteral("%1 %2 %3 %4 %5").arg(line.due_date).arg(line.amount.cents()).arg(line.currency)
+                    .arg(line.description.value_or(QStringLiteral("-"))).arg(line.partner_name.value_or(QString()));
+    }
+    return text.join(QLatin1Char('|'));
+}
+
+QString figures_of(Database& db)
+{
+    const QString today = clock::today_text();
+    const QString from = dates::to_text(clock::today().addDays(-60));
+    const QString to = dates::to_text(clock::today().addDays(60));
+    QStringList text;
+    text << QString::number(db.get_realized_balance().cents())
+         << QString::number(db.get_realized_balance(from).cents())
+         << QString::number(db.get_net_realized_for_due_range(from, to).cents());
+    const auto projection = db.get_projection_for_due_range(from, to);
+    text << QString::number(projection.inflows.cents()) << QString::number(projection.outflows.cents())
+         << QString::number(projection.projection.cents());
+    const auto open = db.get_projection(30);
+    text << QString::number(open.inflows.cents()) << QString::number(open.outflows.cents());
+    for (const auto& flow : db.get_daily_flows(from, to, QStringLiteral("RSD"))) {
+        text << flow.date + QLatin1Char(':') + QString::number(flow.incoming.cents()) + QLatin1Char('/') +
+                    QString::number(flow.outgoing.cents());
+    }
+    for (const auto& other : db.get_other_currency_figures(QStringLiteral("RSD"), today, from, to)) {
+        text << QStringLiteral("%1 %2/%3 %4/%5 %6/%7 %8")
+                    .arg(other.currency)
+                    .arg(other.realized.cents())
+                    .arg(other.realized_rows)
+                    .arg(other.net.cents())
+                    .arg(other.net_rows)
+                    .arg(other.projected.cents())
+                    .arg(other.projected_rows)
+                    .arg(other.open_rows);
+    }
+    for (const auto& urgent : db.get_urgent_transactions(-1)) {
+        text << QStringLiteral("urgent ") + urgent.due_date + QLatin1Char(' ') + QString::number(urgent.amount.cents());
+    }
+    return text.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// Every screen's questions answer on a server as they do on the file.
+TEST(DatabaseOnServer, TheScreensQuestionsAnswerAsOnTheFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ScratchDatabase scratch;
+    Database file(folder.filePath(QStringLiteral("tillwise.db")));
+    Database server(target(scratch));
+    write_sample(file);
+    write_sample(server);
+
+    EXPECT_EQ(figures_of(server).toStdString(), figures_of(file).toStdString());
+    const QString month_from = dates::to_text(clock::today().addDays(-5));
+    const QString month_to = dates::to_text(clock::today().addDays(25));
+    TransactionFilter filters[8];
+    filters[1].date_from = month_from;
+    filters[1].date_to = month_to;
+    filters[2].search = QStringLiteral("kirija");
+    filters[3].search = QStringLiteral("C:\\temp");
+    filters[4].search = QStringLiteral("%ija%");
+    filters[5].status = Status::planned;
+    filters[5].direction = Direction::outgoing;
+    filters[6].status_not = Status::paid;
+    filters[6].date_from = month_from;
+    filters[7].partner_id = file.get_partners().front().id;
+    for (const TransactionFilter& filter : filters) {
+        const QString expected = lines_of(file.get_transaction_lines(filter));
+        EXPECT_EQ(lines_of(server.get_transaction_lines(filter)).toStdString(), expected.toStdString())
+            << filter.search.value_or(QString()).toStdString();
+        EXPECT_EQ(server.get_transactions(filter).size(), file.get_transactions(filter).size());
+    }
 }
