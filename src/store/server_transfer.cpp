@@ -325,7 +325,10 @@ void copy_store_tables(sql::Connection& from, sql::Connection& to)
 
 void write_data_file_from(sql::Connection& server, const QString& target, int busy_timeout_ms)
 {
-    NewFile file(target);
+    // Beside the file a link at `target` leads to, so that the rename stays
+    // within one folder.
+    const QString final_path = safe_file::resolve_final_path(target);
+    NewFile file(final_path);
     {
         // The tables, indexes and triggers of a new file.
         const Database created(file.path(), busy_timeout_ms);
@@ -348,7 +351,7 @@ void write_data_file_from(sql::Connection& server, const QString& target, int bu
         // Counts the kept totals and sets up whatever else a file needs.
         const Database counted(file.path(), busy_timeout_ms);
     }
-    safe_file::rename_into_place(file.path(), safe_file::resolve_final_path(target));
+    safe_file::rename_into_place(file.path(), final_path);
     file.placed();
 }
 

@@ -251,6 +251,17 @@ TEST_F(ServerTransfer, AFileMovesToTheServerAndBackWithEveryRowAndFigure)
     const auto later = back.add_transaction(clock::today_text(), Direction::incoming, rsd(5));
     back.update_transaction_status(later, Status::received, clock::today_text());
     EXPECT_EQ(back.get_realized_balance().cents(), shared.get_realized_balance().cents() + 5);
+
+    // The statement's record came along: its undo finds every row it
+    // touched as the statement left it, on either side.
+    const std::int64_t import_id = shared.get_statement_imports().at(0).id;
+    EXPECT_TRUE(shared.undo_statement_import(import_id).empty());
+    EXPECT_TRUE(back.undo_statement_import(import_id).empty());
+    back.delete_transaction(later);
+    EXPECT_EQ(figures_of(back), figures_of(shared));
+
+    // The server hands out ids after the imported ones.
+    EXPECT_EQ(shared.add_partner(QStringLiteral("Novi")), 2);
 }
 
 TEST_F(ServerTransfer, AmountsReachTheServerAsTheFileCountsThem)
