@@ -375,8 +375,8 @@ bool DataFileMaintenance::import_from(const QString& source)
 
 void DataFileMaintenance::import_into_server(const QString& source)
 {
-    const auto staged = checked_copy(source, QDir::temp().filePath(QStringLiteral("tillwise-import.db")),
-                                     db_.busy_timeout_ms());
+    const auto staged =
+        checked_copy(source, QDir::temp().filePath(QStringLiteral("tillwise-import.db")), db_.busy_timeout_ms());
     sql::Connection file(std::make_unique<SQLite::Database>(QFile::encodeName(staged->path()).toStdString(),
                                                             SQLite::OPEN_READONLY, db_.busy_timeout_ms()));
     auto server = db_.get_connection();

@@ -20,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tillwise;
@@ -101,8 +105,8 @@ std::vector<std::string> figures_of(const Database& db)
     }
     for (const CurrencyFigures& other :
          db.get_other_currency_figures(QStringLiteral("RSD"), clock::today_text(), from, to)) {
-        figures.push_back("other " + other.currency.toStdString() + " " + text(other.realized) + " " +
-                          text(other.net) + " " + text(other.projected) + " " + std::to_string(other.open_rows));
+        figures.push_back("other " + other.currency.toStdString() + " " + text(other.realized) + " " + text(other.net) +
+                          " " + text(other.projected) + " " + std::to_string(other.open_rows));
     }
     for (const TransactionRecord& row : db.get_transactions()) {
         // The file's empty paid date is the server's none; both read as none.
@@ -150,8 +154,8 @@ void fill(Database& db, const QString& path)
     db.update_transaction_status(empty_paid, Status::paid);
     db.add_transaction(dates::today_plus(4), Direction::incoming, Money::from_cents(9999, QStringLiteral("EUR")),
                        QStringLiteral("EUR"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("napomena"));
-    const auto open = db.add_transaction(dates::today_plus(2), Direction::outgoing, rsd(100'000), QStringLiteral("RSD"),
-                                         partner);
+    const auto open =
+        db.add_transaction(dates::today_plus(2), Direction::outgoing, rsd(100'000), QStringLiteral("RSD"), partner);
     db.add_partial_payment(open, rsd(25'050), dates::today_plus(-1));
     db.set_setting(QStringLiteral("current_balance"), QStringLiteral("1000.55"));
 
@@ -214,6 +218,14 @@ protected:
 
     QString path(const char* name) const { return folder_.filePath(QString::fromLatin1(name)); }
     QString server() const { return QString::fromStdString(scratch_.conninfo()); }
+    // A file with one payment in it, to import.
+    QString one_payment_file() const
+    {
+        const QString file_path = path("firm.db");
+        Database file(file_path);
+        file.add_transaction(clock::today_text(), Direction::outgoing, rsd(77));
+        return file_path;
+    }
 
     ScratchDatabase scratch_;
     QTemporaryDir folder_;
@@ -271,8 +283,10 @@ TEST_F(ServerTransfer, AmountsReachTheServerAsTheFileCountsThem)
         const char* on_server;
     };
     const Case cases[] = {
-        {0.1 + 0.2, "0.30"},           {1.005, "1.00"},         {1.015, "1.01"}, {-2.675, "-2.68"}, {0.125, "0.13"},
-        {25'000'000.0, "25000000.00"}, {-0.004999, "0.00"},    {999'999'999'999.99, "999999999999.99"},
+        {0.1 + 0.2, "0.30"}, {1.005, "1.00"},
+        {1.015, "1.01"},     {-2.675, "-2.68"},
+        {0.125, "0.13"},     {25'000'000.0, "25000000.00"},
+        {-0.004999, "0.00"}, {999'999'999'999.99, "999999999999.99"},
     };
     const QString original = path("amounts.db");
     {
@@ -283,7 +297,8 @@ TEST_F(ServerTransfer, AmountsReachTheServerAsTheFileCountsThem)
     }
     {
         auto raw = open_file(original);
-        sql::Statement amount(*raw, "INSERT INTO balance_snapshots (id, date, balance_amount) VALUES (?, '2026-01-01', ?)");
+        sql::Statement amount(*raw,
+                              "INSERT INTO balance_snapshots (id, date, balance_amount) VALUES (?, '2026-01-01', ?)");
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             amount.bind(1, static_cast<long long>(i + 1));
             amount.bind(2, cases[i].stored);
@@ -331,7 +346,8 @@ TEST_F(ServerTransfer, ARefusedImportLeavesTheServerAsItWas)
         {"foreign",
          [](const QString& path) {
              auto raw = open_file(path + QStringLiteral(".tmp"));
-             raw->exec("CREATE TABLE invoices (id INTEGER PRIMARY KEY, total REAL); INSERT INTO invoices VALUES (1, 2)");
+             raw->exec(
+                 "CREATE TABLE invoices (id INTEGER PRIMARY KEY, total REAL); INSERT INTO invoices VALUES (1, 2)");
              raw.reset();
              QFile::rename(path + QStringLiteral(".tmp"), path);
          },
@@ -374,8 +390,7 @@ TEST_F(ServerTransfer, ARefusedImportLeavesTheServerAsItWas)
         QFile::remove(source);
         c.make(source);
         int announced = 0;
-        const auto connection =
-            QObject::connect(&shared.data_file(), &DataFile::changed, [&] { ++announced; });
+        const auto connection = QObject::connect(&shared.data_file(), &DataFile::changed, [&] { ++announced; });
         EXPECT_THROW(DataFileMaintenance(shared).import_from(source), DatabaseError);
         QObject::disconnect(connection);
         EXPECT_EQ(announced, 0);
@@ -386,13 +401,56 @@ TEST_F(ServerTransfer, ARefusedImportLeavesTheServerAsItWas)
     }
 }
 
-TEST_F(ServerTransfer, ARoleThatMayOnlyReadExportsButImportsNothing)
+TEST_F(ServerTransfer, AnImportWhoseSessionIsKilledHalfwayLeavesTheServerAsItWas)
 {
     const QString original = path("firm.db");
     {
         Database file(original);
-        file.add_transaction(clock::today_text(), Direction::outgoing, rsd(77));
+        fill(file, original);
     }
+    Database shared(server());
+    shared.add_partner(QStringLiteral("Ostaje"));
+    const auto before = rows_of(server());
+    // The import stops at its first balance snapshot, after the partners,
+    // categories and transactions, until this session lets it go.
+    auto holder = sql::Connection::connect_postgresql(scratch_.conninfo());
+    holder->exec("SELECT pg_advisory_lock(4242)");
+    holder->exec("CREATE FUNCTION wait_here() RETURNS trigger LANGUAGE plpgsql AS "
+                 "$$ BEGIN PERFORM pg_advisory_lock(4242); RETURN NULL; END $$; "
+                 "CREATE TRIGGER wait_here AFTER INSERT ON balance_snapshots "
+                 "FOR EACH STATEMENT EXECUTE FUNCTION wait_here()");
+
+    std::exception_ptr failure;
+    std::thread import([&] {
+        try {
+            DataFileMaintenance(shared).import_from(original);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    long long killed = 0;
+    sql::Statement waiting(*holder, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                    "WHERE datname = current_database() AND wait_event = 'advisory'");
+    for (int attempt = 0; attempt < 1200 && killed == 0; ++attempt) {
+        waiting.reset();
+        killed = waiting.step() ? waiting.column(0).int64() : 0;
+        if (killed == 0) {
+            QThread::msleep(50);
+        }
+    }
+    holder->exec("SELECT pg_advisory_unlock(4242)");
+    import.join();
+    holder->exec("DROP TRIGGER wait_here ON balance_snapshots; DROP FUNCTION wait_here()");
+
+    ASSERT_EQ(killed, 1) << "the import never reached its snapshots";
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), DatabaseError);
+    EXPECT_EQ(rows_of(server()), before);
+}
+
+TEST_F(ServerTransfer, ARoleThatMayOnlyReadExportsButImportsNothing)
+{
+    const QString original = one_payment_file();
     {
         Database owner(server());
         owner.add_transaction(clock::today_text(), Direction::incoming, rsd(4'200));
@@ -406,8 +464,9 @@ TEST_F(ServerTransfer, ARoleThatMayOnlyReadExportsButImportsNothing)
         sql::Statement who(*as_clerk, "SELECT current_user");
         ASSERT_TRUE(who.step());
         const std::string name = who.column(0).string();
-        admin->exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + name + "; REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM " +
-                    name + "; GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + name);
+        admin->exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + name +
+                    "; REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM " + name +
+                    "; GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + name);
     }
     const auto before = rows_of(server());
 
@@ -422,11 +481,7 @@ TEST_F(ServerTransfer, ARoleThatMayOnlyReadExportsButImportsNothing)
 
 TEST_F(ServerTransfer, TheSafetyCopyIsTheSharedDataAsTheImportFoundThem)
 {
-    const QString original = path("firm.db");
-    {
-        Database file(original);
-        file.add_transaction(clock::today_text(), Direction::outgoing, rsd(77));
-    }
+    const QString original = one_payment_file();
     Database shared(server());
     shared.add_transaction(clock::today_text(), Direction::incoming, rsd(4'200));
     const auto before = rows_of(server());
