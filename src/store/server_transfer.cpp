@@ -279,6 +279,27 @@ std::unique_ptr<sql::Connection> open_file(const QString& path, int busy_timeout
         QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE, busy_timeout_ms));
 }
 
+// The name in "CREATE INDEX IF NOT EXISTS <name> ON ...".
+std::string index_name(const char* create)
+{
+    const std::string statement(create);
+    const std::string head = "IF NOT EXISTS ";
+    const std::size_t start = statement.find(head) + head.size();
+    return statement.substr(start, statement.find(' ', start) - start);
+}
+
+// The indexes of our own, which the next open of the file builds again, each
+// in one pass over the rows rather than one entry at a time.
+void drop_indexes(sql::Connection& file)
+{
+    for (const char* create : store_sql::kCreateIndexes) {
+        file.exec("DROP INDEX IF EXISTS " + index_name(create));
+    }
+    for (const char* create : store_sql::kCreateReadIndexes) {
+        file.exec("DROP INDEX IF EXISTS " + index_name(create));
+    }
+}
+
 // A new empty file beside `target` under a hidden temporary name; removed,
 // with whatever SQLite made beside it, unless it was put in place.
 class NewFile {
@@ -339,6 +360,7 @@ void write_data_file_from(sql::Connection& server, const QString& target, int bu
             // Without the totals' triggers the rows go in at the speed of bare
             // inserts; the next open counts the totals from them once.
             store_detail::drop_day_totals_triggers(*connection);
+            drop_indexes(*connection);
             for (auto table = std::rbegin(store_sql::kTables); table != std::rend(store_sql::kTables); ++table) {
                 // What the new file was seeded with.
                 connection->exec(std::string("DELETE FROM ") + table->name);

@@ -83,6 +83,19 @@ std::vector<std::string> rows_of(const QString& target)
     return rows_of(*open_file(target));
 }
 
+// The indexes and triggers a file holds, by name.
+std::vector<std::string> schema_of(const QString& file)
+{
+    auto connection = open_file(file);
+    sql::Statement read(*connection, "SELECT type || ' ' || name FROM sqlite_master "
+                                     "WHERE type IN ('index', 'trigger') ORDER BY 1");
+    std::vector<std::string> names;
+    while (read.step()) {
+        names.push_back(read.column(0).string());
+    }
+    return names;
+}
+
 std::string text(const Money& amount)
 {
     return std::to_string(amount.cents());
@@ -253,6 +266,7 @@ TEST_F(ServerTransfer, AFileMovesToTheServerAndBackWithEveryRowAndFigure)
     const QString exported = path("exported.db");
     DataFileMaintenance(shared).export_to(exported);
     EXPECT_EQ(rows_of(exported), rows_of(original));
+    EXPECT_EQ(schema_of(exported), schema_of(original));
     Database back(exported);
     // Read through the totals the exported file keeps, and its own check.
     EXPECT_EQ(figures_of(back), figures_of(shared));
