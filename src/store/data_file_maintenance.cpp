@@ -3,6 +3,9 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/safe_file_copy.h"
+#include "store/server_transfer.h"
+#include "store/sql.h"
+#include "store/sqlite_support.h"
 #include "store/store_sql.h"
 #include "util/clock.h"
 
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -152,6 +156,43 @@ private:
     bool placed_ = false;
 };
 
+// A copy of `source` beside `final_path` that has passed every check an import
+// makes (see DataFileMaintenance::import_from, steps 3 and 4).
+std::unique_ptr<StagedCopy> checked_copy(const QString& source, const QString& final_path, int busy_timeout_ms)
+{
+    auto staged = std::make_unique<StagedCopy>(safe_file::copy_to_temporary_beside(source, final_path));
+    const QString source_file = safe_file::resolve_final_path(source);
+    for (const char* suffix : kRecoveryCompanions) {
+        // A journal or log beside the chosen file holds part of its state; it
+        // goes with the copy so that opening the copy applies it.
+        if (safe_file::exists(with_suffix(source_file, suffix))) {
+            safe_file::copy_to_new_file(with_suffix(source_file, suffix), with_suffix(staged->path(), suffix));
+        }
+    }
+
+    grant_owner_read_write(staged->path());
+    check_database_file(staged->path());
+    {
+        // Checked once set up: an older file's rows are judged as the
+        // migrated file holds them, and the seeded settings are in place.
+        Database set_up(staged->path(), busy_timeout_ms);
+        set_up.check_contents();
+    }
+    staged->discard_companions();
+    return staged;
+}
+
+// The tables an import on a server replaces, all at once: no row trigger
+// and no foreign key has to look at rows that go anyway.
+std::string tables_list()
+{
+    std::string names;
+    for (const auto& table : store_sql::kTables) {
+        names += (names.empty() ? "" : ", ") + std::string(table.name);
+    }
+    return names;
+}
+
 // "-YYYYMMDD-HHMMSS", then "-2", "-3", ... for more copies within one second.
 const QRegularExpression& dated_suffix()
 {
@@ -196,6 +237,9 @@ QString DataFileMaintenance::data_file_path() const
 
 QString DataFileMaintenance::safety_copy_path() const
 {
+    if (db_.on_server()) {
+        return QDir::current().absoluteFilePath(QLatin1String(kServerSafetyCopyName));
+    }
     return db_.db_path() + QStringLiteral(".backup");
 }
 
@@ -219,9 +263,13 @@ QStringList DataFileMaintenance::dated_copies() const
     return paths;
 }
 
-void DataFileMaintenance::make_safety_copies()
+void DataFileMaintenance::make_safety_copies(sql::Connection* server)
 {
-    safe_file::copy_file_preserving(db_.db_path(), safety_copy_path());
+    if (server != nullptr) {
+        write_data_file_from(*server, safety_copy_path(), db_.busy_timeout_ms());
+    } else {
+        safe_file::copy_file_preserving(db_.db_path(), safety_copy_path());
+    }
 
     const QString folder = safety_copy_folder();
     const QString safety_name = QFileInfo(safety_copy_path()).fileName();
@@ -231,7 +279,7 @@ void DataFileMaintenance::make_safety_copies()
     for (int sequence = 1;; ++sequence) {
         const QString name = sequence == 1 ? base : base + QLatin1Char('-') + QString::number(sequence);
         try {
-            safe_file::copy_to_new_file(db_.db_path(), QDir(folder).filePath(name));
+            safe_file::copy_to_new_file(safety_copy_path(), QDir(folder).filePath(name));
             break;
         } catch (const FileOperationError& error) {
             if (error.error_number() != EEXIST || sequence >= 1000) {
@@ -268,12 +316,31 @@ void DataFileMaintenance::settle_data_file()
 
 void DataFileMaintenance::export_to(const QString& target)
 {
+    if (db_.on_server()) {
+        auto connection = db_.get_connection();
+        store_detail::translating([&] {
+            // One state of the shared data, however long the copy takes.
+            connection->exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            try {
+                write_data_file_from(*connection, target, db_.busy_timeout_ms());
+            } catch (...) {
+                store_detail::roll_back_quietly(*connection);
+                throw;
+            }
+            connection->exec("COMMIT");
+        });
+        return;
+    }
     settle_data_file();
     safe_file::copy_file_preserving(db_.db_path(), target);
 }
 
 bool DataFileMaintenance::import_from(const QString& source)
 {
+    if (db_.on_server()) {
+        import_into_server(source);
+        return true;
+    }
     const QString data = safe_file::resolve_final_path(db_.db_path());
     if (safe_file::same_file(source, data)) {
         throw FileOperationError(
@@ -282,25 +349,7 @@ bool DataFileMaintenance::import_from(const QString& source)
 
     settle_data_file();
 
-    StagedCopy staged(safe_file::copy_to_temporary_beside(source, data));
-    const QString source_file = safe_file::resolve_final_path(source);
-    for (const char* suffix : kRecoveryCompanions) {
-        // A journal or log beside the chosen file holds part of its state; it
-        // goes with the copy so that opening the copy applies it.
-        if (safe_file::exists(with_suffix(source_file, suffix))) {
-            safe_file::copy_to_new_file(with_suffix(source_file, suffix), with_suffix(staged.path(), suffix));
-        }
-    }
-
-    grant_owner_read_write(staged.path());
-    check_database_file(staged.path());
-    {
-        // Checked once set up: an older file's rows are judged as the
-        // migrated file holds them, and the seeded settings are in place.
-        Database set_up(staged.path(), db_.busy_timeout_ms());
-        set_up.check_contents();
-    }
-    staged.discard_companions();
+    const auto staged = checked_copy(source, data, db_.busy_timeout_ms());
 
     // Only now that the chosen file has passed every check: a refused import
     // leaves every file as it was, the safety copies included.
@@ -316,12 +365,33 @@ bool DataFileMaintenance::import_from(const QString& source)
     for (const char* suffix : kAllCompanions) {
         safe_file::remove_if_exists(with_suffix(data, suffix));
     }
-    take_mode_and_owner(data, staged.path());
-    safe_file::rename_into_place(staged.path(), data);
-    staged.placed();
+    take_mode_and_owner(data, staged->path());
+    safe_file::rename_into_place(staged->path(), data);
+    staged->placed();
     // Every page now shows another file's data.
     db_.data_file().committed();
     return made_safety_copy;
+}
+
+void DataFileMaintenance::import_into_server(const QString& source)
+{
+    const auto staged =
+        checked_copy(source, QDir::temp().filePath(QStringLiteral("tillwise-import.db")), db_.busy_timeout_ms());
+    sql::Connection file(std::make_unique<SQLite::Database>(QFile::encodeName(staged->path()).toStdString(),
+                                                            SQLite::OPEN_READONLY, db_.busy_timeout_ms()));
+    auto server = db_.get_connection();
+    store_detail::translating([&] {
+        store_detail::write_unit(*server, [&] {
+            // Nobody writes from here to the commit, while everyone may still
+            // read; a role that may only read is refused here, before
+            // anything is written, the safety copy included.
+            server->exec("LOCK TABLE " + tables_list() + " IN EXCLUSIVE MODE");
+            make_safety_copies(&*server);
+            server->exec("TRUNCATE " + tables_list());
+            copy_store_tables(file, *server);
+        });
+    });
+    db_.data_file().committed();
 }
 
 void refuse_foreign_database(const QString& path)

@@ -7,6 +7,9 @@
 namespace tillwise {
 
 class Database;
+namespace sql {
+class Connection;
+}
 
 // Throws ForeignDatabaseError when `path` is an SQLite database that holds
 // tables and none of ours; opening it as the data file would add our tables
@@ -38,7 +41,12 @@ public:
     static constexpr int kDatedCopiesKept = 10;
 
     QString data_file_path() const;
-    // The data file path followed by ".backup": the latest safety copy.
+    // The safety copy of a shared database, in the working directory (where
+    // the data file is unless named otherwise): the shared data as a file.
+    static constexpr const char* kServerSafetyCopyName = "tillwise-shared.db.backup";
+
+    // The data file path followed by ".backup": the latest safety copy. On a
+    // server, kServerSafetyCopyName in the working directory.
     QString safety_copy_path() const;
     // The folder the safety copies are in (the data file's).
     QString safety_copy_folder() const;
@@ -58,6 +66,8 @@ public:
     void settle_data_file();
 
     // A copy of the data file at `target` (see safe_file::copy_file_preserving).
+    // On a server: the shared data as they are at one moment, written as a
+    // new data file and renamed into place at `target` once complete.
     void export_to(const QString& target);
 
     // Puts a copy of `source` in the data file's place:
@@ -80,12 +90,23 @@ public:
     // makes importing the previous safety copy itself restore it, rather than
     // import the data it was just overwritten with. Returns whether a safety
     // copy was made.
+    //
+    // On a server: steps 1 to 4 on a copy in the system's temporary folder,
+    // then one transaction on the server: the tables are locked against
+    // other writers (a role that may only read is refused here, before
+    // anything is written), the shared data are written as the safety
+    // copies (a new file at safety_copy_path() and a dated one beside it),
+    // every table is emptied and the file's rows copied in (see
+    // copy_store_tables). Any failure or a kill rolls all of it back: the
+    // server is as it was.
     bool import_from(const QString& source);
 
 private:
     // The latest safety copy and a new dated one; drops the oldest dated
-    // copies beyond kDatedCopiesKept.
-    void make_safety_copies();
+    // copies beyond kDatedCopiesKept. With a server connection, the latest
+    // is the shared data as that connection reads them.
+    void make_safety_copies(sql::Connection* server = nullptr);
+    void import_into_server(const QString& source);
 
     Database& db_;
 };
