@@ -110,7 +110,8 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         if (dynamic_cast<const tillwise::ForeignDatabaseError*>(&error) != nullptr) {
             std::fprintf(stderr, "tillwise: cannot start: %s: %s\n",
-                         QFile::encodeName(tillwise::Database::target_name(db_path)).constData(), error.what());
+                         QFile::encodeName(on_server ? tillwise::Database::target_name(db_path) : db_path).constData(),
+                         error.what());
         } else {
             std::fprintf(stderr, "tillwise: cannot start: %s\n", error.what());
         }

@@ -375,6 +375,7 @@ bool DataFileMaintenance::import_from(const QString& source)
 
 void DataFileMaintenance::import_into_server(const QString& source)
 {
+    db_.refuse_if_read_only();
     const auto staged =
         checked_copy(source, QDir::temp().filePath(QStringLiteral("tillwise-import.db")), db_.busy_timeout_ms());
     sql::Connection file(std::make_unique<SQLite::Database>(QFile::encodeName(staged->path()).toStdString(),
@@ -389,6 +390,7 @@ void DataFileMaintenance::import_into_server(const QString& source)
             make_safety_copies(&*server);
             server->exec("TRUNCATE " + tables_list());
             copy_store_tables(file, *server);
+            db_.tell_others(*server);
         });
     });
     db_.data_file().committed();

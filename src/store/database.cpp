@@ -495,7 +495,14 @@ void Database::listen_to_others() const
 
 void Database::tell_others_if_changed(sql::Connection& connection, long long changes_before) const
 {
-    if (connection.dialect() != sql::Dialect::postgresql || total_changes(connection) == changes_before) {
+    if (total_changes(connection) != changes_before) {
+        tell_others(connection);
+    }
+}
+
+void Database::tell_others(sql::Connection& connection) const
+{
+    if (connection.dialect() != sql::Dialect::postgresql) {
         return;
     }
     sql::Statement notify(connection, "SELECT pg_notify(?, ?)");

@@ -345,6 +345,9 @@ private:
     // Inside a write unit on a server: when it changed rows, the other
     // programs hear of it as it commits (a NOTIFY goes with its transaction).
     void tell_others_if_changed(sql::Connection& connection, long long changes_before) const;
+    void tell_others(sql::Connection& connection) const;
+    // An import puts other data in place in a unit of its own, and tells.
+    friend class DataFileMaintenance;
     void refuse_if_read_only() const;
     // Listens for the other programs' changes, again after a lost connection.
     void listen_to_others() const;

@@ -95,6 +95,8 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"error", "Greška"},
     {"transaction_not_found", "Transakcija nije pronađena."},
     {"database_locked", "Baza podataka je zaključana. Pokušajte ponovo za nekoliko sekundi."},
+    {"connection_lost", "Veza sa zajedničkom bazom podataka je prekinuta. Ništa nije promenjeno; sledeća radnja ponovo uspostavlja vezu."},
+    {"read_only_database", "Ovu zajedničku bazu podataka možete samo da čitate, pa ništa nije promenjeno."},
     // the window of a long first open
     {"preparing_title", "Priprema datoteke s podacima…"},
     {"preparing_text", "Tillwise sabira stanja datoteke {0} iz njenih plaćanja. To se radi jednom, kada ova verzija prvi put otvori datoteku; za veliku datoteku može potrajati minut. Prozor se otvara kada to bude gotovo."},
