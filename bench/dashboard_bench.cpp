@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/tillwise_application.h"
 #include "common/bench_support.h"
+#include "common/dashboard_harness.h"
 #include "common/raw_file.h"
 #include "common/data_generator.h"
 #include "i18n/localization.h"
@@ -46,21 +47,14 @@ namespace {
 using namespace tillwise;
 using bench::RawFile;
 
-const QDate kToday(2025, 6, 15);
+using bench::DashboardHarness;
+using bench::days_90;
+using bench::this_month;
+const QDate kToday = bench::kRealisticToday;
 
-// Generated once per process.
 QString data_file()
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("realistic.db"));
-        bench::GeneratorOptions options;
-        options.transactions = 100000;
-        options.today = kToday;
-        bench::generate_data_file(file, options);
-        return file;
-    }();
-    return path;
+    return bench::realistic_file();
 }
 
 // The same business over a longer history (see history_options), per size.
@@ -77,35 +71,6 @@ QString history_file(int transactions)
     files.emplace(transactions, path);
     return path;
 }
-
-enum Period { this_month = 0, days_90 = 2 };
-
-class DashboardHarness {
-public:
-    explicit DashboardHarness(int period, const QString& file = data_file())
-        : db_(file), localization_(QStringLiteral("sr"))
-    {
-        window_.resize(1200, 700);
-        auto* layout = new QVBoxLayout(&window_);
-        screen_ = std::make_unique<DashboardScreen>(db_, localization_, window_.services(), &window_);
-        layout->addWidget(screen_.get(), 1);
-        window_.show();
-        QApplication::processEvents();
-        screen_->period_combo()->setCurrentIndex(period);
-        screen_->refresh();
-    }
-    ~DashboardHarness() { screen_.reset(); }
-
-    DashboardScreen& screen() { return *screen_; }
-    Database& db() { return db_; }
-    int due_rows() const { return screen_->transactions_tree()->model()->rowCount(); }
-
-private:
-    Database db_;
-    Localization localization_;
-    MainWindow window_;
-    std::unique_ptr<DashboardScreen> screen_;
-};
 
 // The store calls of one refresh, in its order, as the screen makes them: on
 // one shared connection, the due list's short lines, the chart's day totals.

@@ -17,6 +17,8 @@ Each benchmark names its twin in its own way:
                    start-up pair is shown twice: to the first painted screen, and to the
                    end of all start-up work (settled_ms; the work the program leaves until
                    after its first paint included)
+  server_bench     BM_Server_<case>          beside BM_File_<case> (the same on a shared
+                                             database as on the data file; goal 2)
   any              BM_Growth_<case>/<rows>/... beside BM_Growth_<case>/100000/...
                    (the same business over a longer or shorter history)
   statement_bench  BM_Growth_StatementMatch/1000000 beside BM_Growth_StatementMatch/100000
@@ -69,6 +71,10 @@ def twin_names(name):
         if size == "100000":
             return []
         return [base + "/100000" + ("/" + more if more else "")]
+    if base.startswith("BM_Server_"):
+        return ["BM_File_" + base[len("BM_Server_"):] + suffix]
+    if base.startswith("BM_File_"):
+        return []
     if base.startswith("store_"):
         return ["bare_" + base[len("store_"):] + suffix]
     if base == "BM_Chart":
