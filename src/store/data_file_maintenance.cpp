@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "store/errors.h"
 #include "store/safe_file_copy.h"
+#include "store/server_schema.h"
 #include "store/server_transfer.h"
 #include "store/sql.h"
 #include "store/sqlite_support.h"
@@ -389,7 +390,7 @@ void DataFileMaintenance::import_into_server(const QString& source)
             server->exec("LOCK TABLE " + tables_list() + " IN EXCLUSIVE MODE");
             make_safety_copies(&*server);
             server->exec("TRUNCATE " + tables_list());
-            copy_store_tables(file, *server);
+            fill_server_tables_in_bulk(*server, [&] { copy_store_tables(file, *server); });
             db_.tell_others(*server);
         });
     });

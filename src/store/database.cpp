@@ -684,7 +684,8 @@ void Database::clear_all_user_data()
                 // at what goes anyway; ids go on counting, as in the file.
                 connection->exec("TRUNCATE statement_touched, statement_lines, statement_imports, payment_parts, "
                                  "transaction_versions, recurring_occurrences, recurring_series, transactions, "
-                                 "partners, categories, balance_snapshots");
+                                 "partners, categories, balance_snapshots, " +
+                                 std::string(kServerSettledDays));
                 reseed();
             });
         });

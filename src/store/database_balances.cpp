@@ -54,10 +54,21 @@ struct Questions {
     std::string realized, net_realized, due_range, open, daily_flows, other_realized, other_in_range;
 };
 
+// A server reads its realized balances from the totals it keeps (see
+// kServerSettledDays).
+Questions server_questions()
+{
+    Questions questions(store_sql::rules::Form::server);
+    questions.realized = "SELECT COALESCE(SUM(settled_cents), 0) FROM settled_days WHERE currency = ?1 AND day <= ?2";
+    questions.other_realized = "SELECT currency, SUM(settled_cents), SUM(settled_rows) FROM settled_days "
+                               "WHERE currency != ?1 AND day <= ?2 GROUP BY currency HAVING SUM(settled_rows) > 0";
+    return questions;
+}
+
 const Questions& questions(const sql::Connection& connection)
 {
     static const Questions file(store_sql::rules::Form::file);
-    static const Questions server(store_sql::rules::Form::server);
+    static const Questions server = server_questions();
     return connection.dialect() == sql::Dialect::sqlite ? file : server;
 }
 

@@ -5,6 +5,7 @@
 #include "store/store_sql.h"
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -263,6 +264,58 @@ void keep_ids_ahead(sql::Connection& connection, const char* table)
                     " REFERENCING NEW TABLE AS inserted FOR EACH STATEMENT EXECUTE FUNCTION tillwise_keep_ids_ahead()");
 }
 
+// The settled rows' totals by currency and day, each row counting its own
+// signed amount in cents: added when a row becomes settled, taken off when
+// it stops being so or goes; the same rules as the file's totals.
+std::string settled_days_change(const char* row, const char* sign)
+{
+    using store_sql::rules::Form;
+    const std::string cents = store_sql::rules::cents(row, Form::server);
+    return std::string("IF ") + store_sql::rules::has_day(row) + " AND " + store_sql::rules::settled(row, Form::server) +
+           " THEN INSERT INTO settled_days (currency, day, settled_cents, settled_rows) VALUES (" + row + ".currency, " +
+           store_sql::rules::settled_day(row, Form::server) + ", " + sign + "(CASE WHEN " + row +
+           ".direction = 'IN' THEN " + cents + " ELSE -" + cents + " END), " + sign +
+           "1) ON CONFLICT (currency, day) DO UPDATE SET settled_cents = settled_days.settled_cents + "
+           "excluded.settled_cents, settled_rows = settled_days.settled_rows + excluded.settled_rows; END IF;";
+}
+
+// The settled days counted from the rows into an empty table.
+void count_settled_days(sql::Connection& connection)
+{
+    using store_sql::rules::Form;
+    const std::string cents = store_sql::rules::cents({}, Form::server);
+    connection.exec("INSERT INTO settled_days (currency, day, settled_cents, settled_rows) SELECT currency, " +
+                    store_sql::rules::settled_day({}, Form::server) + ", SUM(CASE WHEN direction = 'IN' THEN " + cents +
+                    " ELSE -" + cents + " END), COUNT(*) FROM transactions WHERE " + store_sql::rules::has_day() +
+                    " AND " + store_sql::rules::settled({}, Form::server) + " GROUP BY 1, 2");
+}
+
+void keep_settled_days(sql::Connection& connection)
+{
+    using store_sql::rules::Form;
+    const bool new_table = [&] {
+        sql::Statement exists(connection, "SELECT to_regclass('settled_days') IS NULL");
+        return exists.step() && exists.column(0).int64() != 0;
+    }();
+    connection.exec("CREATE TABLE IF NOT EXISTS settled_days (currency TEXT NOT NULL, day DATE NOT NULL, "
+                    "settled_cents BIGINT NOT NULL, settled_rows BIGINT NOT NULL, PRIMARY KEY (currency, day))");
+    connection.exec("CREATE OR REPLACE FUNCTION settled_days_keep() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n"
+                    "  IF current_setting('tillwise.count_totals_later', true) = 'on' THEN RETURN NULL; END IF;\n"
+                    "  IF TG_OP <> 'INSERT' THEN " +
+                    settled_days_change("OLD", "-") +
+                    " END IF;\n"
+                    "  IF TG_OP <> 'DELETE' THEN " +
+                    settled_days_change("NEW", "") + " END IF;\n  RETURN NULL;\nEND $$");
+    connection.exec("CREATE OR REPLACE TRIGGER settled_days_keep AFTER INSERT OR DELETE OR UPDATE OF direction, "
+                    "amount, currency, status, paid_date, due_date ON transactions "
+                    "FOR EACH ROW EXECUTE FUNCTION settled_days_keep()");
+    if (new_table) {
+        // Counted once from the rows, with no writer in between.
+        connection.exec("LOCK TABLE transactions IN SHARE ROW EXCLUSIVE MODE");
+        count_settled_days(connection);
+    }
+}
+
 constexpr const char* kCreateVersionTable = "CREATE TABLE IF NOT EXISTS tillwise_schema ("
                                             "singleton BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK (singleton), "
                                             "version INTEGER NOT NULL)";
@@ -302,6 +355,7 @@ void create_tables(sql::Connection& connection)
             keep_ids_ahead(connection, table.name);
         }
     }
+    keep_settled_days(connection);
     connection.exec(kCreateVersionTable);
     sql::Statement note(connection, "INSERT INTO tillwise_schema (version) VALUES (?) "
                                     "ON CONFLICT (singleton) DO UPDATE SET version = excluded.version");
@@ -313,6 +367,15 @@ void create_tables(sql::Connection& connection)
 }
 
 } // namespace
+
+void fill_server_tables_in_bulk(sql::Connection& connection, const std::function<void()>& fill)
+{
+    connection.exec(std::string("TRUNCATE ") + kServerSettledDays);
+    connection.exec("SET LOCAL tillwise.count_totals_later = 'on'");
+    fill();
+    connection.exec("SET LOCAL tillwise.count_totals_later = 'off'");
+    count_settled_days(connection);
+}
 
 int server_schema_version(sql::Connection& connection)
 {

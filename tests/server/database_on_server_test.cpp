@@ -5,6 +5,7 @@
 #include "store/data_file.h"
 #include "store/database.h"
 #include "store/errors.h"
+#include "store/server_schema.h"
 #include "store/sql.h"
 #include "util/clock.h"
 #include "util/dates.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <utility>
+#include <vector>
 
 using namespace tillwise;
 using tillwise::testing::ScratchDatabase;
@@ -316,4 +320,126 @@ TEST(DatabaseOnServer, TheScreensQuestionsAnswerAsOnTheFile)
             << filter.search.value_or(QString()).toStdString();
         EXPECT_EQ(server.get_transactions(filter).size(), file.get_transactions(filter).size());
     }
+}
+
+namespace {
+
+QString rows_text(sql::Connection& connection, const std::string& query)
+{
+    sql::Statement statement(connection, query);
+    QStringList rows;
+    while (statement.step()) {
+        QStringList cells;
+        for (int i = 0; i < statement.column_count(); ++i) {
+            cells << QString::fromUtf8(statement.column(i).text());
+        }
+        rows << cells.join(QLatin1Char(' '));
+    }
+    return rows.join(QLatin1Char('|'));
+}
+
+// The server's kept totals, and the same counted from the rows.
+std::pair<QString, QString> totals_and_rows(sql::Connection& connection)
+{
+    return {rows_text(connection, "SELECT currency, day, settled_cents, settled_rows FROM settled_days "
+                                  "WHERE settled_cents <> 0 OR settled_rows <> 0 ORDER BY 1, 2"),
+            rows_text(connection, "SELECT currency, COALESCE(paid_date, due_date), SUM(CASE WHEN direction = 'IN' "
+                                  "THEN CAST(round(amount * 100) AS BIGINT) ELSE -CAST(round(amount * 100) AS BIGINT) "
+                                  "END), COUNT(*) FROM transactions WHERE currency IS NOT NULL AND "
+                                  "((direction = 'IN' AND status = 'RECEIVED') OR (direction = 'OUT' AND status = "
+                                  "'PAID')) GROUP BY 1, 2 ORDER BY 1, 2")};
+}
+
+} // namespace
+
+// The server's totals change by each written row's own amount, whoever
+// writes it and however: they always equal the rows, to the cent.
+TEST(DatabaseOnServer, KeptTotalsEqualTheRowsAfterEveryStepOfSeededRandomWrites)
+{
+    ScratchDatabase scratch;
+    Database db(target(scratch));
+    auto raw = sql::Connection::connect_postgresql(scratch.conninfo());
+    std::mt19937 random(20261218);
+    std::vector<std::int64_t> ids;
+    const auto any_id = [&] { return ids[random() % ids.size()]; };
+    const QDate today = clock::today();
+    for (int step = 0; step < 160; ++step) {
+        const int kind = ids.size() < 5 ? 0 : static_cast<int>(random() % 8);
+        const QString day = dates::to_text(today.addDays(static_cast<int>(random() % 40) - 20));
+        const QString currency = random() % 3 == 0 ? QStringLiteral("EUR") : QStringLiteral("RSD");
+        try {
+            switch (kind) {
+            case 0:
+                ids.push_back(db.add_transaction(day, random() % 2 ? Direction::incoming : Direction::outgoing,
+                                                 Money::from_cents(static_cast<std::int64_t>(random() % 1'000'000),
+                                                                   currency),
+                                                 currency));
+                break;
+            case 1:
+            case 2: {
+                const Status to[] = {Status::paid, Status::received, Status::planned};
+                db.update_transaction_status(any_id(), to[random() % 3], day);
+                break;
+            }
+            case 3:
+                db.delete_transaction(any_id());
+                break;
+            case 4: {
+                const auto row = db.get_transaction_by_id(any_id());
+                if (row) {
+                    db.update_transaction(row->id, day, row->direction,
+                                          Money::from_cents(static_cast<std::int64_t>(random() % 50'000)), row->partner_id,
+                                          row->category_id, row->description, row->note);
+                }
+                break;
+            }
+            case 5: {
+                sql::Statement move(*raw, "UPDATE transactions SET currency = ?, paid_date = NULL WHERE id % 5 = ?");
+                move.bind(1, currency.toStdString());
+                move.bind(2, static_cast<long long>(random() % 5));
+                move.exec();
+                break;
+            }
+            case 6: {
+                sql::Statement settle(*raw, "UPDATE transactions SET status = CASE WHEN direction = 'IN' THEN "
+                                            "'RECEIVED' ELSE 'PAID' END, paid_date = ? WHERE id % 3 = ?");
+                settle.bind(1, day.toStdString());
+                settle.bind(2, static_cast<long long>(random() % 3));
+                settle.exec();
+                break;
+            }
+            default: {
+                sql::Statement drop(*raw, "DELETE FROM transactions WHERE id % 13 = ?");
+                drop.bind(1, static_cast<long long>(random() % 13));
+                drop.exec();
+                break;
+            }
+            }
+        } catch (const NotFoundError&) {
+            // A row an earlier step deleted.
+        }
+        const auto [totals, rows] = totals_and_rows(*raw);
+        ASSERT_EQ(totals.toStdString(), rows.toStdString()) << "after step " << step << " (" << kind << ")";
+    }
+    db.clear_all_user_data();
+    EXPECT_EQ(totals_and_rows(*raw).first, QString());
+}
+
+// A server set up by the previous version, without kept totals, has them
+// counted once from its rows at the next start.
+TEST(DatabaseOnServer, AServerWithoutKeptTotalsHasThemCountedOnce)
+{
+    ScratchDatabase scratch;
+    {
+        Database db(target(scratch));
+        write_sample(db);
+    }
+    auto raw = sql::Connection::connect_postgresql(scratch.conninfo());
+    raw->exec("DROP TRIGGER settled_days_keep ON transactions; DROP TABLE settled_days; "
+              "UPDATE tillwise_schema SET version = 1");
+    Database again(target(scratch));
+    const auto [totals, rows] = totals_and_rows(*raw);
+    EXPECT_FALSE(rows.isEmpty());
+    EXPECT_EQ(totals.toStdString(), rows.toStdString());
+    EXPECT_EQ(server_schema_version(*raw), kServerSchemaVersion);
 }

@@ -241,10 +241,12 @@ TEST_F(ServerSchemaTest, TablesHaveTheFilesColumnsKeysIndexesAndDataTriggers)
                 file_triggers.push_back(name);
             }
         }
-        // The server's own keep its identities ahead of named ids (see below).
+        // The server's own keep its identities ahead of named ids (see below)
+        // and its own totals, which the file keeps its own way.
         EXPECT_EQ(sorted(column_of(*server_,
                                    "SELECT tgname FROM pg_trigger WHERE tgrelid = CAST(? AS regclass) "
-                                   "AND NOT tgisinternal AND tgname NOT LIKE '%\\_ids\\_ahead'",
+                                   "AND NOT tgisinternal AND tgname NOT LIKE '%\\_ids\\_ahead' "
+                                   "AND tgname != 'settled_days_keep'",
                                    table.name)),
                   sorted(file_triggers));
     }
