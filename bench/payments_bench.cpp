@@ -11,6 +11,7 @@
 #include "bank/csv_writer.h"
 #include "common/bench_support.h"
 #include "common/data_generator.h"
+#include "common/raw_file.h"
 #include "i18n/localization.h"
 #include "store/database.h"
 #include "ui/common/screen_common.h"
@@ -65,6 +66,22 @@ QString data_file(bool stress)
     options.today = kToday;
     bench::generate_data_file(path, options);
     files.emplace(stress, path);
+    return path;
+}
+
+// The realistic file as it stands once every row has been changed by hand
+// at least once: each has its count in transaction_versions, which the
+// listing reads beside the row.
+QString changed_file()
+{
+    static const QString path = [] {
+        const QString copy = data_dir().filePath(QStringLiteral("changed.db"));
+        QFile::copy(data_file(false), copy);
+        bench::RawFile raw(copy);
+        raw.exec("INSERT OR REPLACE INTO transaction_versions (transaction_id, version) "
+                 "SELECT id, 1 + id % 3 FROM transactions");
+        return copy;
+    }();
     return path;
 }
 
@@ -220,6 +237,24 @@ void BM_StoreOnly_Unfiltered(benchmark::State& state)
     store_calls(state, db, TransactionFilter{});
 }
 
+void BM_Refresh_Unfiltered_EveryRowChanged(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    ScreenHarness harness(changed_file());
+    harness.screen().period_combo()->setCurrentIndex(-1);
+    for (auto _ : state) {
+        harness.screen().refresh();
+    }
+    state.counters["rows"] = harness.rows();
+}
+
+void BM_StoreOnly_Unfiltered_EveryRowChanged(benchmark::State& state)
+{
+    clock::FixedClock fixed(kToday);
+    Database db(changed_file());
+    store_calls(state, db, TransactionFilter{});
+}
+
 // ---- growth: one month of the same business over 10,000 to 1,000,000 rows of history -------
 
 void BM_Growth_OneMonth(benchmark::State& state)
@@ -338,6 +373,8 @@ BENCHMARK(BM_Refresh_DueOverdue_Stress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_DueOverdue_Stress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refresh_Unfiltered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_Unfiltered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh_Unfiltered_EveryRowChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOnly_Unfiltered_EveryRowChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeyRelease)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_SearchKeyRelease)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPage_Stress)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "dialogs/transaction_dialog.h"
 
+#include "app/changed_meanwhile.h"
 #include "app/interactor.h"
 #include "app/screen.h"
 #include "dialogs/dialog_text_edit.h"
@@ -7,6 +8,7 @@
 #include "dialogs/rule_words.h"
 #include "i18n/localization.h"
 #include "store/database.h"
+#include "store/errors.h"
 #include "theme/widget_sheets.h"
 #include "util/dates.h"
 #include "util/numbers.h"
@@ -227,22 +229,22 @@ void TransactionDialog::add_optional_fields(QVBoxLayout* fields)
 
 void TransactionDialog::load_transaction_data()
 {
+    // Every field is set, empty ones included: the form may be showing the
+    // row anew over what the user typed.
     const TransactionRecord& record = *transaction_;
     due_date_->setText(record.due_date);
     set_direction_choice(record.direction);
     amount_->setText(record.amount.edit_text());
+    partner_->setCurrentIndex(0);
     if (record.partner_id && record.partner_name && !record.partner_name->isEmpty()) {
         show_name(partner_, *record.partner_id, *record.partner_name);
     }
+    category_->setCurrentIndex(0);
     if (record.category_id && record.category_name && !record.category_name->isEmpty()) {
         show_name(category_, *record.category_id, *record.category_name);
     }
-    if (record.description && !record.description->isEmpty()) {
-        description_->setPlainText(*record.description);
-    }
-    if (record.note && !record.note->isEmpty()) {
-        note_->setPlainText(*record.note);
-    }
+    description_->setPlainText(record.description.value_or(QString()));
+    note_->setPlainText(record.note.value_or(QString()));
 }
 
 void TransactionDialog::load_series_data()
@@ -368,9 +370,21 @@ void TransactionDialog::save_form()
             return;
         }
     } else if (transaction_) {
-        // An edit never changes the stored currency.
-        db().update_transaction(transaction_->id, due_date, direction, amount, partner_id, category_id,
-                                absent_if_empty(description), absent_if_empty(note));
+        // An edit never changes the stored currency, nor someone else's change
+        // made since the form read the row.
+        try {
+            db().update_transaction(transaction_->id, due_date, direction, amount, partner_id, category_id,
+                                    absent_if_empty(description), absent_if_empty(note), &*transaction_);
+        } catch (const ChangedMeanwhileError& error) {
+            show_error(changed_meanwhile_text(error.changed(), localization()));
+            std::optional<TransactionRecord> now = db().get_transaction_by_id(transaction_->id);
+            if (!now) {
+                throw NotFoundError("transaction " + std::to_string(transaction_->id) + " no longer exists");
+            }
+            transaction_ = std::move(now);
+            load_transaction_data();
+            return;
+        }
     } else {
         db().add_transaction(due_date, direction, amount, currency_, partner_id, category_id,
                              absent_if_empty(description), absent_if_empty(note));

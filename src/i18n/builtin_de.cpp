@@ -396,6 +396,8 @@ constexpr Text kTexts[] = {
     {"file_dialog_look_in", "Suchen in"},
     {"file_dialog_name", "Dateiname"},
     {"file_dialog_type", "Dateityp"},
+    {"changed_meanwhile", "Jemand anderes hat diese Buchung inzwischen geändert. Sie wird jetzt im aktuellen Stand angezeigt; es wurde nichts geändert."},
+    {"changed_meanwhile_fields", "Jemand anderes hat diese Buchung inzwischen geändert ({0}). Sie wird jetzt im aktuellen Stand angezeigt; es wurde nichts geändert."},
 };
 // clang-format on
 

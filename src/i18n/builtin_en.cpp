@@ -396,6 +396,8 @@ constexpr Text kTexts[] = {
     {"file_dialog_look_in", "Look in"},
     {"file_dialog_name", "File name"},
     {"file_dialog_type", "Files of type"},
+    {"changed_meanwhile", "Someone else has changed this transaction in the meantime. It is now shown as it currently stands; nothing was changed."},
+    {"changed_meanwhile_fields", "Someone else has changed this transaction in the meantime ({0}). It is now shown as it currently stands; nothing was changed."},
 };
 // clang-format on
 

@@ -396,6 +396,8 @@ constexpr Text kTexts[] = {
     {"file_dialog_look_in", "Buscar en"},
     {"file_dialog_name", "Nombre de archivo"},
     {"file_dialog_type", "Tipo de archivo"},
+    {"changed_meanwhile", "Otra persona ha modificado esta transacción mientras tanto. Ahora se muestra tal como está; no se ha cambiado nada."},
+    {"changed_meanwhile_fields", "Otra persona ha modificado esta transacción mientras tanto ({0}). Ahora se muestra tal como está; no se ha cambiado nada."},
 };
 // clang-format on
 

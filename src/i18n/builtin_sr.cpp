@@ -396,6 +396,8 @@ constexpr Text kTexts[] = {
     {"file_dialog_look_in", "Fascikla"},
     {"file_dialog_name", "Naziv datoteke"},
     {"file_dialog_type", "Vrsta datoteke"},
+    {"changed_meanwhile", "Neko drugi je u međuvremenu izmenio ovu transakciju. Sada je prikazana onakva kakva je trenutno; ništa nije promenjeno."},
+    {"changed_meanwhile_fields", "Neko drugi je u međuvremenu izmenio ovu transakciju ({0}). Sada je prikazana onakva kakva je trenutno; ništa nije promenjeno."},
 };
 // clang-format on
 

@@ -396,6 +396,8 @@ constexpr Text kTexts[] = {
     {"file_dialog_look_in", "查找范围"},
     {"file_dialog_name", "文件名"},
     {"file_dialog_type", "文件类型"},
+    {"changed_meanwhile", "其他人在此期间修改了这笔交易。现已按其当前内容重新显示，未做任何更改。"},
+    {"changed_meanwhile_fields", "其他人在此期间修改了这笔交易（{0}）。现已按其当前内容重新显示，未做任何更改。"},
 };
 // clang-format on
 

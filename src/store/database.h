@@ -172,13 +172,18 @@ public:
     // Both throw NotFoundError, and write nothing, when no row has the id.
     // An amount equal in cents to the stored one leaves the stored REAL as it
     // is (a value with more decimals, written by another program, stays).
+    // `shown`, when given, is the row as the caller showed it: when the row's
+    // version is no longer the one it was read at, these three throw
+    // ChangedMeanwhileError and write nothing (delete_transaction then throws
+    // NotFoundError for a row already gone too).
     void update_transaction(std::int64_t transaction_id, const QString& due_date, Direction direction,
                             const Money& amount, std::optional<std::int64_t> partner_id,
                             std::optional<std::int64_t> category_id, const std::optional<QString>& description,
-                            const std::optional<QString>& note);
+                            const std::optional<QString>& note, const TransactionRecord* shown = nullptr);
     void update_transaction_status(std::int64_t transaction_id, Status status,
-                                   const std::optional<QString>& paid_date = std::nullopt);
-    void delete_transaction(std::int64_t transaction_id);
+                                   const std::optional<QString>& paid_date = std::nullopt,
+                                   const TransactionRecord* shown = nullptr);
+    void delete_transaction(std::int64_t transaction_id, const TransactionRecord* shown = nullptr);
 
     // --- partners and categories ----------------------------------------------
     std::int64_t add_partner(const QString& name,

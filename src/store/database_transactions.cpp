@@ -57,6 +57,58 @@ bool takes_part(const std::optional<std::int64_t>& value)
     return value && *value != 0;
 }
 
+// What a person would see differ between two readings of a row: the fields
+// the lists and the dialog show, partner and category by the names shown.
+std::vector<TransactionField> differences(const TransactionRecord& before, const TransactionRecord& now)
+{
+    const std::pair<bool, TransactionField> fields[] = {
+        {before.status != now.status, TransactionField::status},
+        {before.amount.cents() != now.amount.cents() || before.currency != now.currency, TransactionField::amount},
+        {before.due_date != now.due_date, TransactionField::due_date},
+        {before.direction != now.direction, TransactionField::direction},
+        {before.partner_name != now.partner_name, TransactionField::partner},
+        {before.category_name != now.category_name, TransactionField::category},
+        {before.description.value_or(QString()) != now.description.value_or(QString()),
+         TransactionField::description},
+        {before.note.value_or(QString()) != now.note.value_or(QString()), TransactionField::note},
+        {before.paid_date.value_or(QString()) != now.paid_date.value_or(QString()), TransactionField::paid_date},
+    };
+    std::vector<TransactionField> changed;
+    for (const auto& [differs, field] : fields) {
+        if (differs) {
+            changed.push_back(field);
+        }
+    }
+    return changed;
+}
+
+// Inside a write unit: the row as it is now, locked against other writers
+// until the unit ends; NotFoundError when it is gone, ChangedMeanwhileError
+// when `shown` was read at another version.
+TransactionRecord row_to_write(sql::Connection& connection, std::int64_t transaction_id,
+                               const TransactionRecord* shown)
+{
+    if (connection.dialect() == sql::Dialect::postgresql) {
+        sql::Statement lock(connection, store_sql::kServerLockTransaction);
+        lock.bind(1, static_cast<int64_t>(transaction_id));
+        if (!lock.step()) {
+            throw_not_found(transaction_id);
+        }
+    }
+    sql::Statement read(connection, std::string(store_sql::kSelectTransactions) + " AND t.id = ?");
+    read.bind(1, static_cast<int64_t>(transaction_id));
+    store_detail::TransactionReader reader(read);
+    if (!read.step()) {
+        throw_not_found(transaction_id);
+    }
+    TransactionRecord now = reader.read();
+    if (shown != nullptr && shown->version != now.version) {
+        throw ChangedMeanwhileError("transaction " + std::to_string(transaction_id) + " was changed meanwhile",
+                                    differences(*shown, now));
+    }
+    return now;
+}
+
 } // namespace
 
 std::int64_t Database::add_transaction(const QString& due_date, Direction direction, const Money& amount,
@@ -206,6 +258,7 @@ std::vector<TransactionLine> Database::get_transaction_lines(const TransactionFi
             line.status = status_from_code(std::string_view(query.column(5).text())).value_or(Status::planned);
             line.description = store_detail::optional_text_of(query.column(6));
             line.partner_name = store_detail::optional_text_of(query.column(7));
+            line.version = query.column(8).int64();
             lines.push_back(std::move(line));
         }
         return lines;
@@ -229,22 +282,14 @@ std::optional<TransactionRecord> Database::get_transaction_by_id(std::int64_t tr
 void Database::update_transaction(std::int64_t transaction_id, const QString& due_date, Direction direction,
                                   const Money& amount, std::optional<std::int64_t> partner_id,
                                   std::optional<std::int64_t> category_id, const std::optional<QString>& description,
-                                  const std::optional<QString>& note)
+                                  const std::optional<QString>& note, const TransactionRecord* shown)
 {
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
-            std::optional<Status> current;
-            {
-                sql::Statement read(*connection, "SELECT status FROM transactions WHERE id = ?");
-                read.bind(1, static_cast<int64_t>(transaction_id));
-                if (!read.step()) {
-                    throw_not_found(transaction_id);
-                }
-                current = status_from_code(std::string_view(read.column(0).text()));
-            }
+            const Status current = row_to_write(*connection, transaction_id, shown).status;
             // A settled transaction stays settled whatever the edit changes.
-            const Status status = current && is_settled(*current) ? *current : open_status_for(due_date);
+            const Status status = is_settled(current) ? current : open_status_for(due_date);
 
             sql::Statement update(*connection,
                                      "UPDATE transactions SET due_date = ?1, direction = ?2, amount = CASE WHEN " +
@@ -268,25 +313,18 @@ void Database::update_transaction(std::int64_t transaction_id, const QString& du
 }
 
 void Database::update_transaction_status(std::int64_t transaction_id, Status status,
-                                         const std::optional<QString>& paid_date)
+                                         const std::optional<QString>& paid_date, const TransactionRecord* shown)
 {
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
             Status stored = status;
-            {
-                sql::Statement read(*connection, "SELECT direction FROM transactions WHERE id = ?");
-                read.bind(1, static_cast<int64_t>(transaction_id));
-                if (!read.step()) {
-                    throw_not_found(transaction_id);
-                }
-                // A settlement is RECEIVED for money in and PAID for money out.
-                const std::string direction = read.column(0).string();
-                if (status == Status::paid && direction == direction_code(Direction::incoming)) {
-                    stored = Status::received;
-                } else if (status == Status::received && direction == direction_code(Direction::outgoing)) {
-                    stored = Status::paid;
-                }
+            // A settlement is RECEIVED for money in and PAID for money out.
+            const Direction direction = row_to_write(*connection, transaction_id, shown).direction;
+            if (status == Status::paid && direction == Direction::incoming) {
+                stored = Status::received;
+            } else if (status == Status::received && direction == Direction::outgoing) {
+                stored = Status::paid;
             }
             sql::Statement update(*connection, "UPDATE transactions SET status = ?, paid_date = ?, "
                                                   "updated_at = CURRENT_TIMESTAMP WHERE id = ?");
@@ -298,11 +336,14 @@ void Database::update_transaction_status(std::int64_t transaction_id, Status sta
     });
 }
 
-void Database::delete_transaction(std::int64_t transaction_id)
+void Database::delete_transaction(std::int64_t transaction_id, const TransactionRecord* shown)
 {
     auto connection = get_connection();
     translating([&] {
         write_unit(*connection, [&] {
+            if (shown != nullptr) {
+                row_to_write(*connection, transaction_id, shown);
+            }
             sql::Statement remove(*connection, "DELETE FROM transactions WHERE id = ?");
             remove.bind(1, static_cast<int64_t>(transaction_id));
             remove.exec();

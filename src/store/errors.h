@@ -61,6 +61,26 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// What a person sees of a transaction, as a refused write names it.
+enum class TransactionField { status, amount, due_date, direction, partner, category, description, note, paid_date };
+
+// A write carried the version a screen showed of a row, and someone else
+// (another window, program or user) has changed the row since. Nothing was
+// written. changed() names what differs between the row as the caller had it
+// and the row now; it is empty when the row reads as it did (changed and
+// changed back).
+class ChangedMeanwhileError : public DatabaseError {
+public:
+    ChangedMeanwhileError(const std::string& message, std::vector<TransactionField> changed)
+        : DatabaseError(message), changed_(std::move(changed))
+    {
+    }
+    const std::vector<TransactionField>& changed() const noexcept { return changed_; }
+
+private:
+    std::vector<TransactionField> changed_;
+};
+
 // A sound SQLite file of ours whose contents the program would never have
 // written: an amount that is text, a date that does not exist, a partner id
 // that leads nowhere, a setting the program cannot read. what() is one short

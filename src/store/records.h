@@ -48,6 +48,10 @@ struct TransactionRecord {
     QString updated_at;
     std::optional<QString> partner_name;
     std::optional<QString> category_name;
+    // How often a person has changed the row when it was read (0: never; see
+    // transaction_versions). A write that carries the record back is refused
+    // when the row has changed since.
+    std::int64_t version = 0;
 };
 
 // What a short list of payments shows of a row (the dashboard's due list):
@@ -61,6 +65,7 @@ struct TransactionLine {
     Status status = Status::planned;
     std::optional<QString> description;
     std::optional<QString> partner_name;
+    std::int64_t version = 0; // as in TransactionRecord
 };
 
 // Optional narrowing of the listing. A key takes part only when it is present

@@ -399,7 +399,7 @@ TransactionReader::TransactionReader(sql::Statement& statement)
       status_(statement.column_index("status")), paid_date_(statement.column_index("paid_date")),
       note_(statement.column_index("note")), created_at_(statement.column_index("created_at")),
       updated_at_(statement.column_index("updated_at")), partner_name_(statement.column_index("partner_name")),
-      category_name_(statement.column_index("category_name"))
+      category_name_(statement.column_index("category_name")), version_(statement.column_index("version"))
 {
 }
 
@@ -490,6 +490,7 @@ TransactionRecord TransactionReader::read()
         }
     }
     record.category_name = optional_repeated(category_name_, category_names_);
+    record.version = statement_.column(version_).int64();
     return record;
 }
 

@@ -235,7 +235,7 @@ private:
 
     sql::Statement& statement_;
     int id_, due_date_, direction_, amount_, currency_, partner_id_, category_id_, description_, status_, paid_date_,
-        note_, created_at_, updated_at_, partner_name_, category_name_;
+        note_, created_at_, updated_at_, partner_name_, category_name_, version_;
     RepeatedTexts currencies_, category_names_;
     SharedTexts dates_;
     // Partner names repeat by partner id; there can be many partners.

@@ -757,10 +757,18 @@ inline constexpr const char* kOverdueMark =
     "UPDATE transactions SET status = 'OVERDUE', updated_at = ?2 WHERE id IN (SELECT id FROM transactions "
     "WHERE due_date < ?1 AND status NOT IN ('PAID', 'RECEIVED') AND status != 'OVERDUE')";
 
-// The listing: every column of the row plus the two joined names. The filter
+// Every read that fills whole records: the row's columns, the two joined
+// names and the version the row is read at (0 for a row never changed), which
+// a write that must not undo another user's change carries back.
+#define TILLWISE_RECORD_SELECT                                                                                          \
+    "SELECT t.*, p.name AS partner_name, c.name AS category_name, COALESCE(v.version, 0) AS version "                \
+    "FROM transactions t "
+#define TILLWISE_RECORD_JOINS "LEFT JOIN transaction_versions v ON v.transaction_id = t.id "
+
+// The listing: every column of the row, the two joined names and the version. The filter
 // clauses are appended after "WHERE 1 = 1" and the order after them.
 inline constexpr const char* kSelectTransactions =
-    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
+    TILLWISE_RECORD_SELECT TILLWISE_RECORD_JOINS
     "LEFT JOIN partners p ON t.partner_id = p.id "
     "LEFT JOIN categories c ON t.category_id = c.id "
     "WHERE 1 = 1";
@@ -768,10 +776,16 @@ inline constexpr const char* kSelectTransactions =
 // for the order, jumping to a random page for every row; reading the table in
 // order and sorting what is left is several times faster.
 inline constexpr const char* kSelectTransactionsInOrder =
-    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t NOT INDEXED "
+    TILLWISE_RECORD_SELECT "NOT INDEXED " TILLWISE_RECORD_JOINS
     "LEFT JOIN partners p ON t.partner_id = p.id "
     "LEFT JOIN categories c ON t.category_id = c.id "
     "WHERE 1 = 1";
+// A write that carries the version a screen showed reads the row after
+// taking its lock, so that no other write comes between the check and its
+// own. The file's write unit (BEGIN IMMEDIATE) holds the whole file already;
+// on a server the row's lock is taken first, and the read that follows, a
+// statement of its own, sees whatever the lock waited for.
+inline constexpr const char* kServerLockTransaction = "SELECT id FROM transactions WHERE id = ? FOR UPDATE";
 // id breaks ties inside one created_at second, so the later-stored row still comes first.
 inline constexpr const char* kTransactionsOrder = " ORDER BY t.due_date ASC, t.created_at DESC, t.id DESC";
 inline constexpr const char* kFilterDirection = " AND t.direction = ?";
@@ -802,8 +816,9 @@ struct ListingClauses {
 
 // The listing's rows with a TransactionLine's columns, in this order.
 inline constexpr const char* kSelectTransactionLines =
-    "SELECT t.id, t.due_date, t.direction, t.amount, t.currency, t.status, t.description, p.name FROM "
-    "transactions t LEFT JOIN partners p ON t.partner_id = p.id WHERE 1 = 1";
+    "SELECT t.id, t.due_date, t.direction, t.amount, t.currency, t.status, t.description, p.name, "
+    "COALESCE(v.version, 0) FROM transactions t LEFT JOIN transaction_versions v ON v.transaction_id = t.id "
+    "LEFT JOIN partners p ON t.partner_id = p.id WHERE 1 = 1";
 // How many rows that listing holds, for every filter but the search (which
 // reads the partner's name): from the same index, without the partners.
 inline constexpr const char* kCountTransactionLines = "SELECT count(*) FROM transactions t WHERE 1 = 1";
@@ -843,13 +858,13 @@ inline std::string transactions_query(const ListingClauses& clauses, const char*
 // statement that sorted every open row gave them.
 // ?1 limit
 inline constexpr const char* kSelectUrgentOverdue =
-    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
+    TILLWISE_RECORD_SELECT TILLWISE_RECORD_JOINS
     "LEFT JOIN partners p ON t.partner_id = p.id "
     "LEFT JOIN categories c ON t.category_id = c.id "
     "WHERE t.status = 'OVERDUE' ORDER BY t.due_date ASC, t.id ASC LIMIT ?1";
 // ?1 today, ?2 the soon date, ?3 limit
 inline constexpr const char* kSelectUrgentComing =
-    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
+    TILLWISE_RECORD_SELECT TILLWISE_RECORD_JOINS
     "LEFT JOIN partners p ON t.partner_id = p.id "
     "LEFT JOIN categories c ON t.category_id = c.id "
     "WHERE t.status NOT IN ('PAID', 'RECEIVED') AND t.status != 'OVERDUE' "
@@ -861,17 +876,19 @@ inline constexpr const char* kSelectUrgentComing =
 // due-date index and walks every settled row of the stretch too. Every open
 // of the file creates the index.
 #define TILLWISE_OPEN_DUE_AFTER_TABLE                                                                                   \
+    TILLWISE_RECORD_JOINS                                                                                              \
     "LEFT JOIN partners p ON t.partner_id = p.id "                                                                     \
     "LEFT JOIN categories c ON t.category_id = c.id "                                                                  \
     "WHERE t.due_date >= ?1 AND t.due_date <= ?2 AND t.status NOT IN ('PAID', 'RECEIVED') "                           \
     "ORDER BY t.due_date, t.id"
 inline constexpr const char* kSelectOpenDue =
-    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t "
-    "INDEXED BY open_transactions_by_due " TILLWISE_OPEN_DUE_AFTER_TABLE;
+    TILLWISE_RECORD_SELECT "INDEXED BY open_transactions_by_due " TILLWISE_OPEN_DUE_AFTER_TABLE;
 // A server finds the partial index by itself.
 inline constexpr const char* kServerSelectOpenDue =
-    "SELECT t.*, p.name AS partner_name, c.name AS category_name FROM transactions t " TILLWISE_OPEN_DUE_AFTER_TABLE;
+    TILLWISE_RECORD_SELECT TILLWISE_OPEN_DUE_AFTER_TABLE;
 #undef TILLWISE_OPEN_DUE_AFTER_TABLE
+#undef TILLWISE_RECORD_SELECT
+#undef TILLWISE_RECORD_JOINS
 
 // Each money question sums inflows and outflows in one pass, in whole cents
 // (each row rounded as the kept totals round it), so that no sum drifts;

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -356,6 +357,87 @@ TYPED_TEST(StatusActionsTest, LockedDataFileEndsInTheLockedMessage)
         EXPECT_EQ(this->stored(id).status, Status::planned);
         EXPECT_FALSE(this->stored(id).paid_date.has_value());
         TypeParam::unchanged(*this->screen_);
+    }
+}
+
+// Someone else changes the listed row behind the screen's back: the status
+// change the list's row asked for is refused with one message naming what
+// changed, nothing is written, and the list shows the row as it is now. A
+// second click, on the row shown anew, goes through.
+TYPED_TEST(StatusActionsTest, ARowChangedMeanwhileIsRefusedAndShownAnew)
+{
+    struct Case {
+        const char* name;
+        bool settled_before;
+        std::function<void(Database&, std::int64_t)> their_change;
+        const char* text;
+        const char* label_after_refusal;
+        const char* label_after_retry;
+    };
+    const Case cases[] = {
+        {"paid, the amount corrected", false,
+         [](Database& other, std::int64_t id) {
+             other.update_transaction(id, QStringLiteral("2024-03-20"), Direction::outgoing, Money::from_real(120),
+                                      std::nullopt, std::nullopt, QStringLiteral("Struja"), std::nullopt);
+         },
+         "Neko drugi je u međuvremenu izmenio ovu transakciju (Iznos, Opis). Sada je prikazana onakva kakva je "
+         "trenutno; ništa nije promenjeno.",
+         "Planirano", "Plaćeno"},
+        {"planned, settled anew", true,
+         [](Database& other, std::int64_t id) {
+             other.update_transaction_status(id, Status::planned);
+             other.update_transaction_status(id, Status::paid, QStringLiteral("2024-03-14"));
+         },
+         // The lists do not show the paid date: the message names nothing.
+         "Neko drugi je u međuvremenu izmenio ovu transakciju. Sada je prikazana onakva kakva je trenutno; ništa "
+         "nije promenjeno.",
+         "Plaćeno", "Planirano"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        this->restart();
+        const auto id = this->add("2024-03-20", Direction::outgoing, 100);
+        if (c.settled_before) {
+            this->db_->update_transaction_status(id, Status::paid, QStringLiteral("2024-03-10"));
+        }
+        this->build();
+        this->select(id);
+        const TransactionRecord listed = this->stored(id);
+        c.their_change(*std::make_unique<Database>(this->db_->db_path()), id);
+        const TransactionRecord theirs = this->stored(id);
+
+        QPushButton* button = c.settled_before ? this->screen_->planned_button() : this->screen_->paid_button();
+        const auto answer_if_asked = [&] {
+            if (c.settled_before) {
+                this->interactor_.queue_answer(true); // "planned" asks first
+            }
+        };
+        answer_if_asked();
+        this->click(button);
+        const auto errors = this->interactor_.calls_of(Kind::error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].title, "Greška");
+        EXPECT_EQ(errors[0].text, QString::fromUtf8(c.text));
+        const TransactionRecord after = this->stored(id);
+        EXPECT_EQ(after.version, theirs.version);
+        EXPECT_EQ(after.status, theirs.status);
+        EXPECT_EQ(after.paid_date, theirs.paid_date);
+        EXPECT_EQ(after.amount, theirs.amount);
+        EXPECT_NE(after.version, listed.version);
+        // Shown anew: their amount and status, and the version to write against.
+        const int amount_column = this->screen_->transactions_model()->column_of(ListColumn::amount);
+        const int row = this->row_of(id);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(this->screen_->transactions_tree()->model()->index(row, amount_column).data().toString(),
+                  theirs.amount.format_grouped());
+        EXPECT_EQ(this->status_cell(id), QString::fromUtf8(c.label_after_refusal));
+
+        this->interactor_.clear();
+        this->select(id);
+        answer_if_asked();
+        this->click(button);
+        EXPECT_TRUE(this->interactor_.calls_of(Kind::error).empty());
+        EXPECT_EQ(this->status_cell(id), QString::fromUtf8(c.label_after_retry));
     }
 }
 

@@ -413,6 +413,50 @@ TEST_F(TransactionDialogTest, PartnerAndCategoryDeletedWhileTheFormIsOpenAreLeft
     EXPECT_EQ(rows[0].description, QStringLiteral("Fuel"));
 }
 
+// Someone else changes the row while the form shows it: Save is refused with
+// one message naming what changed, nothing is written, and the form shows the
+// row as it is now; saved again from there, the edit goes through.
+TEST_F(TransactionDialogTest, ARowChangedWhileTheFormIsOpenIsShownAnewInsteadOfOverwritten)
+{
+    const auto id = db().add_transaction(QStringLiteral("2024-04-01"), Direction::outgoing, Money::from_real(100.0),
+                                         QStringLiteral("RSD"), std::nullopt, std::nullopt,
+                                         QStringLiteral("Rent"));
+    auto dialog = open(stored(id));
+    Database(QStringLiteral("tillwise.db"))
+        .update_transaction(id, QStringLiteral("2024-04-01"), Direction::outgoing, Money::from_real(120.0),
+                            std::nullopt, std::nullopt, QStringLiteral("Rent"), QStringLiteral("raised"));
+    const TransactionRecord theirs = stored(id);
+
+    dialog->description_edit()->setPlainText(QStringLiteral("Rent, April"));
+    QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
+
+    const auto call = boxes().single_call();
+    EXPECT_EQ(call.kind, Kind::error);
+    EXPECT_EQ(call.title, QStringLiteral("Greška"));
+    EXPECT_EQ(call.text, QStringLiteral("Neko drugi je u međuvremenu izmenio ovu transakciju (Iznos, Napomena). "
+                                        "Sada je prikazana onakva kakva je trenutno; ništa nije promenjeno."));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->result_flag());
+    const TransactionRecord kept = stored(id);
+    EXPECT_EQ(kept.version, theirs.version);
+    EXPECT_EQ(kept.description, QStringLiteral("Rent"));
+    EXPECT_EQ(kept.amount, Money::from_real(120.0));
+    EXPECT_EQ(dialog->amount_edit()->text(), theirs.amount.edit_text());
+    EXPECT_EQ(dialog->description_edit()->toPlainText(), QStringLiteral("Rent"));
+    EXPECT_EQ(dialog->note_edit()->toPlainText(), QStringLiteral("raised"));
+
+    boxes().clear();
+    dialog->description_edit()->setPlainText(QStringLiteral("Rent, April"));
+    QTest::mouseClick(dialog->save_button(), Qt::LeftButton);
+    EXPECT_TRUE(boxes().calls().empty());
+    EXPECT_TRUE(dialog->result_flag());
+    const TransactionRecord saved = stored(id);
+    EXPECT_EQ(saved.description, QStringLiteral("Rent, April"));
+    EXPECT_EQ(saved.amount, Money::from_real(120.0));
+    EXPECT_EQ(saved.note, QStringLiteral("raised"));
+    EXPECT_EQ(saved.version, theirs.version + 1);
+}
+
 TEST_F(TransactionDialogTest, LockedDataFileIsReportedAndTheFormStaysUsable)
 {
     Database impatient(QStringLiteral("tillwise.db"), 50);

@@ -401,6 +401,11 @@ const std::vector<std::pair<const char*, const char*>> kCallSiteDefaults{
     {"file_dialog_look_in", "Fascikla"},
     {"file_dialog_name", "Naziv datoteke"},
     {"file_dialog_type", "Vrsta datoteke"},
+    // a write refused because someone else changed the row meanwhile
+    {"changed_meanwhile", "Neko drugi je u međuvremenu izmenio ovu transakciju. Sada je prikazana onakva kakva je "
+                          "trenutno; ništa nije promenjeno."},
+    {"changed_meanwhile_fields", "Neko drugi je u međuvremenu izmenio ovu transakciju ({0}). Sada je prikazana "
+                                 "onakva kakva je trenutno; ništa nije promenjeno."},
 };
 
 // Keys whose Serbian built-in text differs from some default at their call
@@ -574,7 +579,9 @@ TEST(BuiltinTables, TextsAreWholeAndLeaveCompositionToCallers)
                 "statement_error_too_many_columns", "statement_error_field_too_long", "statement_error_nested_too_deep",
                 "statement_error_file_too_large", "stmt_days_late_one",
                 "stmt_days_late_other", "stmt_days_early_one", "stmt_days_early_other", "stmt_undo_confirm",
-                "stmt_payment_deleted", "stmt_undo_left", "stmt_partial_invalid_amount"};
+                "stmt_payment_deleted", "stmt_undo_left", "stmt_partial_invalid_amount",
+                // a write refused because someone else changed the row meanwhile
+                "changed_meanwhile_fields"};
             // Templates with more than one blank, and how many each fills.
             static const QMap<QString, int> kMultiTemplates{
                 {"chart_lowest", 2}, {"due_between", 2}, {"shortfall_warning", 4}, {"statement_at_line", 2},

@@ -111,6 +111,29 @@ TEST_F(PaymentsActionsTest, DeleteAsksThenRemovesTheRow)
     expect_refreshed();
 }
 
+// Someone else corrects the row after the list showed it: the delete is
+// refused with one message naming what changed, the row stays, and the list
+// shows it as it is now.
+TEST_F(PaymentsActionsTest, DeleteOfARowChangedMeanwhileIsRefusedAndTheRowShownAnew)
+{
+    click_row("Fuel");
+    const std::int64_t fuel = id_of("Fuel");
+    const TransactionRecord listed = stored("Fuel");
+    Database(db().db_path())
+        .update_transaction(fuel, listed.due_date, listed.direction, listed.amount, listed.partner_id,
+                            listed.category_id, QStringLiteral("Fuel (diesel)"), listed.note);
+    interactor_.queue_answer(true);
+    click(screen_->delete_button());
+
+    const auto errors = interactor_.calls_of(Kind::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "Neko drugi je u međuvremenu izmenio ovu transakciju (Opis). Sada je prikazana onakva "
+                              "kakva je trenutno; ništa nije promenjeno.");
+    EXPECT_TRUE(db().get_transaction_by_id(fuel).has_value());
+    EXPECT_TRUE(descriptions().contains("Fuel (diesel)"));
+    expect_refreshed();
+}
+
 TEST_F(PaymentsActionsTest, NewEntryOpensAnEmptyDialogAndRefreshesAfterASave)
 {
     opener_.queue([](Database& db) {

@@ -1,6 +1,7 @@
 #include "ui/common/screen_common.h"
 
 #include "app/busy_cursor.h"
+#include "app/changed_meanwhile.h"
 #include "app/interactor.h"
 #include "app/screen.h"
 #include "app/services.h"
@@ -13,6 +14,7 @@
 #include "util/numbers.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
@@ -588,19 +590,74 @@ SearchPeriodBar build_search_period_bar(QWidget* top_bar_area, const Localizatio
 
 namespace {
 
+TransactionRecord record_of(const TransactionLine& line)
+{
+    TransactionRecord shown;
+    shown.id = line.id;
+    shown.due_date = line.due_date;
+    shown.direction = line.direction;
+    shown.amount = line.amount;
+    shown.currency = line.currency;
+    shown.status = line.status;
+    shown.description = line.description;
+    shown.partner_name = line.partner_name;
+    shown.version = line.version;
+    return shown;
+}
+
+} // namespace
+
+std::optional<TransactionLine> listed_line(const QAbstractItemView* view, std::int64_t id)
+{
+    const QAbstractItemModel* model = view->model();
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) {
+        model = proxy->sourceModel();
+    }
+    const auto* table = qobject_cast<const TransactionTableModel*>(model);
+    return table != nullptr ? table->line_of(id) : std::nullopt;
+}
+
+std::optional<TransactionRecord> shown_row(const StatusActionContext& context, std::int64_t id)
+{
+    const std::optional<TransactionLine> line = context.shown_line ? context.shown_line(id) : std::nullopt;
+    if (!line) {
+        return std::nullopt;
+    }
+    return record_of(*line);
+}
+
+void show_changed_meanwhile(const StatusActionContext& context, const ChangedMeanwhileError& error)
+{
+    // What the store compared beyond the list's fields was left empty here.
+    std::vector<TransactionField> listed = error.changed();
+    std::erase_if(listed, [](TransactionField field) {
+        return field == TransactionField::category || field == TransactionField::note ||
+               field == TransactionField::paid_date;
+    });
+    const Localization& l = *context.localization;
+    context.interactor->show_error(context.widget, l.t(QStringLiteral("error")), changed_meanwhile_text(listed, l));
+    if (context.refresh) {
+        context.refresh();
+    }
+}
+
+namespace {
+
 constexpr int kWriteAttempts = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 
-void write_settled_status(Database& db, std::int64_t id, Status status)
+void write_settled_status(Database& db, std::int64_t id, Status status, const TransactionRecord* shown)
 {
     const BusyCursor busy;
     for (int attempt = 1;; ++attempt) {
         try {
             // The date is read anew for every attempt: a retry may cross midnight.
-            db.update_transaction_status(id, status, dates::today());
+            db.update_transaction_status(id, status, dates::today(), shown);
             return;
         } catch (const NotFoundError&) {
             throw; // a row that is gone does not come back
+        } catch (const ChangedMeanwhileError&) {
+            throw; // nor does the row as it was shown
         } catch (...) {
             if (attempt >= kWriteAttempts) {
                 throw;
@@ -627,8 +684,8 @@ void show_update_failure(const StatusActionContext& context, const std::exceptio
 
 // Paid and received differ only in the direction check and the target
 // status. The store settles money in as RECEIVED and money out as PAID
-// within its own unit of work, so "paid" needs no look at the row first:
-// the write finds it, or finds it gone.
+// within its own unit of work; the row is read first only to carry the
+// version the list showed.
 void settle(const StatusActionContext& context, bool incoming_only)
 {
     const std::optional<std::int64_t> id = context.selected_id ? context.selected_id() : std::nullopt;
@@ -637,8 +694,10 @@ void settle(const StatusActionContext& context, bool incoming_only)
     }
     const Localization& l = *context.localization;
     try {
+        const std::optional<TransactionRecord> shown = shown_row(context, *id);
         if (incoming_only) {
-            const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
+            const std::optional<TransactionRecord> transaction =
+                shown ? shown : context.db->get_transaction_by_id(*id);
             if (!transaction) {
                 show_not_found(context);
                 return;
@@ -649,9 +708,12 @@ void settle(const StatusActionContext& context, bool incoming_only)
                 return;
             }
         }
-        write_settled_status(*context.db, *id, incoming_only ? Status::received : Status::paid);
+        write_settled_status(*context.db, *id, incoming_only ? Status::received : Status::paid,
+                             shown ? &*shown : nullptr);
     } catch (const NotFoundError&) {
         show_not_found(context);
+    } catch (const ChangedMeanwhileError& error) {
+        show_changed_meanwhile(context, error);
     } catch (const std::exception& error) {
         show_update_failure(context, error);
     }
@@ -681,7 +743,8 @@ void mark_as_planned(const StatusActionContext& context)
         return;
     }
     const BusyCursor busy;
-    const std::optional<TransactionRecord> transaction = context.db->get_transaction_by_id(*id);
+    const std::optional<TransactionRecord> shown = shown_row(context, *id);
+    const std::optional<TransactionRecord> transaction = shown ? shown : context.db->get_transaction_by_id(*id);
     if (!transaction) {
         return;
     }
@@ -690,7 +753,13 @@ void mark_as_planned(const StatusActionContext& context)
         throw std::invalid_argument("not a valid due date: " + transaction->due_date.toStdString());
     }
     const Status status = (*due < clock::today()) ? Status::overdue : Status::planned;
-    context.db->update_transaction_status(*id, status, std::nullopt);
+    try {
+        context.db->update_transaction_status(*id, status, std::nullopt, shown ? &*shown : nullptr);
+    } catch (const NotFoundError&) {
+        // Gone meanwhile: nothing to reopen.
+    } catch (const ChangedMeanwhileError& error) {
+        show_changed_meanwhile(context, error);
+    }
 }
 
 } // namespace tillwise

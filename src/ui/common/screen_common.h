@@ -33,6 +33,7 @@ class QWidget;
 
 namespace tillwise {
 
+class ChangedMeanwhileError;
 class Database;
 class Interactor;
 class Services;
@@ -105,6 +106,10 @@ public:
         virtual QString raw(int row, int column) const { return cell(row, column); }
         virtual QString currency(int /*row*/) const { return {}; }
         virtual std::optional<Direction> direction(int /*row*/) const { return std::nullopt; }
+        // The row with this id as the list read it, version included, for a
+        // write that must not undo a change made since (none when the list
+        // does not know its rows' versions).
+        virtual std::optional<TransactionLine> line_of(std::int64_t /*id*/) const { return std::nullopt; }
     };
 
     // One heading per column, in the same order.
@@ -123,6 +128,8 @@ public:
     int column_of(ListColumn column) const;
     // The largest amount of any row (0 without rows), to size the amount column by.
     Money largest_amount() const;
+    // See RowSource::line_of.
+    std::optional<TransactionLine> line_of(std::int64_t id) const { return rows_->line_of(id); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -240,7 +247,22 @@ struct StatusActionContext {
     Database* db = nullptr;
     const Localization* localization = nullptr;
     std::function<std::optional<std::int64_t>()> selected_id; // topmost selected row's id
+    // The row with that id as the screen shows it: a status change carries
+    // its version and is refused when someone changed the row since.
+    std::function<std::optional<TransactionLine>(std::int64_t)> shown_line;
+    // Shows the data anew after a refused write, which changed nothing and
+    // so announced nothing.
+    std::function<void()> refresh;
 };
+// The row with this id as the list in `view` read it (see RowSource::line_of).
+std::optional<TransactionLine> listed_line(const QAbstractItemView* view, std::int64_t id);
+// The selected row as the screen shows it (see shown_line): its listed
+// fields and version, the rest left empty; none when the screen does not know
+// its rows' versions, and the write then checks nothing.
+std::optional<TransactionRecord> shown_row(const StatusActionContext& context, std::int64_t id);
+// Tells the user that someone else changed the row meanwhile, naming what
+// the list shows of it, and shows the data anew.
+void show_changed_meanwhile(const StatusActionContext& context, const ChangedMeanwhileError& error);
 // A status written is announced on the data file's change signal, which
 // refreshes whatever shows the data.
 void mark_as_paid(const StatusActionContext& context);

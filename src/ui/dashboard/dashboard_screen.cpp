@@ -231,6 +231,17 @@ public:
 
     int size() const override { return static_cast<int>(period_.size() + overdue_.size()); }
     QString id(int row) const override { return QString::number(at(row).id); }
+    std::optional<TransactionLine> line_of(std::int64_t id) const override
+    {
+        for (const auto* lines : {&period_, &overdue_}) {
+            const auto found = std::find_if(lines->begin(), lines->end(),
+                                            [id](const TransactionLine& line) { return line.id == id; });
+            if (found != lines->end()) {
+                return *found;
+            }
+        }
+        return std::nullopt;
+    }
     Status status(int row) const override { return at(row).status; }
     Money amount(int row) const override { return at(row).amount; }
     QString cell(int row, int column) const override
@@ -1084,6 +1095,8 @@ StatusActionContext status_context(DashboardScreen& screen)
     context.db = &screen.db();
     context.localization = &screen.localization();
     context.selected_id = [&screen] { return topmost_selected_id(screen.transactions_tree()); };
+    context.shown_line = [&screen](std::int64_t id) { return listed_line(screen.transactions_tree(), id); };
+    context.refresh = [&screen] { screen.refresh(); };
     return context;
 }
 

@@ -97,7 +97,31 @@ public:
         entry.currency = intern(record.currency);
         entry.direction = record.direction;
         entry.status = record.status;
+        entry.version = record.version;
         entries_.push_back(entry);
+    }
+
+    std::optional<TransactionLine> line_of(std::int64_t id) const override
+    {
+        const auto found =
+            std::find_if(entries_.begin(), entries_.end(), [id](const Entry& entry) { return entry.id == id; });
+        if (found == entries_.end()) {
+            return std::nullopt;
+        }
+        const auto absent_if_empty = [](const QString& text) {
+            return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        };
+        TransactionLine line;
+        line.id = found->id;
+        line.due_date = texts_[found->due_date];
+        line.direction = found->direction;
+        line.currency = texts_[found->currency];
+        line.amount = money_of(*found);
+        line.status = found->status;
+        line.description = absent_if_empty(texts_[found->description]);
+        line.partner_name = absent_if_empty(texts_[found->partner]);
+        line.version = found->version;
+        return line;
     }
 
     // The volume of the rows in `currency`, in list order, and their count.
@@ -168,8 +192,9 @@ private:
         int currency = 0;
         Direction direction : 8 = Direction::incoming;
         Status status : 8 = Status::planned;
+        std::int64_t version = 0; // see TransactionRecord::version
     };
-    static_assert(sizeof(Entry) <= 40);
+    static_assert(sizeof(Entry) <= 48);
 
     const Entry& at(int row) const { return entries_[static_cast<std::size_t>(row)]; }
     Money money_of(const Entry& entry) const { return Money::from_cents(entry.cents, texts_[entry.currency]); }
@@ -870,6 +895,8 @@ StatusActionContext PaymentsScreen::status_context()
     context.db = &db();
     context.localization = &localization();
     context.selected_id = [this] { return selected_id(); };
+    context.shown_line = [this](std::int64_t id) { return listed_line(transactions_tree_, id); };
+    context.refresh = [this] { refresh(); };
     return context;
 }
 
@@ -962,7 +989,15 @@ void PaymentsScreen::delete_transaction()
     }
     run_data_action([this, id] {
         const BusyCursor busy;
-        db().delete_transaction(*id);
+        const StatusActionContext context = status_context();
+        const std::optional<TransactionRecord> shown = shown_row(context, *id);
+        try {
+            db().delete_transaction(*id, shown ? &*shown : nullptr);
+        } catch (const NotFoundError&) {
+            refresh(); // gone already, as the user wanted
+        } catch (const ChangedMeanwhileError& error) {
+            show_changed_meanwhile(context, error);
+        }
     });
 }
 
