@@ -165,8 +165,10 @@ void BM_Server_StatusAction(benchmark::State& state)
 
 // Ten programs, each on its own thread and connection, each making 1,000
 // actions on the same 200 open payments: status changes (paid, planned
-// again) and edits of the description. Every action is timed; any failure
-// but a refusal because someone else changed the row is counted as an error.
+// again) and edits of the description, each carrying the row as its screen
+// last showed it (read just before; not timed). Every action is timed; a
+// refusal because someone else changed the row meanwhile is counted apart,
+// any other failure as an error.
 void BM_Server_TenClients(benchmark::State& state)
 {
     constexpr int kClients = 10;
@@ -179,9 +181,14 @@ void BM_Server_TenClients(benchmark::State& state)
     TransactionFilter open;
     open.status = Status::planned;
     open.date_from = dates::to_text(kToday);
-    auto rows = clients.front()->get_transactions(open);
-    rows.resize(std::min<std::size_t>(rows.size(), 200));
-    if (rows.empty()) {
+    std::vector<std::int64_t> ids;
+    for (const auto& row : clients.front()->get_transaction_lines(open)) {
+        ids.push_back(row.id);
+        if (ids.size() == 200) {
+            break;
+        }
+    }
+    if (ids.empty()) {
         state.SkipWithError("no open payment");
         return;
     }
@@ -198,20 +205,25 @@ void BM_Server_TenClients(benchmark::State& state)
                 mine.reserve(kActions);
                 Database& db = *clients[static_cast<std::size_t>(c)];
                 for (int a = 0; a < kActions; ++a) {
-                    const TransactionRecord& row = rows[random() % rows.size()];
+                    const std::int64_t id = ids[random() % ids.size()];
+                    const std::optional<TransactionRecord> row = db.get_transaction_by_id(id);
+                    if (!row) {
+                        ++errors;
+                        continue;
+                    }
                     const auto start = std::chrono::steady_clock::now();
                     try {
                         if (a % 2 == 0) {
                             const bool pay = random() % 2 == 0;
-                            db.update_transaction_status(row.id, pay ? Status::paid : Status::planned,
-                                                         pay ? std::optional(dates::to_text(kToday))
-                                                             : std::nullopt);
+                            db.update_transaction_status(id, pay ? Status::paid : Status::planned,
+                                                         pay ? std::optional(dates::to_text(kToday)) : std::nullopt,
+                                                         &*row);
                         } else {
-                            db.update_transaction(row.id, row.due_date, row.direction, row.amount,
-                                                  row.partner_id, row.category_id,
-                                                  QStringLiteral("edited by %1, %2").arg(c).arg(a), row.note);
+                            db.update_transaction(id, row->due_date, row->direction, row->amount, row->partner_id,
+                                                  row->category_id, QStringLiteral("edited by %1, %2").arg(c).arg(a),
+                                                  row->note, &*row);
                         }
-                    } catch (const NotFoundError&) {
+                    } catch (const ChangedMeanwhileError&) {
                         ++refused;
                     } catch (const std::exception&) {
                         ++errors;
