@@ -78,9 +78,13 @@ public:
         sql::Connection::connect_postgresql(server)->exec("CREATE DATABASE firm");
         target_ = QString::fromStdString(server + " dbname=firm");
         Database db(target_);
-        DataFileMaintenance(db).import_from(data_file());
-        // The import's safety copy of the empty server.
-        QFile::remove(QStringLiteral("tillwise-shared.db.backup"));
+        DataFileMaintenance maintenance(db);
+        maintenance.import_from(data_file());
+        // The import's safety copies of the empty server.
+        QFile::remove(maintenance.safety_copy_path());
+        for (const QString& copy : maintenance.dated_copies()) {
+            QFile::remove(copy);
+        }
     }
     ~Server()
     {
