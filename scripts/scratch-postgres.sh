@@ -69,11 +69,13 @@ running() {
   [ -f "$1/data/postmaster.pid" ] && as_server_user "$BIN/pg_ctl" status -D "$1/data" >/dev/null 2>&1
 }
 
+# No fsync: a test server need not survive the machine's crash. A commit still
+# writes its WAL to the kernel before it returns (no synchronous_commit=off),
+# so that it survives the server's own (halt): tests count on that.
 start_server() {
   as_server_user "$BIN/pg_ctl" start -w -t 120 -D "$dir/data" -l "$dir/server.log" -s \
-    -o "-k '$dir' -p $PORT -c listen_addresses='' -c fsync=off -c synchronous_commit=off \
-        -c full_page_writes=off -c shared_buffers=16MB -c max_parallel_workers_per_gather=0 \
-        -c max_connections=60" || {
+    -o "-k '$dir' -p $PORT -c listen_addresses='' -c fsync=off -c full_page_writes=off \
+        -c shared_buffers=16MB -c max_parallel_workers_per_gather=0 -c max_connections=60" || {
     echo "scratch-postgres: the server in $dir did not start; its log:" >&2
     cat "$dir/server.log" >&2 || true
     exit 1

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace tillwise::testing {
 namespace {
@@ -21,13 +22,14 @@ using sql::Connection;
 
 constexpr int kPatience = 60000;
 
-QStringList payloads(const QSignalSpy& spy)
+// What the listener heard, in order, as "first | second".
+std::string payloads(const QSignalSpy& spy)
 {
     QStringList texts;
     for (const QList<QVariant>& arguments : spy) {
         texts << arguments.at(0).toString();
     }
-    return texts;
+    return texts.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST(ServerListener, HearsEachCommittedNotificationOnceAndNoRolledBackOne)
@@ -39,15 +41,18 @@ TEST(ServerListener, HearsEachCommittedNotificationOnceAndNoRolledBackOne)
 
     const auto other = Connection::connect_postgresql(database.conninfo());
     other->exec("BEGIN; SELECT pg_notify('Payments', 'rolled back'); ROLLBACK");
-    other->exec("BEGIN; SELECT pg_notify('Payments', 'payment 7 · Ђорђе · 支付'); COMMIT");
+    // Two at one commit reach the listener together; the same one twice in a
+    // transaction is one.
+    other->exec("BEGIN; SELECT pg_notify('Payments', 'payment 7 · Ђорђе · 支付');"
+                "SELECT pg_notify('Payments', 'payment 8'); SELECT pg_notify('Payments', 'payment 8'); COMMIT");
     other->exec("SELECT pg_notify('payments', 'another channel')");
     // The last one, in a transaction of its own: all before it have come
     // (or never will) once it has.
     other->exec("SELECT pg_notify('Payments', 'end')");
 
-    while (heard.count() < 2 && heard.wait(kPatience)) {
+    while (heard.count() < 3 && heard.wait(kPatience)) {
     }
-    EXPECT_EQ(payloads(heard), (QStringList{QStringLiteral("payment 7 · Ђорђе · 支付"), QStringLiteral("end")}));
+    EXPECT_EQ(payloads(heard), "payment 7 · Ђорђе · 支付 | payment 8 | end");
     EXPECT_TRUE(listener.listening());
     EXPECT_EQ(lost.count(), 0);
 }
